@@ -1,0 +1,149 @@
+#include "platform/SysFs.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+SysFs::SysFs(std::string root) : root_(std::move(root))
+{
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+    if (root_.empty()) root_ = "/";
+}
+
+const SysFs& SysFs::system()
+{
+    static const SysFs fs("/");
+    return fs;
+}
+
+std::string SysFs::path(std::string_view kernelPath) const
+{
+    std::string out = root_ == "/" ? std::string() : root_;
+    if (kernelPath.empty() || kernelPath.front() != '/') out.push_back('/');
+    out.append(kernelPath);
+    return out;
+}
+
+std::optional<std::string> SysFs::readText(std::string_view kernelPath, size_t limit) const
+{
+    int fd = ::open(path(kernelPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+        if (out.size() > limit) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::optional<int64_t> parseInt(std::string_view text)
+{
+    text = trimSpace(text);
+    if (text.empty()) return std::nullopt;
+    if (text.front() == '+') text.remove_prefix(1);
+    int64_t v = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<uint64_t> parseUInt(std::string_view text)
+{
+    text = trimSpace(text);
+    if (text.empty() || text.front() == '-') return std::nullopt;
+    if (text.front() == '+') text.remove_prefix(1);
+    uint64_t v = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<int64_t> SysFs::readInt(std::string_view kernelPath) const
+{
+    auto t = readText(kernelPath, 4096);
+    if (!t) return std::nullopt;
+    return parseInt(*t);
+}
+
+std::optional<uint64_t> SysFs::readUInt(std::string_view kernelPath) const
+{
+    auto t = readText(kernelPath, 4096);
+    if (!t) return std::nullopt;
+    return parseUInt(*t);
+}
+
+std::vector<std::string> SysFs::list(std::string_view kernelPath) const
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path(kernelPath).c_str());
+    if (!dir) return names;
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view n(e->d_name);
+        if (n == "." || n == "..") continue;
+        names.emplace_back(n);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> SysFs::readLink(std::string_view kernelPath) const
+{
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(path(kernelPath).c_str(), buf, sizeof buf);
+    if (n < 0 || size_t(n) >= sizeof buf) return std::nullopt;
+    return std::string(buf, size_t(n));
+}
+
+std::optional<std::string> SysFs::resolve(std::string_view kernelPath) const
+{
+    char* real = ::realpath(path(kernelPath).c_str(), nullptr);
+    if (!real) return std::nullopt;
+    std::string r(real);
+    std::free(real);
+    if (root_ == "/") return r;
+    char* realRoot = ::realpath(root_.c_str(), nullptr);
+    if (!realRoot) return std::nullopt;
+    std::string rr(realRoot);
+    std::free(realRoot);
+    if (r == rr) return std::string("/");
+    if (r.compare(0, rr.size(), rr) != 0 || r.size() <= rr.size() || r[rr.size()] != '/') return std::nullopt;
+    return r.substr(rr.size());
+}
+
+bool SysFs::exists(std::string_view kernelPath) const
+{
+    struct stat st;
+    return ::stat(path(kernelPath).c_str(), &st) == 0;
+}
+
+bool SysFs::isDirectory(std::string_view kernelPath) const
+{
+    struct stat st;
+    return ::stat(path(kernelPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <sys/types.h>
+
+namespace platform {
+
+// The program's folders, honouring $XDG_DATA_HOME, $XDG_CACHE_HOME and $XDG_CONFIG_HOME.
+// Paths only; nothing is created here.
+QString dataDir();    // .../Kestrova under the data home (the original's Application Support)
+QString cacheDir();   // .../Kestrova under the cache home
+QString configDir();  // .../Kestrova under the config home
+QString configHome(); // the config home itself (autostart lives beside the program's folder)
+
+// Creates the folder and its parents; the last one gets `mode`. False when it can't be made.
+bool ensureDirectory(const QString& path, mode_t mode = 0700);
+
+// Writes the whole file or nothing: a temporary file beside it, fsync, rename. The previous file
+// stays when anything fails.
+bool writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode = 0600);
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#include "TestEnvironment.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testenv {
+
+namespace {
+QString g_scratch;
+
+void removeScratch()
+{
+    if (!g_scratch.isEmpty()) QDir(g_scratch).removeRecursively();
+}
+}  // namespace
+
+void isolateUserFolders()
+{
+    QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/kestrova-test-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    g_scratch = QString::fromLocal8Bit(tmpl);
+    for (const char* sub : {"data", "config", "cache", "runtime", "home"}) QDir().mkpath(g_scratch + "/" + sub);
+    ::chmod((tmpl + "/runtime").constData(), 0700);
+    ::setenv("XDG_DATA_HOME", (tmpl + "/data").constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", (tmpl + "/config").constData(), 1);
+    ::setenv("XDG_CACHE_HOME", (tmpl + "/cache").constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (tmpl + "/runtime").constData(), 1);
+    std::atexit(removeScratch);
+}
+
+QString scratchDir() { return g_scratch; }
+
+}  // namespace testenv

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace testenv {
+
+// Points $XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_CACHE_HOME and $XDG_RUNTIME_DIR at a fresh folder
+// for this test process; it is removed when the process ends.
+void isolateUserFolders();
+
+// The temporary folder made for this process.
+QString scratchDir();
+
+// The checked-in fixture folder.
+inline QString fixtures() { return QStringLiteral(KESTROVA_FIXTURES); }
+
+}  // namespace testenv
