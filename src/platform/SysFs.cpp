@@ -14,10 +14,10 @@
 
 namespace platform {
 
-SysFs::SysFs(std::string root) : root_(std::move(root))
+SysFs::SysFs(std::string root)
 {
-    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
-    if (root_.empty()) root_ = "/";
+    size_t end = root.find_last_not_of('/');
+    root_ = end == std::string::npos ? std::string(1, '/') : root.substr(0, end + 1);
 }
 
 const SysFs& SysFs::system()
