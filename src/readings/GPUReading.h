@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// Load of the busiest GPU, every value from that one GPU. Fractions are clamped to 0…1; the optional
+// ones are absent when the driver does not report them.
+struct GPUReading {
+    double utilization = 0;
+    std::optional<double> renderer;
+    std::optional<double> tiler;
+    std::optional<uint64_t> memoryInUse;  // bytes
+
+    bool operator==(const GPUReading&) const = default;
+};
+
+// The GPU's identity, read once per run.
+struct GPUInfo {
+    std::optional<QString> model;
+    std::optional<int64_t> coreCount;
+
+    bool operator==(const GPUInfo&) const = default;
+};

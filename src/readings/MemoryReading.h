@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The whole machine's memory, in bytes. `cached` is not part of `used`; when used + cached < total,
+// the three add up to `total`.
+struct MemoryReading {
+    uint64_t total = 0;
+    uint64_t used = 0;
+    uint64_t cached = 0;
+    uint64_t free = 0;
+    uint64_t compressed = 0;
+    uint64_t wired = 0;
+    uint64_t appFootprint = 0;  // our own process; 0 when it could not be read
+
+    bool operator==(const MemoryReading&) const = default;
+};
+
+// Memory pressure as the kernel rates it, plus swap and load averages. Swap is 0 and the load list
+// empty when they could not be read; the percent is absent then.
+struct MacPressureReading {
+    std::optional<int64_t> memoryFreePercent;
+    uint64_t swapUsed = 0;
+    uint64_t swapTotal = 0;
+    std::vector<double> loadAverage;  // 1-, 5- and 15-minute, as many as were reported
+
+    // 2 (free ≤ 9 %), 1 (10…24 %), 0 (≥ 25 %); absent without a percent.
+    std::optional<int64_t> level() const;
+    // "紧张", "偏高" or "正常" (also without a percent).
+    QString levelLabel() const;
+
+    bool operator==(const MacPressureReading&) const = default;
+};
