@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SysFs.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -16,6 +18,9 @@ struct MemoryReading {
     uint64_t wired = 0;
     uint64_t appFootprint = 0;  // our own process; 0 when it could not be read
 
+    // Nothing when the kernel's memory counters cannot be read.
+    static std::optional<MemoryReading> read(const platform::SysFs& fs = platform::SysFs::system());
+
     bool operator==(const MemoryReading&) const = default;
 };
 
@@ -31,6 +36,9 @@ struct MacPressureReading {
     std::optional<int64_t> level() const;
     // "紧张", "偏高" or "正常" (also without a percent).
     QString levelLabel() const;
+
+    // Always a reading; fields that cannot be read are absent, 0 or empty as above.
+    static MacPressureReading read(const platform::SysFs& fs = platform::SysFs::system());
 
     bool operator==(const MacPressureReading&) const = default;
 };

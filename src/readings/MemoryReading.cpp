@@ -1,0 +1,134 @@
+#include "readings/MemoryReading.h"
+
+#include "platform/Text.h"
+#include "readings/linux/KernelText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+using procfs::kibibyteField;
+
+uint64_t orZero(std::optional<uint64_t> v) { return v.value_or(0); }
+
+uint64_t saturatingSubtract(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
+// Memory that compressed swap holds in RAM: the zswap pool plus what each zram device uses (third
+// field of its mm_stat, in bytes).
+uint64_t compressedBytes(const platform::SysFs& fs, std::string_view meminfo)
+{
+    uint64_t sum = orZero(kibibyteField(meminfo, "Zswap"));
+    for (const auto& name : fs.list("/sys/block")) {
+        if (name.rfind("zram", 0) != 0) continue;
+        auto stat = fs.readText("/sys/block/" + name + "/mm_stat", 4096);
+        if (!stat) continue;
+        std::string_view rest = *stat;
+        for (int field = 0; field < 3; ++field) {
+            size_t b = rest.find_first_not_of(" \t\n");
+            if (b == std::string_view::npos) break;
+            size_t e = rest.find_first_of(" \t\n", b);
+            std::string_view token = rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+            if (field == 2) sum += platform::parseUInt(token).value_or(0);
+            rest = e == std::string_view::npos ? std::string_view() : rest.substr(e);
+        }
+    }
+    return sum;
+}
+
+// This process's own share of memory: its anonymous resident pages plus what of them was swapped out
+// (file pages it maps are shared with the page cache and counted there).
+uint64_t ownFootprint(const platform::SysFs& fs)
+{
+    auto status = fs.readText("/proc/self/status", 64 * 1024);
+    if (!status) return 0;
+    return orZero(kibibyteField(*status, "RssAnon")) + orZero(kibibyteField(*status, "VmSwap"));
+}
+
+}  // namespace
+
+std::optional<MemoryReading> MemoryReading::read(const platform::SysFs& fs)
+{
+    auto meminfo = fs.readText("/proc/meminfo", 64 * 1024);
+    if (!meminfo) return std::nullopt;
+    auto total = kibibyteField(*meminfo, "MemTotal");
+    auto freeCount = kibibyteField(*meminfo, "MemFree");
+    if (!total || *total == 0 || !freeCount) return std::nullopt;
+
+    // /proc/meminfo in place of the kernel page counts the categories are defined on:
+    //   free count     = MemFree
+    //   cached         = Buffers + Cached − Shmem + SReclaimable: file pages and reclaimable slab that the
+    //                    kernel drops under pressure (shared memory sits in Cached but cannot be dropped)
+    //   wired          = SUnreclaim + KernelStack + PageTables: kernel memory that is never paged out
+    //   compressed     = zswap pool + zram memory: swapped-out pages kept compressed in RAM
+    //   active         = the rest, MemTotal − MemFree − cached − wired − compressed (at least 0)
+    // so used = active + wired + compressed = MemTotal − MemFree − cached, and used + cached + free equals
+    // total whenever used + cached < total (that is, whenever MemFree > 0).
+    const std::string_view m = *meminfo;
+    uint64_t cached = saturatingSubtract(orZero(kibibyteField(m, "Buffers")) + orZero(kibibyteField(m, "Cached"))
+                                             + orZero(kibibyteField(m, "SReclaimable")),
+                                         orZero(kibibyteField(m, "Shmem")));
+    uint64_t wired = orZero(kibibyteField(m, "SUnreclaim")) + orZero(kibibyteField(m, "KernelStack"))
+                     + orZero(kibibyteField(m, "PageTables"));
+    uint64_t compressor = compressedBytes(fs, m);
+    uint64_t active = saturatingSubtract(*total, *freeCount + cached + wired + compressor);
+
+    MemoryReading r;
+    r.total = *total;
+    r.used = std::min(*total, active + wired + compressor);
+    r.cached = cached;
+    r.free = r.used + r.cached < r.total ? r.total - r.used - r.cached : *freeCount;
+    r.compressed = compressor;
+    r.wired = wired;
+    r.appFootprint = ownFootprint(fs);
+    return r;
+}
+
+std::optional<int64_t> MacPressureReading::level() const
+{
+    if (!memoryFreePercent) return std::nullopt;
+    if (*memoryFreePercent <= 9) return 2;
+    if (*memoryFreePercent <= 24) return 1;
+    return 0;
+}
+
+QString MacPressureReading::levelLabel() const
+{
+    if (memoryFreePercent && *memoryFreePercent < 10) return L("紧张");
+    if (memoryFreePercent && *memoryFreePercent < 25) return L("偏高");
+    return L("正常");
+}
+
+MacPressureReading MacPressureReading::read(const platform::SysFs& fs)
+{
+    MacPressureReading r;
+    if (auto meminfo = fs.readText("/proc/meminfo", 64 * 1024)) {
+        // The kernel's own estimate of memory that can be had without swapping, as a whole percent.
+        auto total = kibibyteField(*meminfo, "MemTotal");
+        auto available = kibibyteField(*meminfo, "MemAvailable");
+        if (total && available && *total > 0) r.memoryFreePercent = int64_t(*available / 1024 * 100 / (*total / 1024));
+        auto swapTotal = kibibyteField(*meminfo, "SwapTotal");
+        auto swapFree = kibibyteField(*meminfo, "SwapFree");
+        if (swapTotal && swapFree) {
+            r.swapTotal = *swapTotal;
+            r.swapUsed = saturatingSubtract(*swapTotal, *swapFree);
+        }
+    }
+    if (auto loadavg = fs.readText("/proc/loadavg", 4096)) {
+        std::string_view rest = *loadavg;
+        while (r.loadAverage.size() < 3) {
+            size_t b = rest.find_first_not_of(" \t");
+            if (b == std::string_view::npos) break;
+            size_t e = rest.find_first_of(" \t\n", b);
+            std::string_view token = rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+            double v = 0;
+            auto res = std::from_chars(token.data(), token.data() + token.size(), v);
+            if (res.ec != std::errc() || res.ptr != token.data() + token.size() || !std::isfinite(v)) break;
+            r.loadAverage.push_back(v);
+            if (e == std::string_view::npos) break;
+            rest = rest.substr(e);
+        }
+    }
+    return r;
+}

@@ -1,0 +1,68 @@
+#include "readings/linux/KernelText.h"
+
+#include "platform/SysFs.h"
+#include "platform/Text.h"
+
+#include <limits>
+
+namespace procfs {
+
+namespace {
+
+// Calls `f(line)` for each line until it returns true.
+template <typename F>
+bool forEachLine(std::string_view text, F f)
+{
+    while (!text.empty()) {
+        size_t eol = text.find('\n');
+        if (f(text.substr(0, eol))) return true;
+        if (eol == std::string_view::npos) break;
+        text.remove_prefix(eol + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string_view> colonField(std::string_view text, std::string_view key)
+{
+    std::optional<std::string_view> out;
+    forEachLine(text, [&](std::string_view line) {
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos || platform::trimBlanks(line.substr(0, colon)) != key) return false;
+        out = platform::trimSpace(line.substr(colon + 1));
+        return true;
+    });
+    return out;
+}
+
+std::optional<uint64_t> kibibyteField(std::string_view text, std::string_view key)
+{
+    auto value = colonField(text, key);
+    if (!value) return std::nullopt;
+    std::string_view v = *value;
+    if (v.size() >= 2 && v.substr(v.size() - 2) == "kB") v.remove_suffix(2);
+    auto n = platform::parseUInt(v);
+    if (!n || *n > std::numeric_limits<uint64_t>::max() / 1024) return std::nullopt;
+    return *n * 1024;
+}
+
+std::optional<std::vector<int64_t>> parseCpuList(std::string_view text)
+{
+    std::vector<int64_t> out;
+    text = platform::trimSpace(text);
+    while (!text.empty()) {
+        size_t comma = text.find(',');
+        std::string_view range = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        size_t dash = range.find('-');
+        auto first = platform::parseInt(range.substr(0, dash));
+        auto last = dash == std::string_view::npos ? first : platform::parseInt(range.substr(dash + 1));
+        // A real list never spans more cpus than the kernel supports; a huge span is a broken file.
+        if (!first || !last || *first < 0 || *last < *first || *last - *first > 65535) return std::nullopt;
+        for (int64_t c = *first; c <= *last; ++c) out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace procfs

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// Small parsers for the text formats of /proc and /sys that the memory and device readers share.
+namespace procfs {
+
+// The value of a "Key:   1234 kB" line (as in /proc/meminfo and /proc/<pid>/status) in bytes; absent
+// when the key is missing, the number malformed or too large to count in bytes.
+std::optional<uint64_t> kibibyteField(std::string_view text, std::string_view key);
+
+// The value after "key" and a colon on the first line that has it, blanks trimmed (as in /proc/cpuinfo).
+std::optional<std::string_view> colonField(std::string_view text, std::string_view key);
+
+// A kernel cpu list such as "0-3,8,10-11"; an empty text is an empty list; absent when malformed.
+std::optional<std::vector<int64_t>> parseCpuList(std::string_view text);
+
+}  // namespace procfs
