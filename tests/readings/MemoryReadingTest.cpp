@@ -1,0 +1,123 @@
+#include "readings/MemoryReading.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+constexpr uint64_t KiB = 1024;
+
+// Writes a tree of files (kernel path → content) under a fresh folder and returns its SysFs.
+platform::SysFs tree(const char* name, const std::map<QString, QByteArray>& files)
+{
+    const QString root = testenv::scratchDir() + "/mem-" + name;
+    QDir().mkpath(root);
+    for (const auto& [path, bytes] : files) {
+        QDir().mkpath(QFileInfo(root + path).absolutePath());
+        QFile f(root + path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    }
+    return platform::SysFs(root.toStdString());
+}
+
+const QByteArray kMeminfo = "MemTotal:        1000000 kB\n"
+                            "MemFree:          200000 kB\n"
+                            "MemAvailable:     520000 kB\n"
+                            "Buffers:           10000 kB\n"
+                            "Cached:           300000 kB\n"
+                            "SwapCached:            0 kB\n"
+                            "SwapTotal:          2048 kB\n"
+                            "SwapFree:            512 kB\n"
+                            "Zswap:              4000 kB\n"
+                            "Shmem:             20000 kB\n"
+                            "SReclaimable:      30000 kB\n"
+                            "SUnreclaim:        15000 kB\n"
+                            "KernelStack:        3000 kB\n"
+                            "PageTables:         2000 kB\n";
+
+}  // namespace
+
+TEST(MemoryReading, CategoriesAddUpToTheTotal)
+{
+    auto fs = tree("full", {
+        {"/proc/meminfo", kMeminfo},
+        // orig_data_size compr_data_size mem_used_total …: 4000 KiB held by zram.
+        {"/sys/block/zram0/mm_stat", "8192000 3000000 4096000 0 4096000 10 0 0 0\n"},
+        {"/sys/block/vda/size", "100\n"},
+        {"/proc/self/status", "Name:\tkestrova\nVmRSS:\t    9000 kB\nRssAnon:\t    1500 kB\nVmSwap:\t     100 kB\n"},
+    });
+    auto r = MemoryReading::read(fs);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->total, 1000000 * KiB);
+    EXPECT_EQ(r->cached, 320000 * KiB);      // buffers + page cache + reclaimable slab − shared memory
+    EXPECT_EQ(r->wired, 20000 * KiB);        // unreclaimable slab + kernel stacks + page tables
+    EXPECT_EQ(r->compressed, 8000 * KiB);    // zswap + zram
+    EXPECT_EQ(r->used, 480000 * KiB);        // everything that is neither free nor cache
+    EXPECT_EQ(r->free, 200000 * KiB);
+    EXPECT_EQ(r->used + r->cached + r->free, r->total);
+    EXPECT_EQ(r->appFootprint, 1600 * KiB);  // anonymous resident + swapped out
+}
+
+TEST(MemoryReading, KernelMemoryBeyondTheTotalCapsUsedAndFallsBackToTheFreeCount)
+{
+    auto fs = tree("over", {{"/proc/meminfo", "MemTotal: 1000000 kB\nMemFree: 100000 kB\nSUnreclaim: 1200000 kB\n"}});
+    auto r = MemoryReading::read(fs);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->used, r->total);
+    EXPECT_EQ(r->free, 100000 * KiB);
+    EXPECT_EQ(r->appFootprint, 0u);  // no status file: the reading stands without it
+}
+
+TEST(MemoryReading, NoReadingWithoutTheCounters)
+{
+    EXPECT_EQ(MemoryReading::read(tree("none", {})), std::nullopt);
+    EXPECT_EQ(MemoryReading::read(tree("nototal", {{"/proc/meminfo", "MemFree: 100 kB\n"}})), std::nullopt);
+    EXPECT_EQ(MemoryReading::read(tree("zero", {{"/proc/meminfo", "MemTotal: 0 kB\nMemFree: 0 kB\n"}})), std::nullopt);
+    EXPECT_EQ(MemoryReading::read(tree("folder", {{"/proc/meminfo/x", "MemTotal: 100 kB\n"}})), std::nullopt);
+}
+
+TEST(MacPressureReading, LevelAndLabelBoundaries)
+{
+    struct Case { std::optional<int64_t> percent; std::optional<int64_t> level; const char* label; };
+    const Case cases[] = {
+        {0, 2, "紧张"}, {9, 2, "紧张"}, {10, 1, "偏高"}, {24, 1, "偏高"},
+        {25, 0, "正常"}, {100, 0, "正常"}, {std::nullopt, std::nullopt, "正常"},
+    };
+    for (const auto& c : cases) {
+        MacPressureReading p;
+        p.memoryFreePercent = c.percent;
+        EXPECT_EQ(p.level(), c.level) << c.percent.value_or(-1);
+        EXPECT_EQ(p.levelLabel(), QString::fromUtf8(c.label)) << c.percent.value_or(-1);
+    }
+}
+
+TEST(MacPressureReading, ReadsPercentSwapAndLoad)
+{
+    auto fs = tree("pressure", {{"/proc/meminfo", kMeminfo}, {"/proc/loadavg", "0.50 0.25 0.10 2/196 13400\n"}});
+    MacPressureReading r = MacPressureReading::read(fs);
+    EXPECT_EQ(r.memoryFreePercent, 52);
+    EXPECT_EQ(r.swapTotal, 2048 * KiB);
+    EXPECT_EQ(r.swapUsed, 1536 * KiB);
+    EXPECT_EQ(r.loadAverage, (std::vector<double>{0.5, 0.25, 0.1}));
+
+    // The percent is whole and rounds down, like the kernel's own figure.
+    auto low = tree("floor", {{"/proc/meminfo", "MemTotal: 10000 kB\nMemAvailable: 2499 kB\n"}});
+    EXPECT_EQ(MacPressureReading::read(low).memoryFreePercent, 24);
+}
+
+TEST(MacPressureReading, MissingPartsDegradeFieldByField)
+{
+    MacPressureReading none = MacPressureReading::read(tree("pressure-none", {}));
+    EXPECT_EQ(none, MacPressureReading{});
+
+    auto partial = tree("pressure-partial", {{"/proc/meminfo", "MemTotal: 1000 kB\nSwapTotal: 100 kB\n"},
+                                             {"/proc/loadavg", "1.5 x 0.2\n"}});
+    MacPressureReading r = MacPressureReading::read(partial);
+    EXPECT_EQ(r.memoryFreePercent, std::nullopt);
+    EXPECT_EQ(r.swapTotal, 0u);
+    EXPECT_EQ(r.loadAverage, (std::vector<double>{1.5}));
+}
