@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+
+namespace platform { class SysFs; }
+struct NVMeSMARTResult;
+struct nvme_passthru_cmd;
 
 // The internal NVMe drive's SMART / Health log. The drive keeps its life counters in 128 bits; only
 // the low 64 bits are kept, unsigned, so every value the drive can report fits.
@@ -24,6 +30,13 @@ struct DiskHealth {
     {
         return hasCriticalWarning || mediaErrors != 0 || availableSpare <= availableSpareThreshold;
     }
+
+    // The drive's log, or nothing when no internal NVMe drive gave one (a normal user may not ask).
+    // Blocks on the drive's admin command.
+    static std::optional<DiskHealth> read();
+    static std::optional<DiskHealth> read(const platform::SysFs& fs, const std::string& homeFolder,
+                                          const std::function<int(const std::string&, nvme_passthru_cmd&)>& submit);
+    static DiskHealth fromSMART(const NVMeSMARTResult& r);
 
     bool operator==(const DiskHealth&) const = default;
 };

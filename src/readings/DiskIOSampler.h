@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/Clock.h"
+#include "platform/SysFs.h"
+
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 
 // Disk throughput over the interval between two samples (bytes per second, over the disks present in
 // both) and the byte totals since boot over all disks, saturating at the largest value.
@@ -11,4 +17,37 @@ struct DiskIOReading {
     uint64_t totalWritten = 0;
 
     bool operator==(const DiskIOReading&) const = default;
+};
+
+// Turns the kernel's cumulative per-disk byte counters into rates. Only whole physical disks count:
+// partitions, loop, device-mapper, md and zram devices would count the same bytes twice. Not
+// thread-safe; one sampler per caller.
+class DiskIOSampler {
+public:
+    struct Counters {
+        uint64_t read = 0;
+        uint64_t written = 0;
+    };
+    // Keyed by the disk's name plus its sequence number where the kernel has one, so a disk plugged
+    // in again under the same name counts as a new disk instead of a jump in its counters.
+    using Drives = std::map<std::string, Counters>;
+
+    explicit DiskIOSampler(platform::SysFs fs = platform::SysFs::system(),
+                           const platform::Clock& clock = platform::Clock::system());
+
+    // Absent when the statistics cannot be read or hold no whole disk.
+    static std::optional<Drives> readCounters(const platform::SysFs& fs);
+
+    // The first sample, and the first after a failed read, has rates 0 and real totals.
+    std::optional<DiskIOReading> sample();
+
+private:
+    struct Previous {
+        Drives drives;
+        double time = 0;
+    };
+
+    platform::SysFs fs_;
+    const platform::Clock* clock_;
+    std::optional<Previous> previous_;
 };

@@ -1,0 +1,195 @@
+#include "readings/DiskIOSampler.h"
+
+#include "TestEnvironment.h"
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Stat {
+    std::string name;
+    uint64_t sectorsRead;
+    uint64_t sectorsWritten;
+};
+
+// A /proc and /sys/block tree whose counters a test rewrites between samples.
+class DiskTree {
+public:
+    DiskTree() : dir_(testenv::scratchDir() + "/diskio-XXXXXX") {}
+
+    std::string root() const { return dir_.path().toStdString(); }
+
+    void addDisk(const std::string& name, bool physical = true, std::optional<int> seq = std::nullopt)
+    {
+        fs::path d = root() + "/sys/devices/virtual/block/" + name;
+        fs::create_directories(d);
+        if (physical) fs::create_directories(d / "device");
+        if (seq) write(d / "diskseq", std::to_string(*seq) + "\n");
+        fs::create_directories(root() + "/sys/block");
+        fs::path link = root() + "/sys/block/" + name;
+        fs::remove(link);
+        fs::create_directory_symlink("../devices/virtual/block/" + name, link);
+    }
+
+    void setSeq(const std::string& name, int seq)
+    {
+        write(root() + "/sys/devices/virtual/block/" + name + "/diskseq", std::to_string(seq) + "\n");
+    }
+
+    void setStats(const std::vector<Stat>& stats)
+    {
+        std::string text;
+        for (const auto& s : stats)
+            text += " 259       0 " + s.name + " 100 0 " + std::to_string(s.sectorsRead) + " 50 200 0 " +
+                    std::to_string(s.sectorsWritten) + " 70 0 90 120 0 0 0 0 0 0\n";
+        write(root() + "/proc/diskstats", text);
+    }
+
+    void removeStats() { fs::remove(root() + "/proc/diskstats"); }
+
+private:
+    static void write(const fs::path& p, const std::string& text)
+    {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::trunc) << text;
+    }
+
+    QTemporaryDir dir_;
+};
+
+constexpr double mb = 512.0 * 1000;  // 1000 sectors
+
+}  // namespace
+
+TEST(DiskIOSampler, CountsOnlyWholePhysicalDisks)
+{
+    // Partitions, loop, device-mapper, md and zram devices carry large counters that must not add up.
+    DiskIOSampler sampler(platform::SysFs(testenv::fixtures().toStdString() + "/disk/laptop"));
+    auto r = sampler.sample();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->totalRead, (1000u + 10 + 100 + 1) * 512u);
+    EXPECT_EQ(r->totalWritten, (2000u + 20 + 200 + 2) * 512u);
+    EXPECT_EQ(r->readRate, 0);
+    EXPECT_EQ(r->writeRate, 0);
+}
+
+TEST(DiskIOSampler, RatesOverTheIntervalForDisksInBothSamples)
+{
+    DiskTree t;
+    t.addDisk("nvme0n1", true, 1);
+    t.addDisk("sda", true, 4);
+    t.setStats({{"nvme0n1", 10000, 20000}});
+    platform::FakeClock clock;
+    DiskIOSampler sampler(platform::SysFs(t.root()), clock);
+
+    auto first = sampler.sample();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, (DiskIOReading{0, 0, 10000 * 512, 20000 * 512}));
+
+    // sda appears: it adds to the totals but has no earlier counter to give a rate.
+    clock.advance(2);
+    t.setStats({{"nvme0n1", 14000, 21000}, {"sda", 500000, 600000}});
+    auto second = sampler.sample();
+    ASSERT_TRUE(second);
+    EXPECT_DOUBLE_EQ(second->readRate, 4 * mb / 2);
+    EXPECT_DOUBLE_EQ(second->writeRate, 1 * mb / 2);
+    EXPECT_EQ(second->totalRead, (14000u + 500000) * 512u);
+    EXPECT_EQ(second->totalWritten, (21000u + 600000) * 512u);
+
+    clock.advance(1);
+    t.setStats({{"nvme0n1", 14000, 23000}, {"sda", 5000000, 600000}});
+    auto third = sampler.sample();
+    ASSERT_TRUE(third);
+    EXPECT_DOUBLE_EQ(third->readRate, 4500 * mb);
+    EXPECT_DOUBLE_EQ(third->writeRate, 2 * mb);
+
+    // A read counter that fell (a restarted driver) gives nothing; its write counter still counts.
+    clock.advance(1);
+    t.setStats({{"nvme0n1", 14000, 23000}, {"sda", 1000, 800000}});
+    auto fourth = sampler.sample();
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->readRate, 0);
+    EXPECT_DOUBLE_EQ(fourth->writeRate, 200 * mb);
+}
+
+TEST(DiskIOSampler, NoTimeElapsedGivesZeroRates)
+{
+    DiskTree t;
+    t.addDisk("vda");
+    t.setStats({{"vda", 100, 100}});
+    platform::FakeClock clock;
+    DiskIOSampler sampler(platform::SysFs(t.root()), clock);
+    ASSERT_TRUE(sampler.sample());
+    t.setStats({{"vda", 5000, 9000}});
+    auto r = sampler.sample();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->readRate, 0);
+    EXPECT_EQ(r->writeRate, 0);
+    EXPECT_EQ(r->totalRead, 5000u * 512);
+}
+
+TEST(DiskIOSampler, ReplugUnderTheSameNameIsANewDisk)
+{
+    DiskTree t;
+    t.addDisk("sdb", true, 11);
+    t.setStats({{"sdb", 900000, 900000}});
+    platform::FakeClock clock;
+    DiskIOSampler sampler(platform::SysFs(t.root()), clock);
+    ASSERT_TRUE(sampler.sample());
+
+    // A different stick in the same slot starts from small counters: no rate, not a spike.
+    t.setSeq("sdb", 12);
+    t.setStats({{"sdb", 1900000, 1900000}});
+    clock.advance(1);
+    auto r = sampler.sample();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->readRate, 0);
+    EXPECT_EQ(r->writeRate, 0);
+}
+
+TEST(DiskIOSampler, TotalsSaturate)
+{
+    DiskTree t;
+    t.addDisk("nvme0n1");
+    t.addDisk("nvme1n1");
+    const uint64_t max = std::numeric_limits<uint64_t>::max();
+    // 2^54 sectors are 2^63 bytes: each fits, their sum does not; the read counter overflows alone.
+    t.setStats({{"nvme0n1", uint64_t(1) << 54, max / 100}, {"nvme1n1", uint64_t(1) << 54, 1}});
+    DiskIOSampler sampler(platform::SysFs(t.root()));
+    auto r = sampler.sample();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->totalRead, max);
+    EXPECT_EQ(r->totalWritten, max);
+}
+
+TEST(DiskIOSampler, FailedReadIsAbsentAndRestartsTheRates)
+{
+    DiskTree t;
+    t.addDisk("vda");
+    t.addDisk("loop0", false);
+    t.setStats({{"vda", 100, 100}});
+    platform::FakeClock clock;
+    DiskIOSampler sampler(platform::SysFs(t.root()), clock);
+    ASSERT_TRUE(sampler.sample());
+
+    t.removeStats();
+    clock.advance(1);
+    EXPECT_FALSE(sampler.sample());
+
+    t.setStats({{"vda", 9000, 9000}});
+    clock.advance(1);
+    auto r = sampler.sample();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->readRate, 0);
+    EXPECT_EQ(r->writeRate, 0);
+
+    // Only virtual devices: no reading at all.
+    t.setStats({{"loop0", 100, 100}});
+    EXPECT_FALSE(sampler.sample());
+}
