@@ -1,0 +1,101 @@
+#include "readings/GPUReading.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The DRM cards ("card0", "card1", …; not their connectors such as "card0-eDP-1") in number order.
+std::vector<std::string> drmCards(const platform::SysFs& fs)
+{
+    std::vector<std::pair<unsigned, std::string>> cards;
+    for (auto& name : fs.list("/sys/class/drm")) {
+        std::string_view digits = std::string_view(name).substr(std::min<size_t>(4, name.size()));
+        if (name.rfind("card", 0) != 0 || digits.empty()) continue;
+        unsigned n = 0;
+        auto res = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (res.ec != std::errc() || res.ptr != digits.data() + digits.size()) continue;
+        cards.emplace_back(n, std::move(name));
+    }
+    std::sort(cards.begin(), cards.end());
+    std::vector<std::string> out;
+    for (auto& c : cards) out.push_back(std::move(c.second));
+    return out;
+}
+
+// Any read of a runtime-suspended card's files resumes it; the power state itself can be read freely.
+bool asleep(const platform::SysFs& fs, const std::string& device)
+{
+    auto status = fs.readText(device + "/power/runtime_status", 64);
+    return status == "suspended" || status == "suspending";
+}
+
+std::string_view lastComponent(std::string_view path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The model name udev found for the card's parent device in its hardware database.
+std::optional<QString> udevModel(const platform::SysFs& fs, const std::string& device)
+{
+    auto target = fs.readLink(device);
+    auto subsystem = fs.readLink(device + "/subsystem");
+    if (!target || !subsystem) return std::nullopt;
+    const std::string entry = "/run/udev/data/+" + std::string(lastComponent(*subsystem)) + ":" +
+                              std::string(lastComponent(*target));
+    auto text = fs.readText(entry, 64 * 1024);
+    if (!text) return std::nullopt;
+    constexpr std::string_view key = "E:ID_MODEL_FROM_DATABASE=";
+    std::string_view rest(*text);
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.substr(0, key.size()) != key) continue;
+        QString model = platform::trimBlanks(platform::utf8UpToNul(line.substr(key.size())));
+        if (!model.isEmpty()) return model;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void GPUReading::readStatistics(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best)
+{
+    const std::string device = "/sys/class/drm/" + card + "/device";
+    const std::string busyFile = device + "/gpu_busy_percent";
+    // Only some drivers (amdgpu) publish a load at all; asking whether the file exists wakes nothing.
+    if (!fs.exists(busyFile)) return;
+    GPUReading reading;  // a sleeping card is idle
+    if (!asleep(fs, device)) {
+        auto busy = fs.readInt(busyFile);
+        if (!busy) return;
+        reading.utilization = std::clamp(double(*busy) / 100.0, 0.0, 1.0);
+        reading.memoryInUse = fs.readUInt(device + "/mem_info_vram_used");
+    }
+    if (!best || reading.utilization > best->utilization) best = reading;
+}
+
+std::optional<GPUReading> GPUReading::read(const platform::SysFs& fs)
+{
+    std::optional<GPUReading> best;
+    for (const auto& card : drmCards(fs)) readStatistics(fs, card, best);
+    return best;
+}
+
+GPUInfo GPUInfo::read(const platform::SysFs& fs)
+{
+    // No Linux driver publishes a GPU core count, so `coreCount` stays absent.
+    GPUInfo info;
+    for (const auto& card : drmCards(fs)) {
+        info.model = udevModel(fs, "/sys/class/drm/" + card + "/device");
+        if (info.model) break;
+    }
+    return info;
+}
