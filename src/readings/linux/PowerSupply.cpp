@@ -1,0 +1,240 @@
+#include "readings/linux/PowerSupply.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+const char* const kClass = "/sys/class/power_supply/";
+
+QString word(const SysFs& fs, const std::string& path)
+{
+    auto t = fs.readText(path, 4096);
+    if (!t) return {};
+    std::string_view v = trimSpace(*t);
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+std::optional<QString> text(const SysFs& fs, const std::string& path)
+{
+    auto t = fs.readText(path, 4096);
+    if (!t) return std::nullopt;
+    return utf8UpToNul(*t);
+}
+
+int64_t magnitude(int64_t v) { return v == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : std::llabs(v); }
+
+// Drivers disagree on the sign of current and power (the ACPI driver reports magnitudes, the ABI
+// asks for negative while discharging, a few report the inverse), so the status decides.
+int64_t signedByStatus(int64_t v, const QString& status)
+{
+    if (status == QLatin1String("Discharging")) return -magnitude(v);
+    if (status == QLatin1String("Charging")) return magnitude(v);
+    return v;
+}
+
+// Micro units to milli units, half away from zero.
+int64_t milli(int64_t micro) { return micro < 0 ? -((magnitude(micro) + 500) / 1000) : (micro + 500) / 1000; }
+
+std::optional<int64_t> roundedInt(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18) return std::nullopt;
+    return std::llround(v);
+}
+
+// Capacity in mAh: charge counters are already in µAh; energy counters go through the design voltage.
+std::optional<int64_t> milliampHours(const PowerSupply& b, std::optional<int64_t> charge, std::optional<int64_t> energy)
+{
+    if (charge) return milli(*charge);
+    if (energy && b.voltageMinDesign && *b.voltageMinDesign > 0)
+        return roundedInt(double(*energy) / double(*b.voltageMinDesign) * 1000.0);
+    return std::nullopt;
+}
+
+std::optional<int64_t> minutesFromSeconds(std::optional<int64_t> seconds)
+{
+    if (!seconds || *seconds < 0) return std::nullopt;
+    return *seconds / 60;
+}
+
+// Minutes until `amount` (µWh or µAh) is used up at the present rate, when the battery reports one.
+int64_t minutesAtRate(const PowerSupply& b, std::optional<int64_t> energy, std::optional<int64_t> charge)
+{
+    std::optional<double> hours;
+    if (energy && b.powerNow && *b.powerNow != 0) hours = double(*energy) / double(magnitude(*b.powerNow));
+    else if (charge && b.currentNow && *b.currentNow != 0) hours = double(*charge) / double(magnitude(*b.currentNow));
+    if (!hours || *hours < 0) return -1;
+    auto m = roundedInt(std::floor(*hours * 60.0));
+    return m ? *m : -1;
+}
+
+std::optional<int64_t> difference(std::optional<int64_t> full, std::optional<int64_t> now)
+{
+    if (!full || !now) return std::nullopt;
+    return std::max<int64_t>(0, *full - *now);
+}
+
+int64_t timeToEmpty(const PowerSupply& b)
+{
+    if (auto m = minutesFromSeconds(b.timeToEmpty)) return *m;
+    if (b.status != QLatin1String("Discharging")) return -1;
+    return minutesAtRate(b, b.energyNow, b.chargeNow);
+}
+
+int64_t timeToFull(const PowerSupply& b)
+{
+    if (auto m = minutesFromSeconds(b.timeToFull)) return *m;
+    if (b.status != QLatin1String("Charging")) return -1;
+    return minutesAtRate(b, difference(b.energyFull, b.energyNow), difference(b.chargeFull, b.chargeNow));
+}
+
+const PowerSupply* internalBattery(const std::vector<PowerSupply>& supplies)
+{
+    for (const auto& s : supplies)
+        if (s.isInternalBattery()) return &s;
+    return nullptr;
+}
+
+// On external power: an online mains or USB input; a machine that lists no input at all is judged
+// by its battery's status.
+bool externalConnected(const std::vector<PowerSupply>& supplies, const PowerSupply* battery)
+{
+    bool anyAdapter = false;
+    for (const auto& s : supplies) {
+        if (!s.isAdapter()) continue;
+        anyAdapter = true;
+        if (s.online.value_or(0) != 0) return true;
+    }
+    if (anyAdapter || !battery) return false;
+    return battery->status == QLatin1String("Charging") || battery->status == QLatin1String("Full")
+        || battery->status == QLatin1String("Not charging");
+}
+
+std::optional<int64_t> ratedWatts(const PowerSupply& s)
+{
+    if (!s.voltageMax || !s.currentMax || *s.voltageMax <= 0 || *s.currentMax <= 0) return std::nullopt;
+    return roundedInt(double(*s.voltageMax) * double(*s.currentMax) / 1e12);
+}
+
+// The adapter the details come from: the first online input that states its rating (USB-PD does,
+// a mains supply does not), else the first online input.
+QVariantMap adapterDetails(const std::vector<PowerSupply>& supplies)
+{
+    const PowerSupply* chosen = nullptr;
+    for (const auto& s : supplies) {
+        if (!s.isAdapter() || s.online.value_or(0) == 0) continue;
+        if (ratedWatts(s)) { chosen = &s; break; }
+        if (!chosen) chosen = &s;
+    }
+    QVariantMap details;
+    if (!chosen) return details;
+    if (auto w = ratedWatts(*chosen)) details.insert("Watts", qlonglong(*w));
+    if (chosen->modelName) details.insert("Name", *chosen->modelName);
+    return details;
+}
+
+}  // namespace
+
+bool PowerSupply::isInternalBattery() const
+{
+    return type == QLatin1String("Battery") && !isPeripheral() && present.value_or(1) != 0;
+}
+
+bool PowerSupply::isAdapter() const
+{
+    return !isPeripheral() && (type == QLatin1String("Mains") || type.startsWith(QLatin1String("USB")));
+}
+
+std::vector<PowerSupply> readPowerSupplies(const SysFs& fs)
+{
+    std::vector<PowerSupply> out;
+    for (const auto& name : fs.list(kClass)) {
+        const std::string base = kClass + name + "/";
+        if (!fs.isDirectory(base)) continue;
+        auto num = [&](const char* attr) { return fs.readInt(base + attr); };
+        PowerSupply s;
+        s.name = QString::fromStdString(name);
+        s.type = word(fs, base + "type");
+        s.scope = word(fs, base + "scope");
+        s.status = word(fs, base + "status");
+        s.present = num("present");
+        s.online = num("online");
+        s.capacity = num("capacity");
+        s.energyNow = num("energy_now");
+        s.energyFull = num("energy_full");
+        s.energyFullDesign = num("energy_full_design");
+        s.chargeNow = num("charge_now");
+        s.chargeFull = num("charge_full");
+        s.chargeFullDesign = num("charge_full_design");
+        s.powerNow = num("power_now");
+        s.currentNow = num("current_now");
+        s.voltageNow = num("voltage_now");
+        s.voltageMinDesign = num("voltage_min_design");
+        s.voltageMax = num("voltage_max");
+        s.currentMax = num("current_max");
+        s.timeToEmpty = num("time_to_empty_now");
+        s.timeToFull = num("time_to_full_now");
+        s.cycleCount = num("cycle_count");
+        s.manufacturer = text(fs, base + "manufacturer");
+        s.modelName = text(fs, base + "model_name");
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>& supplies)
+{
+    const PowerSupply* b = internalBattery(supplies);
+    if (!b) return std::nullopt;
+    QVariantMap p;
+    const bool external = externalConnected(supplies, b);
+    p.insert("ExternalConnected", external);
+    if (b->voltageNow) p.insert("Voltage", qlonglong(milli(*b->voltageNow)));
+    if (b->currentNow) p.insert("InstantAmperage", qlonglong(milli(signedByStatus(*b->currentNow, b->status))));
+    else if (b->powerNow) p.insert("BatteryPower", qlonglong(milli(signedByStatus(*b->powerNow, b->status))));
+    if (b->cycleCount && *b->cycleCount >= 0) p.insert("CycleCount", qlonglong(*b->cycleCount));
+    if (auto design = milliampHours(*b, b->chargeFullDesign, b->energyFullDesign)) p.insert("DesignCapacity", qlonglong(*design));
+    if (auto full = milliampHours(*b, b->chargeFull, b->energyFull)) p.insert("AppleRawMaxCapacity", qlonglong(*full));
+    if (external) p.insert("AdapterDetails", adapterDetails(supplies));
+    // On PCs the model name is a part number; only a fuel-gauge driver names its chip there.
+    if (b->modelName && trimBlanks(*b->modelName).startsWith(QLatin1String("bq"), Qt::CaseInsensitive))
+        p.insert("DeviceName", *b->modelName);
+    if (b->manufacturer) p.insert("Manufacturer", *b->manufacturer);
+    return p;
+}
+
+QVariantList powerSourceDescriptions(const std::vector<PowerSupply>& supplies)
+{
+    QVariantList out;
+    const PowerSupply* first = internalBattery(supplies);
+    const bool external = externalConnected(supplies, first);
+    for (const auto& b : supplies) {
+        if (!b.isInternalBattery()) continue;
+        QVariantMap d;
+        d.insert("Type", QStringLiteral("InternalBattery"));
+        if (b.capacity) {
+            d.insert("Current Capacity", qlonglong(*b.capacity));
+            d.insert("Max Capacity", qlonglong(100));
+        } else if (b.energyNow && b.energyFull) {
+            d.insert("Current Capacity", qlonglong(*b.energyNow));
+            d.insert("Max Capacity", qlonglong(*b.energyFull));
+        } else if (b.chargeNow && b.chargeFull) {
+            d.insert("Current Capacity", qlonglong(*b.chargeNow));
+            d.insert("Max Capacity", qlonglong(*b.chargeFull));
+        }
+        d.insert("Is Charging", b.status == QLatin1String("Charging"));
+        d.insert("Power Source State", external ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
+        d.insert("Time to Full Charge", qlonglong(timeToFull(b)));
+        d.insert("Time to Empty", qlonglong(timeToEmpty(b)));
+        out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/SysFs.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// One entry of /sys/class/power_supply in the kernel's units: µV, µA, µW, µWh, µAh and seconds.
+// Every attribute is optional; drivers expose different subsets.
+struct PowerSupply {
+    QString name;
+    QString type;    // "Battery", "Mains", "USB", ...
+    QString scope;   // "Device" for peripherals such as mice and headsets; often missing
+    QString status;  // "Charging", "Discharging", "Full", "Not charging", "Unknown"
+    std::optional<int64_t> present, online, capacity;
+    std::optional<int64_t> energyNow, energyFull, energyFullDesign;
+    std::optional<int64_t> chargeNow, chargeFull, chargeFullDesign;
+    std::optional<int64_t> powerNow, currentNow, voltageNow, voltageMinDesign;
+    std::optional<int64_t> voltageMax, currentMax;
+    std::optional<int64_t> timeToEmpty, timeToFull, cycleCount;
+    std::optional<QString> manufacturer, modelName;
+
+    bool isPeripheral() const { return scope == QLatin1String("Device"); }
+    // A battery of the machine itself that is in its bay.
+    bool isInternalBattery() const;
+    // A mains or USB (Type-C, PD) input of the machine.
+    bool isAdapter() const;
+};
+
+// Every supply, in name order.
+std::vector<PowerSupply> readPowerSupplies(const SysFs& fs);
+
+// The machine's supplies in the shape of a smart-battery service: "ExternalConnected", "Voltage"
+// (mV), "InstantAmperage" (mA, negative while discharging), "BatteryPower" (mW, signed likewise;
+// only for batteries that report power instead of current), "CycleCount", "DesignCapacity" and
+// "AppleRawMaxCapacity" (mAh), "AdapterDetails" ({"Watts", "Name"}, only while external power is
+// connected), "DeviceName" (a gauge chip's name) and "Manufacturer". Absent without an internal
+// battery.
+std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>& supplies);
+
+// One power-source description per internal battery, with "Type" ("InternalBattery"), "Current
+// Capacity", "Max Capacity", "Is Charging", "Power Source State" ("AC Power" or "Battery Power"),
+// "Time to Full Charge" and "Time to Empty" (minutes, −1 when unknown).
+QVariantList powerSourceDescriptions(const std::vector<PowerSupply>& supplies);
+
+}  // namespace platform

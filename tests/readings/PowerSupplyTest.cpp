@@ -1,0 +1,98 @@
+#include "readings/PowerReading.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct SupplyCase {
+    const char* name;
+    const char* fixture;  // a tree under fixtures/power, or "" for a machine without supplies
+    Files changes;        // files under sys/class/power_supply written over the fixture's
+    std::optional<MacPowerReading> power;
+    std::optional<MacBatteryReading> battery;
+};
+
+MacPowerReading power(std::optional<double> load, std::optional<double> battery, std::optional<int64_t> watts = std::nullopt)
+{
+    MacPowerReading r;
+    r.systemLoad = load;
+    r.battery = battery;
+    r.adapterWatts = watts;
+    return r;
+}
+
+MacBatteryReading battery(double level, bool charging, bool plugged, std::optional<int64_t> minutes,
+                          std::optional<int64_t> cycles, std::optional<double> health)
+{
+    return MacBatteryReading{level, charging, plugged, minutes, cycles, health};
+}
+
+// The fixture copied to a fresh folder with the case's files written over it.
+std::string machine(const SupplyCase& c)
+{
+    static int serial = 0;
+    fs::path root = fs::path(testenv::scratchDir().toStdString()) / ("power-" + std::to_string(++serial));
+    fs::create_directories(root);
+    if (*c.fixture) fs::copy(fs::path(testenv::fixtures().toStdString()) / "power" / c.fixture, root, fs::copy_options::recursive);
+    for (const auto& [file, content] : c.changes) {
+        fs::path p = root / "sys/class/power_supply" / file;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << content << '\n';
+    }
+    return root.string();
+}
+
+class PowerSupplies : public testing::TestWithParam<SupplyCase> {};
+
+TEST_P(PowerSupplies, GiveBothReadings)
+{
+    platform::SysFs root(machine(GetParam()));
+    EXPECT_EQ(MacPowerReading::read(root), GetParam().power);
+    EXPECT_EQ(MacBatteryReading::read(root), GetParam().battery);
+}
+
+// Energy capacities become mAh through the design voltage: 48 and 50 Wh at 15.4 V.
+const double kThinkPadHealth = 3117.0 / 3247.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, PowerSupplies,
+    testing::Values(
+        // ACPI energy battery: unsigned power_now, no current_now; 30 Wh left at 12.345 W.
+        SupplyCase{"EnergyBatteryDischarging", "thinkpad-discharging", {},
+                   power(12.3, -12.3), battery(0.62, false, false, 145, 212, kThinkPadHealth)},
+        SupplyCase{"HalfTenthRoundsAway", "thinkpad-discharging", {{"BAT0/power_now", "12350000"}},
+                   power(12.4, -12.4), battery(0.62, false, false, 145, 212, kThinkPadHealth)},
+        SupplyCase{"KernelTimeToEmpty", "thinkpad-discharging", {{"BAT0/time_to_empty_now", "5400"}},
+                   power(12.3, -12.3), battery(0.62, false, false, 90, 212, kThinkPadHealth)},
+        SupplyCase{"ChargeBatterySignedCurrent", "charge-signed", {},
+                   power(18.0, -18.0), battery(0.5, false, false, 96, 87, 0.96)},
+        SupplyCase{"UnsignedCurrentWhileDischarging", "charge-signed", {{"BAT1/current_now", "1500000"}},
+                   power(18.0, -18.0), battery(0.5, false, false, 96, 87, 0.96)},
+        // Some drivers report the inverse sign: the status decides.
+        SupplyCase{"InverseSignWhileCharging", "charge-signed",
+                   {{"BAT1/status", "Charging"}, {"ADP1/online", "1"}},
+                   power(std::nullopt, 18.0), battery(0.5, true, true, 96, 87, 0.96)},
+        SupplyCase{"HealthHeldAtOne", "charge-signed", {{"BAT1/charge_full", "5200000"}},
+                   power(18.0, -18.0), battery(0.5, false, false, 96, 87, 1.0)},
+        SupplyCase{"ZeroDesignCapacity", "charge-signed", {{"BAT1/charge_full_design", "0"}},
+                   power(18.0, -18.0), battery(0.5, false, false, 96, 87, std::nullopt)},
+        // Mains online and a 20 V × 3.25 A USB-PD source; the mouse's battery is not the machine's.
+        SupplyCase{"MainsAndUsbPd", "usbpd-charging", {},
+                   power(std::nullopt, 20.0, 65), battery(0.65, true, true, 60, 5, 1.0)},
+        SupplyCase{"EmptyBayIsNoBattery", "thinkpad-discharging", {{"BAT0/present", "0"}}, std::nullopt, std::nullopt},
+        SupplyCase{"PeripheralOnly", "peripheral-only", {}, std::nullopt, std::nullopt},
+        SupplyCase{"NoSupplyAtAll", "", {}, std::nullopt, std::nullopt}),
+    [](const testing::TestParamInfo<SupplyCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
