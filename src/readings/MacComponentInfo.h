@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/SysFs.h"
+
+#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
+#include <QVariantMap>
 #include <cstdint>
 #include <optional>
 
@@ -33,6 +38,21 @@ struct MacComponentInfo {
     std::optional<QString> thunderboltSpeed;
     std::optional<QString> modelNumber;
     std::optional<bool> activationLockEnabled;
+
+    // The three loaders. Each writes only its own fields and reads files, so they run off the UI thread.
+    // The hardware report's fields, from the machine's profile.
+    static void loadSystemProfiler(MacComponentInfo& info, const platform::SysFs& fs = platform::SysFs::system());
+    // `flashVendor` and `flashCellType`, from the SSD controller.
+    static void loadNVMeCharacteristics(MacComponentInfo& info, const platform::SysFs& fs = platform::SysFs::system());
+    // The battery and adapter fields, from the machine's power supplies.
+    static void loadSmartBattery(MacComponentInfo& info, const platform::SysFs& fs = platform::SysFs::system());
+
+    // The same from their sources: the profile as JSON (ignored unless it is an object), the
+    // controller's characteristics and the smart-battery service's properties.
+    static void applySystemProfiler(MacComponentInfo& info, const QByteArray& report);
+    static void applySystemProfiler(MacComponentInfo& info, const QJsonObject& report);
+    static void applyControllerCharacteristics(MacComponentInfo& info, const std::optional<QVariantMap>& characteristics);
+    static void applySmartBattery(MacComponentInfo& info, const std::optional<QVariantMap>& service);
 
     bool operator==(const MacComponentInfo&) const = default;
 };
