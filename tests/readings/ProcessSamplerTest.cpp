@@ -1,0 +1,310 @@
+#include "readings/ProcessSampler.h"
+
+#include "TestEnvironment.h"
+
+#include <QString>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A /proc tree whose contents tests swap between samples: the root is a link to one snapshot.
+class Snapshots {
+public:
+    explicit Snapshots(const char* name) : link_(fs::path(testenv::scratchDir().toStdString()) / name) {}
+    ~Snapshots() { fs::remove(link_); }
+
+    void show(const fs::path& tree)
+    {
+        fs::remove(link_);
+        fs::create_directory_symlink(tree, link_);
+    }
+    platform::SysFs tree() const { return platform::SysFs(link_.string()); }
+
+private:
+    fs::path link_;
+};
+
+fs::path fixture(const char* snapshot) { return fs::path(testenv::fixtures().toStdString()) / "processes" / snapshot; }
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string statLine(int pid, const std::string& name, uint64_t ticks, int threads = 1, char state = 'S')
+{
+    return std::to_string(pid) + " (" + name + ") " + state + " 1 1 1 0 -1 4194560 0 0 0 0 " + std::to_string(ticks) +
+           " 0 0 0 20 0 " + std::to_string(threads) + " 0 100 0 0\n";
+}
+
+// A generated tree of processes, one name each, with given CPU ticks and resident kilobytes.
+void writeProcesses(const fs::path& root, const std::vector<std::tuple<int, std::string, uint64_t, uint64_t>>& procs)
+{
+    for (const auto& [pid, name, ticks, kb] : procs) {
+        fs::path dir = root / "proc" / std::to_string(pid);
+        writeFile(dir / "stat", statLine(pid, name, ticks));
+        writeFile(dir / "status", "Name:\t" + name + "\nRssAnon:\t" + std::to_string(kb) + " kB\nVmSwap:\t0 kB\n");
+    }
+}
+
+std::map<QString, ProcessUsage> byId(const std::vector<ProcessUsage>& groups)
+{
+    std::map<QString, ProcessUsage> m;
+    for (const auto& g : groups) m[g.id] = g;
+    return m;
+}
+
+}  // namespace
+
+TEST(ProcessSampler, SharesOverTheIntervalBetweenTwoSnapshots)
+{
+    Snapshots snaps("proc-two");
+    snaps.show(fixture("first"));
+    platform::FakeClock clock;
+    ProcessSampler sampler(snaps.tree(), clock, 100);
+    EXPECT_FALSE(sampler.sample().has_value());
+
+    snaps.show(fixture("second"));
+    clock.advance(2.0);
+    auto groups = sampler.sample();
+    ASSERT_TRUE(groups.has_value());
+    // Kernel threads are in neither count; the pid whose stat is a folder is listed but unreadable.
+    EXPECT_EQ(sampler.totalCount(), 13);
+    EXPECT_EQ(sampler.readableCount(), 12);
+    EXPECT_DOUBLE_EQ(sampler.readableRatio(), 12.0 / 13.0);
+
+    struct Row {
+        const char* id;
+        double cpu;
+        uint64_t memoryKB;
+        int64_t processCount;
+        bool isApp;
+    };
+    const Row rows[] = {
+        {"pid:init", 0.05, 2048, 1, false},
+        {"pid:zsh", 1.25, 4000 + 96 + 3000, 2, false},
+        {"pid:a) b", 0.25, 100, 1, false},
+        {"/opt/Outer.app", 0.6, 50000 + 80000, 2, true},
+        {"pid:new-tool", 0.0, 20, 1, false},  // pid 400 now belongs to another process
+        {"pid:fresh", 0.0, 30, 1, false},
+        {"pid:helperd", 0.01, 10, 1, false},
+        {"pid:editor", 0.0, 700, 1, false},
+        {"pid:defunct", 0.0, 0, 1, false},
+        {"pid:进程 960", 0.0, 1, 1, false},
+    };
+    auto got = byId(*groups);
+    EXPECT_EQ(got.size(), std::size(rows));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        auto it = got.find(QString::fromUtf8(r.id));
+        ASSERT_NE(it, got.end());
+        EXPECT_NEAR(it->second.cpu, r.cpu, 1e-9);
+        EXPECT_EQ(it->second.memory, r.memoryKB * 1024);
+        EXPECT_EQ(it->second.processCount, r.processCount);
+        EXPECT_EQ(it->second.appPath, r.isApp ? std::optional<QString>(it->second.id) : std::nullopt);
+        EXPECT_TRUE(it->second.name.isEmpty());
+    }
+    // Members keep the order of the pid list.
+    const auto& zsh = got[QStringLiteral("pid:zsh")];
+    ASSERT_EQ(zsh.children.size(), 2u);
+    EXPECT_EQ(zsh.children[0].id, 100);
+    EXPECT_DOUBLE_EQ(zsh.children[0].cpu, 1.0);
+    EXPECT_EQ(zsh.children[1].id, 101);
+}
+
+TEST(ProcessSampler, FinalizeNamesGroupsAndMembers)
+{
+    Snapshots snaps("proc-names");
+    snaps.show(fixture("first"));
+    platform::FakeClock clock;
+    ProcessSampler sampler(snaps.tree(), clock, 100);
+    sampler.sample();
+    snaps.show(fixture("second"));
+    clock.advance(2.0);
+    auto named = byId(sampler.finalize(*sampler.sample()));
+
+    struct Row {
+        const char* id;
+        const char* name;
+        std::vector<std::pair<const char*, int64_t>> members;  // name, thread count
+    };
+    const Row rows[] = {
+        {"pid:init", "init", {{"进程 1", 2}}},  // no readable executable
+        {"pid:zsh", "zsh", {{"zsh", 1}, {"zsh", 1}}},
+        {"pid:a) b", "a) b", {{"ab", 3}}},
+        {"/opt/Outer.app", "Outer", {{"Inner", 12}, {"Outer", 30}}},
+        {"pid:new-tool", "new-tool", {{"new-tool", 1}}},
+        {"pid:helperd", "helperd", {{"helperd", 1}}},  // path from the first argument
+        {"pid:editor", "editor", {{"editor", 1}}},     // " (deleted)" dropped
+        {"pid:defunct", "defunct", {{"进程 950", 1}}},
+        {"pid:进程 960", "进程 960", {{"进程 960", 1}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        const ProcessUsage& g = named[QString::fromUtf8(r.id)];
+        EXPECT_EQ(g.name, QString::fromUtf8(r.name));
+        ASSERT_EQ(g.children.size(), r.members.size());
+        for (size_t i = 0; i < r.members.size(); ++i) {
+            EXPECT_EQ(g.children[i].name, QString::fromUtf8(r.members[i].first));
+            EXPECT_EQ(g.children[i].threadCount, r.members[i].second);
+        }
+    }
+}
+
+TEST(ProcessSampler, BundleGroupIsNamedWithoutItsExtension)
+{
+    ProcessSampler::displayNameCache().remove(QStringLiteral("/srv/Notes.app"));
+    Snapshots snaps("proc-bundle");
+    fs::path root = fs::path(testenv::scratchDir().toStdString()) / "bundle";
+    writeProcesses(root, {{10, "Notes", 0, 1}});
+    fs::create_directory_symlink("/srv/Notes.app/Contents/MacOS/Notes", root / "proc/10/exe");
+    snaps.show(root);
+    platform::FakeClock clock;
+    ProcessSampler sampler(snaps.tree(), clock, 100);
+    sampler.sample();
+    clock.advance(1);
+    auto groups = sampler.finalize(*sampler.sample());
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].id, QStringLiteral("/srv/Notes.app"));
+    EXPECT_EQ(groups[0].name, QStringLiteral("Notes"));
+    EXPECT_EQ(ProcessSampler::displayNameCache().value(QStringLiteral("/srv/Notes.app")), QStringLiteral("Notes"));
+}
+
+TEST(ProcessSampler, CPUTimeGoingBackOrNoElapsedTimeGivesZero)
+{
+    Snapshots snaps("proc-back");
+    fs::path a = fs::path(testenv::scratchDir().toStdString()) / "back-a";
+    fs::path b = fs::path(testenv::scratchDir().toStdString()) / "back-b";
+    writeProcesses(a, {{10, "x", 500, 1}, {11, "y", 100, 1}});
+    writeProcesses(b, {{10, "x", 400, 1}, {11, "y", 300, 1}});
+    platform::FakeClock clock;
+    snaps.show(a);
+    ProcessSampler sampler(snaps.tree(), clock, 100);
+    sampler.sample();
+    snaps.show(b);
+    auto frozen = byId(*sampler.sample());  // the clock has not moved
+    EXPECT_EQ(frozen[QStringLiteral("pid:y")].cpu, 0.0);
+    clock.advance(1);
+    snaps.show(a);
+    auto back = byId(*sampler.sample());
+    EXPECT_EQ(back[QStringLiteral("pid:y")].cpu, 0.0);
+    EXPECT_DOUBLE_EQ(back[QStringLiteral("pid:x")].cpu, 1.0);
+}
+
+TEST(ProcessSampler, EmptyProcGivesNoGroupsAndRatioZero)
+{
+    Snapshots snaps("proc-empty");
+    fs::path root = fs::path(testenv::scratchDir().toStdString()) / "empty";
+    fs::create_directories(root / "proc");
+    snaps.show(root);
+    platform::FakeClock clock;
+    ProcessSampler sampler(snaps.tree(), clock, 100);
+    sampler.sample();
+    clock.advance(1);
+    auto groups = sampler.sample();
+    ASSERT_TRUE(groups.has_value());
+    EXPECT_TRUE(groups->empty());
+    EXPECT_EQ(sampler.totalCount(), 0);
+    EXPECT_EQ(sampler.readableRatio(), 0.0);
+}
+
+TEST(ProcessSampler, RankingKeepsEightByCPUAndEightByMemory)
+{
+    for (int count : {3, 8, 11}) {
+        SCOPED_TRACE(count);
+        Snapshots snaps("proc-rank");
+        fs::path a = fs::path(testenv::scratchDir().toStdString()) / ("rank-a" + std::to_string(count));
+        fs::path b = fs::path(testenv::scratchDir().toStdString()) / ("rank-b" + std::to_string(count));
+        std::vector<std::tuple<int, std::string, uint64_t, uint64_t>> before, after;
+        for (int i = 0; i < count; ++i) {
+            // CPU rises with i, memory falls with it.
+            before.emplace_back(100 + i, "p" + std::to_string(i), 0, 1000 - i);
+            after.emplace_back(100 + i, "p" + std::to_string(i), uint64_t(i) * 10, 1000 - i);
+        }
+        writeProcesses(a, before);
+        writeProcesses(b, after);
+        platform::FakeClock clock;
+        snaps.show(a);
+        ProcessSampler sampler(snaps.tree(), clock, 100);
+        EXPECT_FALSE(rankProcesses(sampler).has_value());
+        snaps.show(b);
+        clock.advance(1);
+        auto ranking = rankProcesses(sampler);
+        ASSERT_TRUE(ranking.has_value());
+        size_t shown = std::min(count, 8);
+        ASSERT_EQ(ranking->topByCPU.size(), shown);
+        ASSERT_EQ(ranking->topByMemory.size(), shown);
+        for (size_t i = 0; i < shown; ++i) {
+            EXPECT_EQ(ranking->topByCPU[i].name, QString("p%1").arg(count - 1 - int(i)));
+            EXPECT_EQ(ranking->topByMemory[i].name, QString("p%1").arg(i));
+        }
+        EXPECT_DOUBLE_EQ(ranking->readableRatio, 1.0);
+    }
+}
+
+TEST(ProcessSampler, OwnProcessIsFoundByPid)
+{
+    ProcessUsage g{QStringLiteral("pid:kestrova"), QString(), 0, 0, 2, std::nullopt,
+                   {ChildProcess{41, {}, 0, 0, 0}, ChildProcess{42, {}, 0, 0, 0}}};
+    EXPECT_TRUE(isOwnProcess(g, 42));
+    EXPECT_FALSE(isOwnProcess(g, 43));
+    EXPECT_EQ(ownProcessId(), int32_t(::getpid()));
+}
+
+TEST(ProcessSampler, ThreadsFromTwoReadingsBusiestFirst)
+{
+    fs::path root = fs::path(testenv::scratchDir().toStdString()) / "threads";
+    fs::path task = root / "proc/77/task";
+    auto thread = [&](int tid, const std::string& name, uint64_t ticks, char state, std::optional<uint64_t> runNs) {
+        writeFile(task / std::to_string(tid) / "stat", statLine(tid, name, ticks, 1, state));
+        if (runNs) writeFile(task / std::to_string(tid) / "schedstat", std::to_string(*runNs) + " 0 0\n");
+    };
+    thread(77, "main", 100, 'S', 1'000'000'000);
+    thread(78, "", 50, 'S', 500'000'000);          // unnamed
+    thread(79, "worker", 10, 'S', std::nullopt);  // no schedstat: clock ticks
+    thread(80, "ends", 10, 'S', 100'000'000);
+    platform::FakeClock clock;
+    auto threads = ProcessSampler::threads(77, platform::SysFs(root.string()), clock, [&] {
+        thread(77, "main", 110, 'S', 1'100'000'000);  // 0.2 core
+        thread(78, "", 75, 'R', 750'000'000);         // 0.5 core, running
+        thread(79, "worker", 35, 'R', std::nullopt);  // 0.5 core
+        fs::remove_all(task / "80");
+        thread(81, "born", 2, 'S', 50'000'000);       // 0.1 core, all inside the window
+        clock.advance(0.5);
+    });
+    const std::vector<ThreadUsage> expected = {
+        {78, QString(), 0.5, true},
+        {79, QStringLiteral("worker"), 0.5, true},
+        {77, QStringLiteral("main"), 0.2, false},
+        {81, QStringLiteral("born"), 0.1, false},
+    };
+    ASSERT_EQ(threads.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(threads[i].id, expected[i].id);
+        EXPECT_EQ(threads[i].name, expected[i].name);
+        EXPECT_NEAR(threads[i].cpu, expected[i].cpu, 1e-9);
+        EXPECT_EQ(threads[i].isRunning, expected[i].isRunning);
+    }
+    EXPECT_TRUE(ProcessSampler::threads(78000, platform::SysFs(root.string()), clock, [] {}).empty());
+}
+
+TEST(ProcessSampler, ThreadListStopsAt2048)
+{
+    fs::path root = fs::path(testenv::scratchDir().toStdString()) / "many-threads";
+    for (int tid = 1000; tid < 1000 + 2050; ++tid)
+        writeFile(root / "proc/1000/task" / std::to_string(tid) / "stat", statLine(tid, "t", 0));
+    platform::FakeClock clock;
+    auto threads = ProcessSampler::threads(1000, platform::SysFs(root.string()), clock, [&] { clock.advance(1); });
+    ASSERT_EQ(threads.size(), 2048u);
+    // Numeric order, so the two left out are the highest identifiers.
+    EXPECT_EQ(threads.front().id, 1000u);
+    EXPECT_EQ(threads.back().id, 3047u);
+}
