@@ -102,22 +102,37 @@ uint64_t statusKilobytes(std::string_view status, std::string_view key)
     return v ? *v * 1024 : 0;
 }
 
-// At most `limit` bytes from the start of a file under the tree's root.
+// At most `limit` bytes from the start of a file under the tree's root. A short read is the end:
+// the kernel hands out a /proc file in one piece, and sparing the read that would confirm the end
+// is a quarter of the syscalls of a sample.
 std::optional<std::string> readPrefix(const platform::SysFs& fs, const std::string& kernelPath, size_t limit)
 {
     int fd = ::open(fs.path(kernelPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     std::string out(limit, '\0');
     size_t got = 0;
+    bool failed = false;
     while (got < limit) {
-        ssize_t n = ::read(fd, out.data() + got, limit - got);
+        size_t wanted = limit - got;
+        ssize_t n = ::read(fd, out.data() + got, wanted);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = got == 0;
         if (n <= 0) break;
         got += size_t(n);
+        if (size_t(n) < wanted) break;
     }
     ::close(fd);
+    if (failed) return std::nullopt;
     out.resize(got);
     return out;
+}
+
+// The whole of a small /proc file; absent when missing, unreadable or `limit` bytes or longer.
+std::optional<std::string> readSmall(const platform::SysFs& fs, const std::string& kernelPath, size_t limit)
+{
+    auto text = readPrefix(fs, kernelPath, limit);
+    if (!text || text->size() >= limit) return std::nullopt;
+    return text;
 }
 
 QString lastPathComponent(const QString& path)
@@ -225,12 +240,12 @@ std::optional<std::vector<ProcessUsage>> ProcessSampler::sample()
 
     for (int32_t pid : pids) {
         if (pid <= 0) continue;
-        auto statText = fs_.readText(procPath(pid, "stat"), 4096);
+        auto statText = readSmall(fs_, procPath(pid, "stat"), 4096);
         std::optional<StatFields> stat = statText ? parseStat(*statText) : std::nullopt;
         if (stat && (stat->flags & kernelThreadFlag)) continue;
         ++listed;
         if (!stat) continue;
-        auto status = fs_.readText(procPath(pid, "status"), 16384);
+        auto status = readSmall(fs_, procPath(pid, "status"), 16384);
         if (!status) continue;
 
         Raw raw;
@@ -285,7 +300,7 @@ std::vector<ProcessUsage> ProcessSampler::finalize(std::vector<ProcessUsage> gro
             auto path = pathCache.find(c.id);
             c.name = path != pathCache.end() && !path->second.isEmpty() ? lastPathComponent(path->second)
                                                                          : unnamedProcess(c.id);
-            auto statText = fs_.readText(procPath(c.id, "stat"), 4096);
+            auto statText = readSmall(fs_, procPath(c.id, "stat"), 4096);
             auto stat = statText ? parseStat(*statText) : std::nullopt;
             c.threadCount = stat ? int64_t(stat->threadCount) : 0;
         }
@@ -333,7 +348,7 @@ std::vector<ThreadSample> readThreads(const platform::SysFs& fs, int32_t pid, co
     out.reserve(tids.size());
     for (int32_t tid : tids) {
         std::string dir = "task/" + std::to_string(tid) + "/";
-        auto text = fs.readText(procPath(pid, dir + "stat"), 4096);
+        auto text = readSmall(fs, procPath(pid, dir + "stat"), 4096);
         auto stat = text ? parseStat(*text) : std::nullopt;
         if (!stat) continue;
         ThreadSample t;
@@ -341,7 +356,7 @@ std::vector<ThreadSample> readThreads(const platform::SysFs& fs, int32_t pid, co
         t.name = QString::fromUtf8(stat->name.data(), qsizetype(stat->name.size()));
         t.ticksNs = ticksToNs(stat->cpuTicks, tb);
         t.running = stat->state == 'R';
-        if (auto sched = fs.readText(procPath(pid, dir + "schedstat"), 256)) {
+        if (auto sched = readSmall(fs, procPath(pid, dir + "schedstat"), 256)) {
             std::string_view s(*sched);
             t.runNs = number(s.substr(0, s.find(' ')));
         }

@@ -113,10 +113,13 @@ void measure(const char* label, const platform::SysFs& tree, int rounds, const s
 
     int64_t processes = sampler.readableCount();
     double n = double(std::max<int64_t>(1, processes));
-    std::printf("%s: %lld processes (%lld listed, %zu groups), %zu threads\n", label, (long long)processes,
-                (long long)sampler.totalCount(), named.size(), threadCount);
+    // Kernel threads cost one read each before they are left out.
+    double pids = double(std::max<size_t>(1, sampler.listAllPIDs().size()));
+    std::printf("%s: %lld processes (%lld listed, %.0f pids with kernel threads, %zu groups), %zu threads\n", label,
+                (long long)processes, (long long)sampler.totalCount(), pids, named.size(), threadCount);
     std::printf("  first sample   %8.2f ms  %6.2f us/process\n", first, perFirst);
-    std::printf("  steady sample  %8.2f ms  %6.2f us/process  (mean of %d)\n", steady, steady * 1000 / n, rounds);
+    std::printf("  steady sample  %8.2f ms  %6.2f us/process  %6.2f us/pid  (mean of %d)\n", steady, steady * 1000 / n,
+                steady * 1000 / pids, rounds);
     std::printf("  name all       %8.2f ms  %6.2f us/process\n", naming, naming * 1000 / n);
     std::printf("  thread lists   %8.2f ms  %6.2f us/thread   (two readings each, no wait)\n", threads,
                 threadCount ? threads * 1000 / double(threadCount) : 0.0);
