@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/SysFs.h"
+
+#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,5 +31,28 @@ struct AccessoryBattery {
     // Each part as a whole percent, labelled parts prefixed with their label: "左 80% · 右 75% · 盒 100%".
     QString levelText() const;
 
-    bool operator==(const AccessoryBattery&) const = default;
+    // Names are equal when canonically equivalent (composed and decomposed accents alike).
+    bool operator==(const AccessoryBattery& other) const;
+
+    // The Bluetooth source: connected devices as the Bluetooth report's JSON bytes.
+    using BluetoothReport = std::function<QByteArray()>;
+
+    // Peripheral batteries first, then Bluetooth devices whose names are not listed yet, sorted by
+    // name as a file browser does. Blocks for at most a few seconds on the system bus; not for the
+    // UI thread.
+    static std::vector<AccessoryBattery> readAll(const platform::SysFs& fs = platform::SysFs::system(),
+                                                 const BluetoothReport& bluetooth = systemBluetoothReport);
+    // Batteries the kernel reports for peripherals (power supplies of scope Device), one part each.
+    static std::vector<AccessoryBattery> readPowerSupplies(const platform::SysFs& fs);
+    // BlueZ's connected devices with a battery, as the report's JSON.
+    static QByteArray systemBluetoothReport();
+    // Records of the Bluetooth report; anything unexpected gives fewer records, never an error.
+    static std::vector<AccessoryBattery> parseSystemProfiler(const QByteArray& json);
+    // The part under `key` of one device of the report, when it holds a usable percent text.
+    static std::optional<Part> batteryPart(const QString& key, const std::optional<QString>& label,
+                                           const QJsonObject& device);
+    static Kind kindFromName(const QString& name);
+    // `first` followed by the records of `more` whose names it lacks, sorted by name.
+    static std::vector<AccessoryBattery> merged(std::vector<AccessoryBattery> first,
+                                                const std::vector<AccessoryBattery>& more);
 };
