@@ -1,0 +1,101 @@
+#include "monitor/Executors.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
+SerialWorker::SerialWorker(const QString& name)
+{
+    thread_ = new QThread;
+    thread_->setObjectName(name);
+    context_ = new QObject;
+    context_->moveToThread(thread_);
+    thread_->start();
+}
+
+SerialWorker::~SerialWorker()
+{
+    shutdown(QDeadlineTimer(500));
+}
+
+void SerialWorker::post(std::function<void()> job)
+{
+    if (!context_) return;
+    QMetaObject::invokeMethod(context_, std::move(job), Qt::QueuedConnection);
+}
+
+void SerialWorker::shutdown(QDeadlineTimer deadline)
+{
+    if (!thread_) return;
+    // Leaving the loop drops the jobs still queued; the one running (if any) ends first.
+    thread_->quit();
+    if (thread_->wait(deadline)) {
+        delete context_;
+        delete thread_;
+    }
+    // else: a job is stuck in a slow read; the thread, its context and the queued jobs stay allocated
+    // until the process ends, as deleting a running thread would abort.
+    context_ = nullptr;
+    thread_ = nullptr;
+}
+
+UtilityPool::UtilityPool() : pool_(new QThreadPool)
+{
+    pool_->setThreadPriority(QThread::LowPriority);
+}
+
+UtilityPool::~UtilityPool()
+{
+    shutdown(QDeadlineTimer(500));
+}
+
+void UtilityPool::post(std::function<void()> job)
+{
+    if (pool_) pool_->start(std::move(job));
+}
+
+void UtilityPool::shutdown(QDeadlineTimer deadline)
+{
+    if (!pool_) return;
+    pool_->clear();
+    const int wait = deadline.isForever() ? -1 : int(std::max<qint64>(0, deadline.remainingTime()));
+    if (pool_->waitForDone(wait))
+        delete pool_;
+    // else: a task is still running; the pool is left alive so its threads are never torn down under it.
+    pool_ = nullptr;
+}
+
+void ManualExecutor::post(std::function<void()> job)
+{
+    ++posted_;
+    jobs_.push_back(std::move(job));
+}
+
+bool ManualExecutor::runNext()
+{
+    if (jobs_.empty()) return false;
+    auto job = std::move(jobs_.front());
+    jobs_.pop_front();
+    job();
+    return true;
+}
+
+void ManualExecutor::runAll()
+{
+    while (runNext()) {
+    }
+}
+
+void ResultInbox::post(std::function<void()> result)
+{
+    std::lock_guard lock(mutex_);
+    if (target_) QMetaObject::invokeMethod(target_, std::move(result), Qt::QueuedConnection);
+}
+
+void ResultInbox::close()
+{
+    std::lock_guard lock(mutex_);
+    target_ = nullptr;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+class QThreadPool;
+
+// Runs jobs away from the caller. Jobs are posted from the UI thread only.
+class Executor {
+public:
+    virtual ~Executor() = default;
+    virtual void post(std::function<void()> job) = 0;
+    // Drops jobs that have not started and waits until `deadline` for a running one; work still
+    // running then is abandoned (left to finish on its own), so quitting never hangs. Later posts
+    // are dropped.
+    virtual void shutdown(QDeadlineTimer deadline) { (void)deadline; }
+};
+
+// One thread that runs jobs one at a time, in the order they were posted.
+class SerialWorker final : public Executor {
+public:
+    explicit SerialWorker(const QString& name);
+    ~SerialWorker() override;
+
+    void post(std::function<void()> job) override;
+    void shutdown(QDeadlineTimer deadline) override;
+
+private:
+    QThread* thread_ = nullptr;
+    QObject* context_ = nullptr;  // lives on the thread; jobs are queued calls on it
+};
+
+// A private pool for blocking utility work (never the global pool, whose end the application
+// waits for without a limit).
+class UtilityPool final : public Executor {
+public:
+    UtilityPool();
+    ~UtilityPool() override;
+
+    void post(std::function<void()> job) override;
+    void shutdown(QDeadlineTimer deadline) override;
+
+private:
+    QThreadPool* pool_ = nullptr;
+};
+
+// Holds jobs until the test runs them.
+class ManualExecutor final : public Executor {
+public:
+    void post(std::function<void()> job) override;
+    size_t pending() const { return jobs_.size(); }
+    // Runs the oldest job; false when there was none.
+    bool runNext();
+    void runAll();
+    size_t posted() const { return posted_; }
+
+private:
+    std::deque<std::function<void()>> jobs_;
+    size_t posted_ = 0;
+};
+
+// The way back to the UI thread for results of work done elsewhere. A result is delivered as a queued
+// call on the target, so it runs on the target's thread; once the target has closed the inbox (it
+// does so before it goes away) results are dropped.
+class ResultInbox {
+public:
+    explicit ResultInbox(QObject* target) : target_(target) {}
+
+    void post(std::function<void()> result);
+    void close();
+
+private:
+    std::mutex mutex_;
+    QObject* target_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "monitor/History.h"
+#include "readings/DiskHealth.h"
+#include "readings/MacDeviceInfo.h"
+#include "readings/MacSensors.h"
+#include "readings/MemoryReading.h"
+#include "readings/PowerReading.h"
+#include "readings/StorageReading.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// What the health check scores, taken from the monitor's readings of one moment.
+struct HealthInput {
+    QString deviceName;
+    QString systemVersion;
+    std::optional<double> cpuAverage;              // 0…1
+    std::optional<double> memoryUsed;              // 0…1
+    std::optional<int64_t> memoryPressureLevel;    // 0…2
+    std::optional<StorageReading> storage;
+    int64_t thermalLevel = 0;                      // 0…3
+    std::optional<int64_t> batteryHealthPercent;
+    std::optional<int64_t> batteryCycleCount;
+    std::optional<double> batteryLevel;            // 0…1
+    bool isCharging = false;
+    std::optional<double> cpuTemperature;          // °C
+    std::optional<int64_t> diskLifeRemaining;      // percent
+    bool diskHasProblem = false;
+    std::optional<QString> batteryMissingHint;
+
+    bool operator==(const HealthInput&) const = default;
+};
+
+// The monitor's readings that the health check looks at.
+struct HealthReadings {
+    const MacDeviceInfo& device;
+    const History& cpuHistory;
+    const std::optional<MemoryReading>& memory;
+    const MacPressureReading& pressure;
+    const std::optional<StorageReading>& storage;
+    int thermalState = 0;
+    const std::optional<MacBatteryReading>& battery;
+    const std::optional<SensorReading>& sensors;
+    const std::optional<DiskHealth>& diskHealth;
+};
+
+HealthInput makeHealthInput(const HealthReadings& readings);

@@ -1,0 +1,122 @@
+#include "monitor/MacMonitor.h"
+
+#include "platform/Text.h"
+
+MacMonitor::MacMonitor(MonitorEnvironment environment, QObject* parent)
+    : QObject(parent),
+      clock_(environment.clock ? environment.clock : &platform::Clock::system()),
+      readers_(std::move(environment.readers)),
+      hooks_(std::move(environment.hooks)),
+      utility_(environment.utility ? std::move(environment.utility) : std::make_shared<UtilityPool>()),
+      inbox_(std::make_shared<ResultInbox>(this))
+{
+    pressure_ = readers_.pressure ? readers_.pressure() : MacPressureReading{};
+    gpuInfo_ = readers_.gpuInfo ? readers_.gpuInfo() : GPUInfo{};
+    connection_ = L("检测中");
+    diskInfo_ = readers_.diskInfo ? readers_.diskInfo() : MacDiskInfo{};
+    thermalState_ = readers_.thermalState ? readers_.thermalState() : 0;
+    isLowPowerMode_ = readers_.lowPowerMode ? readers_.lowPowerMode() : false;
+    device_ = readers_.device ? readers_.device() : MacDeviceInfo{};
+
+    std::shared_ptr<Executor> worker = environment.worker;
+    if (!worker) worker = std::make_shared<SerialWorker>(QStringLiteral("kestrova.direct"));
+    directSampler_ = std::make_unique<MacDirectSampler>(std::move(worker), std::move(readers_.direct));
+    pathMonitor_ = std::move(environment.pathMonitor);
+
+    loopTimer_.setSingleShot(true);
+    loopTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&loopTimer_, &QTimer::timeout, this, &MacMonitor::samplingLoop);
+}
+
+MacMonitor::~MacMonitor()
+{
+    inbox_->close();
+    loopTimer_.stop();
+    pathMonitor_.reset();
+    const QDeadlineTimer deadline(600);
+    directSampler_->shutdown(deadline);
+    utility_->shutdown(deadline);
+}
+
+void MacMonitor::setShowingHealthCheck(bool value)
+{
+    updateIfChanged(showingHealthCheck_, value, Field::showingHealthCheck);
+}
+
+void MacMonitor::setDashboardTab(DashboardTab value)
+{
+    updateIfChanged(dashboardTab_, value, Field::dashboardTab);
+}
+
+void MacMonitor::setHistoryEventID(std::optional<QUuid> value)
+{
+    updateIfChanged(historyEventID_, std::move(value), Field::historyEventID);
+}
+
+void MacMonitor::start()
+{
+    if (started_) return;
+    updateIfChanged(started_, true, Field::started);
+
+    // The inventory is read once, away from the UI thread, and stored whole.
+    utility_->post([reader = readers_.components, inbox = inbox_, this] {
+        MacComponentInfo info = reader ? reader() : MacComponentInfo{};
+        inbox->post([this, info = std::move(info)] { write(components_, info, Field::components); });
+    });
+
+    if (pathMonitor_)
+        pathMonitor_->start([inbox = inbox_, this](const platform::NetworkPath& path) {
+            inbox->post([this, path] { handlePath(path); });
+        });
+
+    loopTimer_.start(0);
+}
+
+void MacMonitor::handleAlertOpen(std::optional<QUuid> id)
+{
+    if (id) {
+        setHistoryEventID(id);
+        if (dashboardTab_ != DashboardTab::history) setDashboardTab(DashboardTab::history);
+    }
+    updateIfChanged(openDashboardRequest_, openDashboardRequest_ + 1, Field::openDashboardRequest);
+}
+
+void MacMonitor::handlePath(const platform::NetworkPath& path)
+{
+    const bool metered = path.isExpensive || path.isConstrained;
+    updateIfChanged(isMeteredNetwork_, metered, Field::isMeteredNetwork);
+
+    QString text;
+    if (!path.satisfied)
+        text = L("未连接");
+    else if (path.usesWired)
+        text = L("有线网络");
+    else if (path.usesWifi)
+        text = L("Wi‑Fi");
+    else if (path.usesCellular)
+        text = L("蜂窝（共享网络）");
+    else
+        text = L("其他 / VPN");
+    updateIfChanged(connection_, text, Field::connection);
+}
+
+HealthInput MacMonitor::makeHealthInput() const
+{
+    return ::makeHealthInput(HealthReadings{device_, cpuHistory_, memory_, pressure_, storage_, thermalState_, battery_,
+                                            sensors_, diskHealth_});
+}
+
+HealthReport MacMonitor::makeHealthReport() const
+{
+    return HealthReport::build(makeHealthInput(), clock_->now());
+}
+
+void MacMonitor::evaluateAlerts(std::optional<double> cpuTotal)
+{
+    if (hooks_.evaluateAlerts) hooks_.evaluateAlerts(*this, cpuTotal);
+}
+
+void MacMonitor::recordHistory()
+{
+    if (hooks_.recordHistory) hooks_.recordHistory(*this);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "monitor/Executors.h"
+#include "platform/Clock.h"
+#include "platform/NetworkPathMonitor.h"
+#include "readings/AccessoryBattery.h"
+#include "readings/CPUSampler.h"
+#include "readings/DiskHealth.h"
+#include "readings/DiskIOSampler.h"
+#include "readings/GPUReading.h"
+#include "readings/MacComponentInfo.h"
+#include "readings/MacDeviceInfo.h"
+#include "readings/MacDiskInfo.h"
+#include "readings/MacSensors.h"
+#include "readings/MemoryReading.h"
+#include "readings/NetworkSampler.h"
+#include "readings/PowerReading.h"
+#include "readings/ProcessSampler.h"
+#include "readings/StorageReading.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MacMonitor;
+
+// What the worker needs of the one process sampler; all four share the sampler's state and are
+// called on the worker only.
+struct ProcessSource {
+    std::function<std::optional<std::vector<ProcessUsage>>()> sample;
+    std::function<std::vector<ProcessUsage>(std::vector<ProcessUsage>)> finalize;
+    std::function<int64_t()> readableCount;
+    std::function<int64_t()> totalCount;
+};
+
+// The reads that run on the monitor's serial worker.
+struct DirectReaders {
+    // Called on the worker at the first sensor request; the reader it returns is kept for the run.
+    std::function<std::function<std::optional<SensorReading>()>()> makeSensorReader;
+    ProcessSource processes;
+    std::function<std::optional<DiskHealth>()> diskHealth;
+};
+
+// Every reading the monitor takes, as functions; a sampler is a function that keeps its previous
+// counters in what it captures. A reader left empty gives no reading (or the record's empty value
+// where the reading is not optional), so readers can be wired one by one.
+struct MonitorReaders {
+    // Once, at creation.
+    std::function<GPUInfo()> gpuInfo;
+    std::function<MacDiskInfo()> diskInfo;
+    std::function<MacDeviceInfo()> device;
+
+    // On the UI thread, at the tick's cadences; each must answer at once.
+    std::function<std::optional<CPUReading>()> cpu;
+    std::function<std::optional<MemoryReading>()> memory;
+    std::function<double()> ownCPU;
+    std::function<std::optional<NetworkReading>()> network;
+    std::function<std::optional<GPUReading>()> gpu;
+    std::function<std::optional<DiskIOReading>()> diskIO;
+    std::function<MacPressureReading()> pressure;  // also at creation
+    std::function<int()> thermalState;             // also at creation
+    std::function<bool()> lowPowerMode;            // also at creation
+    std::function<std::optional<MacPowerReading>()> power;
+    std::function<std::optional<MacBatteryReading>()> battery;
+    std::function<std::optional<StorageReading>()> storage;
+
+    // On the serial worker.
+    DirectReaders direct;
+
+    // On the utility pool.
+    std::function<std::vector<AccessoryBattery>()> accessories;
+    std::function<MacComponentInfo()> components;
+};
+
+// Consumers the tick hands its results to, on the UI thread.
+struct MonitorHooks {
+    // After every reading of the tick: the alert engine's evaluation, given this tick's CPU total.
+    std::function<void(MacMonitor&, std::optional<double> cpuTotal)> evaluateAlerts;
+    // Then the per-minute history feed.
+    std::function<void(MacMonitor&)> recordHistory;
+    // After every accessory refresh, changed or not.
+    std::function<void(MacMonitor&, const std::vector<AccessoryBattery>&)> checkAccessories;
+};
+
+// Everything a monitor is made from. Executors left empty are made by the monitor (a serial worker
+// thread and a private pool).
+struct MonitorEnvironment {
+    const platform::Clock* clock = &platform::Clock::system();
+    std::shared_ptr<Executor> worker;
+    std::shared_ptr<Executor> utility;
+    MonitorReaders readers;
+    std::unique_ptr<platform::NetworkPathMonitor> pathMonitor;
+    MonitorHooks hooks;
+};
