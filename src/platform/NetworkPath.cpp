@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <set>
 
 namespace platform {
@@ -10,11 +11,10 @@ namespace {
 constexpr unsigned routeUp = 0x0001;
 constexpr unsigned routeReject = 0x0200;
 
+// Addresses and masks are hex digits; an IPv6 one is too long for any integer type.
 bool isHexZero(const QString& s)
 {
-    bool ok = false;
-    const qulonglong v = s.toULongLong(&ok, 16);
-    return ok && v == 0 && !s.isEmpty();
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
 std::optional<unsigned> hexFlags(const QString& s)
