@@ -23,13 +23,15 @@ SerialWorker::~SerialWorker()
 void SerialWorker::post(std::function<void()> job)
 {
     if (!context_) return;
-    QMetaObject::invokeMethod(context_, std::move(job), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_, [stopped = stopped_, job = std::move(job)] { if (!*stopped) job(); }, Qt::QueuedConnection);
 }
 
 void SerialWorker::shutdown(QDeadlineTimer deadline)
 {
     if (!thread_) return;
-    // Leaving the loop drops the jobs still queued; the one running (if any) ends first.
+    // Jobs still queued are dropped; the one running (if any) ends first.
+    *stopped_ = true;
     thread_->quit();
     if (thread_->wait(deadline)) {
         delete context_;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QObject>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ public:
 private:
     QThread* thread_ = nullptr;
     QObject* context_ = nullptr;  // lives on the thread; jobs are queued calls on it
+    std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // A private pool for blocking utility work (never the global pool, whose end the application
