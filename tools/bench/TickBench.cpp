@@ -1,0 +1,74 @@
+// Times the UI-thread part of the monitor's tick with the machine's real readers.
+//   kestrova-tick-bench [--ticks N] [--interval-ms M]
+// Between ticks the event loop runs for the interval, so background results are applied as in the
+// program; only the tick itself is timed.
+
+#include "monitor/MacMonitor.h"
+#include "monitor/SystemReaders.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[size_t(p * double(v.size() - 1) + 0.5)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int ticks = 300, intervalMs = 50;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--ticks")) ticks = std::max(1, args[i + 1].toInt());
+        if (args[i] == QLatin1String("--interval-ms")) intervalMs = std::max(0, args[i + 1].toInt());
+    }
+
+    MonitorEnvironment env = systemMonitorEnvironment();
+    const MonitorReaders& r = env.readers;
+    std::printf("UI-thread readers wired:");
+    const std::pair<const char*, bool> wired[] = {
+        {"cpu", bool(r.cpu)},       {"memory", bool(r.memory)},   {"ownCPU", bool(r.ownCPU)},
+        {"network", bool(r.network)}, {"gpu", bool(r.gpu)},       {"diskIO", bool(r.diskIO)},
+        {"pressure", bool(r.pressure)}, {"thermal", bool(r.thermalState)}, {"lowPower", bool(r.lowPowerMode)},
+        {"power", bool(r.power)},   {"battery", bool(r.battery)}, {"storage", bool(r.storage)}};
+    for (const auto& [name, on] : wired)
+        if (on) std::printf(" %s", name);
+    std::printf("\nbackground readers wired:");
+    const std::pair<const char*, bool> background[] = {
+        {"sensors", bool(r.direct.makeSensorReader)}, {"processes", bool(r.direct.processes.sample)},
+        {"diskHealth", bool(r.direct.diskHealth)},    {"accessories", bool(r.accessories)},
+        {"components", bool(r.components)},           {"path", bool(env.pathMonitor)}};
+    for (const auto& [name, on] : background)
+        if (on) std::printf(" %s", name);
+    std::printf("\n");
+
+    MacMonitor monitor(std::move(env));
+    std::vector<double> times;
+    times.reserve(size_t(ticks));
+    for (int i = 0; i < ticks; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        monitor.tick();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QDeadlineTimer pause(intervalMs);
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, std::max<qint64>(1, pause.remainingTime()));
+        } while (!pause.hasExpired());
+    }
+    std::printf("ticks %d, interval %d ms\n", ticks, intervalMs);
+    std::printf("tick on the UI thread: median %.3f ms, p90 %.3f ms, max %.3f ms\n", percentile(times, 0.5),
+                percentile(times, 0.9), *std::max_element(times.begin(), times.end()));
+    std::printf("first tick %.3f ms\n", times.front());
+    return 0;
+}
