@@ -17,12 +17,44 @@ MonitorEnvironment systemMonitorEnvironment()
     const platform::SysFs& fs = platform::SysFs::system();
     MonitorReaders& r = env.readers;
 
+    r.gpuInfo = [] { return GPUInfo::read(); };
+    r.diskInfo = [] { return MacDiskInfo::current(); };
+    r.device = [] { return MacDeviceInfo::current(); };
+
+    auto cpuSampler = std::make_shared<CPUSampler>();
+    r.cpu = [cpuSampler] { return cpuSampler->sample(); };
+    r.memory = [] { return MemoryReading::read(); };
     auto ownCpu = std::make_shared<platform::OwnCpuMeter>();
     r.ownCPU = [ownCpu] { return ownCpu->sample(); };
+    auto networkSampler = std::make_shared<NetworkSampler>();
+    r.network = [networkSampler] { return networkSampler->sample(); };
+    r.gpu = [] { return GPUReading::read(); };
+    auto diskIOSampler = std::make_shared<DiskIOSampler>();
+    r.diskIO = [diskIOSampler] { return diskIOSampler->sample(); };
+    r.pressure = [] { return MacPressureReading::read(); };
     auto thermal = std::make_shared<platform::ThermalStateSource>(fs, post);
     r.thermalState = [thermal] { return thermal->current(); };
     auto lowPower = std::make_shared<platform::LowPowerModeSource>(post);
     r.lowPowerMode = [lowPower] { return lowPower->isEnabled(); };
+    r.power = [] { return MacPowerReading::read(); };
+    r.battery = [] { return MacBatteryReading::read(); };
+    r.storage = [] { return StorageReading::read(); };
+
+    // The sensor connection is opened on the worker at the first request and kept for the run.
+    r.direct.makeSensorReader = [] {
+        auto sensors = std::make_shared<MacSensors>();
+        return std::function<std::optional<SensorReading>()>([sensors] { return sensors->read(); });
+    };
+    r.direct.diskHealth = [] { return DiskHealth::read(); };
+    // Not wired yet: the process ranking (r.direct.processes) and the accessory batteries (r.accessories).
+
+    r.components = [] {
+        MacComponentInfo info;
+        MacComponentInfo::loadSystemProfiler(info);
+        MacComponentInfo::loadNVMeCharacteristics(info);
+        MacComponentInfo::loadSmartBattery(info);
+        return info;
+    };
 
     env.pathMonitor = std::make_unique<platform::SystemNetworkPathMonitor>();
     return env;
