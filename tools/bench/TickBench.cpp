@@ -1,7 +1,7 @@
 // Times the UI-thread part of the monitor's tick with the machine's real readers.
 //   kestrova-tick-bench [--ticks N] [--interval-ms M]
 // Between ticks the event loop runs for the interval, so background results are applied as in the
-// program; only the tick itself is timed.
+// program; only the tick itself is timed, by the wall clock and by the thread's CPU time.
 
 #include "monitor/MacMonitor.h"
 #include "monitor/SystemReaders.h"
@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -20,6 +23,14 @@ double percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
     return v[size_t(p * double(v.size() - 1) + 0.5)];
+}
+
+// Time this thread spent on a CPU; unlike the wall clock it leaves out waits for other processes.
+double threadCpuMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -35,7 +46,7 @@ int main(int argc, char** argv)
     }
 
     MonitorEnvironment env = systemMonitorEnvironment();
-    const MonitorReaders& r = env.readers;
+    MonitorReaders& r = env.readers;
     std::printf("UI-thread readers wired:");
     const std::pair<const char*, bool> wired[] = {
         {"cpu", bool(r.cpu)},       {"memory", bool(r.memory)},   {"ownCPU", bool(r.ownCPU)},
@@ -53,14 +64,40 @@ int main(int argc, char** argv)
         if (on) std::printf(" %s", name);
     std::printf("\n");
 
+    // Each UI-thread reader is timed inside the ticks too, so a slow one can be named.
+    std::map<std::string, std::vector<double>> perReader;
+    auto timed = [&perReader](const char* name, auto& reader) {
+        if (!reader) return;
+        reader = [&perReader, name, inner = reader]() {
+            const double before = threadCpuMs();
+            auto result = inner();
+            perReader[name].push_back(threadCpuMs() - before);
+            return result;
+        };
+    };
+    timed("cpu", r.cpu);
+    timed("memory", r.memory);
+    timed("ownCPU", r.ownCPU);
+    timed("network", r.network);
+    timed("gpu", r.gpu);
+    timed("diskIO", r.diskIO);
+    timed("pressure", r.pressure);
+    timed("thermal", r.thermalState);
+    timed("lowPower", r.lowPowerMode);
+    timed("power", r.power);
+    timed("battery", r.battery);
+    timed("storage", r.storage);
+
     MacMonitor monitor(std::move(env));
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     times.reserve(size_t(ticks));
     for (int i = 0; i < ticks; ++i) {
         QElapsedTimer timer;
+        const double cpuBefore = threadCpuMs();
         timer.start();
         monitor.tick();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(threadCpuMs() - cpuBefore);
         QDeadlineTimer pause(intervalMs);
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, std::max<qint64>(1, pause.remainingTime()));
@@ -69,6 +106,14 @@ int main(int argc, char** argv)
     std::printf("ticks %d, interval %d ms\n", ticks, intervalMs);
     std::printf("tick on the UI thread: median %.3f ms, p90 %.3f ms, max %.3f ms\n", percentile(times, 0.5),
                 percentile(times, 0.9), *std::max_element(times.begin(), times.end()));
+    std::printf("UI thread's CPU time per tick: median %.3f ms, p90 %.3f ms\n", percentile(cpuTimes, 0.5),
+                percentile(cpuTimes, 0.9));
     std::printf("first tick %.3f ms\n", times.front());
+    std::printf("CPU time per call inside the ticks (median, mean):\n");
+    for (const auto& [name, t] : perReader) {
+        double sum = 0;
+        for (double v : t) sum += v;
+        std::printf("  %-9s %.3f ms  %.3f ms  (%zu calls)\n", name.c_str(), percentile(t, 0.5), sum / double(t.size()), t.size());
+    }
     return 0;
 }

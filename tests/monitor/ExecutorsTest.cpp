@@ -1,0 +1,114 @@
+#include "monitor/Executors.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A job that holds its thread until released, as a hung read would.
+struct Gate {
+    std::atomic<bool> open{false};
+    std::atomic<bool> entered{false};
+    std::atomic<bool> left{false};
+    void hold()
+    {
+        entered = true;
+        QElapsedTimer t;
+        t.start();
+        while (!open && t.elapsed() < 20000) QThread::msleep(5);
+        left = true;
+    }
+    void waitEntered()
+    {
+        while (!entered) QThread::msleep(1);
+    }
+    void release()
+    {
+        open = true;
+        while (!left) QThread::msleep(1);
+    }
+};
+
+}  // namespace
+
+TEST(Executors, SerialWorkerRunsJobsInOrderOnOneThread)
+{
+    SerialWorker worker(QStringLiteral("test.serial"));
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<QThread*> threads;
+    std::atomic<int> done{0};
+    for (int i = 0; i < 20; ++i)
+        worker.post([&, i] {
+            std::lock_guard lock(mutex);
+            order.push_back(i);
+            threads.push_back(QThread::currentThread());
+            ++done;
+        });
+    while (done < 20) QThread::msleep(1);
+    std::lock_guard lock(mutex);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(order[size_t(i)], i);
+    EXPECT_EQ(std::set<QThread*>(threads.begin(), threads.end()).size(), 1u);
+    EXPECT_NE(threads.front(), QThread::currentThread());
+}
+
+TEST(Executors, ShutdownAbandonsAStuckJobAndDropsTheQueue)
+{
+    auto gate = std::make_shared<Gate>();
+    auto queuedRan = std::make_shared<std::atomic<bool>>(false);
+    {
+        SerialWorker worker(QStringLiteral("test.stuck"));
+        worker.post([gate] { gate->hold(); });
+        worker.post([queuedRan] { *queuedRan = true; });
+        gate->waitEntered();
+        QElapsedTimer t;
+        t.start();
+        worker.shutdown(QDeadlineTimer(100));
+        EXPECT_LT(t.elapsed(), 2000);
+        worker.post([queuedRan] { *queuedRan = true; });  // after shutdown: dropped
+    }
+    gate->release();
+    QThread::msleep(50);
+    EXPECT_FALSE(*queuedRan);
+}
+
+TEST(Executors, PoolShutdownDoesNotWaitForAStuckTask)
+{
+    auto gate = std::make_shared<Gate>();
+    {
+        UtilityPool pool;
+        pool.post([gate] { gate->hold(); });
+        gate->waitEntered();
+        QElapsedTimer t;
+        t.start();
+        pool.shutdown(QDeadlineTimer(100));
+        EXPECT_LT(t.elapsed(), 2000);
+    }
+    gate->release();
+}
+
+TEST(Executors, InboxDeliversOnTheTargetsThreadUntilClosed)
+{
+    QObject target;
+    ResultInbox inbox(&target);
+    QThread* ranOn = nullptr;
+    int runs = 0;
+    std::thread([&] { inbox.post([&] { ranOn = QThread::currentThread(); ++runs; }); }).join();
+    EXPECT_EQ(runs, 0);  // not before the target's thread gets to it
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ranOn, QThread::currentThread());
+
+    inbox.close();
+    std::thread([&] { inbox.post([&] { ++runs; }); }).join();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(runs, 1);
+}
