@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <thread>
 
 SerialWorker::SerialWorker(const QString& name)
 {
@@ -36,9 +37,16 @@ void SerialWorker::shutdown(QDeadlineTimer deadline)
     if (thread_->wait(deadline)) {
         delete context_;
         delete thread_;
+    } else {
+        // A job is stuck in a slow read. Deleting a running thread would abort, so the thread is left
+        // to end on its own and cleans up after itself when (and if) it does before the process ends.
+        QObject::connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
+        QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+        if (thread_->isFinished()) {
+            delete context_;
+            delete thread_;
+        }
     }
-    // else: a job is stuck in a slow read; the thread, its context and the queued jobs stay allocated
-    // until the process ends, as deleting a running thread would abort.
     context_ = nullptr;
     thread_ = nullptr;
 }
@@ -63,9 +71,18 @@ void UtilityPool::shutdown(QDeadlineTimer deadline)
     if (!pool_) return;
     pool_->clear();
     const int wait = deadline.isForever() ? -1 : int(std::max<qint64>(0, deadline.remainingTime()));
-    if (pool_->waitForDone(wait))
+    if (pool_->waitForDone(wait)) {
         delete pool_;
-    // else: a task is still running; the pool is left alive so its threads are never torn down under it.
+    } else {
+        // A task is stuck. The pool is handed to a helper thread that deletes it once the task ends, so
+        // quitting never waits for it and no thread is torn down under a running task.
+        QThreadPool* pool = pool_;
+        pool->moveToThread(nullptr);
+        std::thread([pool] {
+            pool->waitForDone();
+            delete pool;
+        }).detach();
+    }
     pool_ = nullptr;
 }
 

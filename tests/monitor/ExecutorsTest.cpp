@@ -76,7 +76,12 @@ TEST(Executors, ShutdownAbandonsAStuckJobAndDropsTheQueue)
         worker.post([queuedRan] { *queuedRan = true; });  // after shutdown: dropped
     }
     gate->release();
-    QThread::msleep(50);
+    // The abandoned thread cleans up after itself once it ends.
+    for (int i = 0; i < 20; ++i) {
+        QThread::msleep(10);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_FALSE(*queuedRan);
 }
 

@@ -112,8 +112,12 @@ TEST(MonitorLoop, SlowReadRunsOnceOffTheUiThreadAndQuittingDoesNotWait)
     QElapsedTimer wait;
     wait.start();
     while (!*sensorDone && wait.elapsed() < 10000) QThread::msleep(10);
-    QThread::msleep(50);
-    QCoreApplication::sendPostedEvents();
+    // The abandoned thread cleans up after itself once it ends.
+    for (int i = 0; i < 20; ++i) {
+        QThread::msleep(10);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_TRUE(sensorDone->load());
     EXPECT_TRUE(log->of("diskHealth").empty());  // dropped at quit, not run
 }
