@@ -1,21 +1,5 @@
 #include "monitor/MacDirectSampler.h"
 
-#include <algorithm>
-
-namespace {
-
-constexpr size_t rankedCount = 8;
-
-std::vector<ProcessUsage> topBy(std::vector<ProcessUsage> groups, auto key, const ProcessSource& source)
-{
-    std::stable_sort(groups.begin(), groups.end(),
-                     [&](const ProcessUsage& a, const ProcessUsage& b) { return key(a) > key(b); });
-    if (groups.size() > rankedCount) groups.resize(rankedCount);
-    return source.finalize ? source.finalize(std::move(groups)) : groups;
-}
-
-}  // namespace
-
 struct MacDirectSampler::State {
     DirectReaders readers;
     bool sensorReaderMade = false;
@@ -41,7 +25,9 @@ void MacDirectSampler::readSensors(std::function<void(std::optional<SensorReadin
 
 void MacDirectSampler::rankProcesses(std::function<void(std::optional<ProcessRanking>)> done)
 {
-    worker_->post([state = state_, done = std::move(done)] { done(rank(state->readers.processes)); });
+    worker_->post([state = state_, done = std::move(done)] {
+        done(state->readers.rankProcesses ? state->readers.rankProcesses() : std::nullopt);
+    });
 }
 
 void MacDirectSampler::readDiskHealth(std::function<void(std::optional<DiskHealth>)> done)
@@ -54,18 +40,4 @@ void MacDirectSampler::readDiskHealth(std::function<void(std::optional<DiskHealt
 void MacDirectSampler::shutdown(QDeadlineTimer deadline)
 {
     worker_->shutdown(deadline);
-}
-
-std::optional<ProcessRanking> MacDirectSampler::rank(const ProcessSource& source)
-{
-    if (!source.sample) return std::nullopt;
-    std::optional<std::vector<ProcessUsage>> groups = source.sample();
-    if (!groups) return std::nullopt;
-    ProcessRanking ranking;
-    ranking.topByCPU = topBy(*groups, [](const ProcessUsage& g) { return g.cpu; }, source);
-    ranking.topByMemory = topBy(std::move(*groups), [](const ProcessUsage& g) { return g.memory; }, source);
-    const int64_t total = source.totalCount ? source.totalCount() : 0;
-    const int64_t readable = source.readableCount ? source.readableCount() : 0;
-    ranking.readableRatio = total > 0 ? double(readable) / double(total) : 0;
-    return ranking;
 }

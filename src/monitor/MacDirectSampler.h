@@ -8,16 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
-
-// The two ranked process lists and the share of processes whose usage could be read.
-struct ProcessRanking {
-    std::vector<ProcessUsage> topByCPU;
-    std::vector<ProcessUsage> topByMemory;
-    double readableRatio = 0;
-
-    bool operator==(const ProcessRanking&) const = default;
-};
 
 // The monitor's serial background worker. It owns the sensor reader (made on the first sensor
 // request and kept, also when it could not open the sensors) and the process sampler; only jobs on
@@ -32,11 +22,6 @@ public:
     void readDiskHealth(std::function<void(std::optional<DiskHealth>)> done);
 
     void shutdown(QDeadlineTimer deadline);
-
-    // One ranking: the sampled groups sorted (stably) by CPU and by memory, largest first, the first 8
-    // of each named by the sampler; the ratio of readable to listed processes. None when the sampler
-    // gave nothing.
-    static std::optional<ProcessRanking> rank(const ProcessSource& source);
 
 private:
     struct State;

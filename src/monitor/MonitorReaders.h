@@ -25,20 +25,12 @@
 
 class MacMonitor;
 
-// What the worker needs of the one process sampler; all four share the sampler's state and are
-// called on the worker only.
-struct ProcessSource {
-    std::function<std::optional<std::vector<ProcessUsage>>()> sample;
-    std::function<std::vector<ProcessUsage>(std::vector<ProcessUsage>)> finalize;
-    std::function<int64_t()> readableCount;
-    std::function<int64_t()> totalCount;
-};
-
 // The reads that run on the monitor's serial worker.
 struct DirectReaders {
     // Called on the worker at the first sensor request; the reader it returns is kept for the run.
     std::function<std::function<std::optional<SensorReading>()>()> makeSensorReader;
-    ProcessSource processes;
+    // One ranking of the process sampler (which keeps its previous counters in what it captures).
+    std::function<std::optional<ProcessRanking>()> rankProcesses;
     std::function<std::optional<DiskHealth>()> diskHealth;
 };
 

@@ -46,7 +46,11 @@ MonitorEnvironment systemMonitorEnvironment()
         return std::function<std::optional<SensorReading>()>([sensors] { return sensors->read(); });
     };
     r.direct.diskHealth = [] { return DiskHealth::read(); };
-    // Not wired yet: the process ranking (r.direct.processes) and the accessory batteries (r.accessories).
+    // The one process sampler, made with the monitor and used on the worker only.
+    auto processes = std::make_shared<ProcessSampler>();
+    r.direct.rankProcesses = [processes] { return rankProcesses(*processes); };
+
+    r.accessories = [] { return AccessoryBattery::readAll(); };
 
     r.components = [] {
         MacComponentInfo info;

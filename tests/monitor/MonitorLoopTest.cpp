@@ -60,9 +60,9 @@ TEST(MonitorLoop, SlowReadRunsOnceOffTheUiThreadAndQuittingDoesNotWait)
             return std::optional(SensorReading{});
         });
     };
-    r.direct.processes.sample = [log] {
+    r.direct.rankProcesses = [log] {
         log->note("processes");
-        return std::optional(std::vector<ProcessUsage>{});
+        return std::optional(ProcessRanking{});
     };
     r.direct.diskHealth = [log] {
         log->note("diskHealth");

@@ -92,10 +92,11 @@ struct FakeSystem {
             if (!sensorsOpen) return [] { return std::optional<SensorReading>(); };
             return [this] { ++calls["sensors"]; return sensors; };
         };
-        r.direct.processes.sample = [this] { ++calls["processes"]; return processes; };
-        r.direct.processes.finalize = [](std::vector<ProcessUsage> g) { return g; };
-        r.direct.processes.readableCount = [] { return int64_t(3); };
-        r.direct.processes.totalCount = [] { return int64_t(4); };
+        r.direct.rankProcesses = [this]() -> std::optional<ProcessRanking> {
+            ++calls["processes"];
+            if (!processes) return std::nullopt;
+            return ProcessRanking{*processes, *processes, 0.75};
+        };
         r.direct.diskHealth = [this] { ++calls["diskHealth"]; return diskHealth; };
         r.accessories = [this] { ++calls["accessories"]; return accessories; };
         r.components = [this] { ++calls["components"]; return components; };
