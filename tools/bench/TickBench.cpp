@@ -57,7 +57,7 @@ int main(int argc, char** argv)
         if (on) std::printf(" %s", name);
     std::printf("\nbackground readers wired:");
     const std::pair<const char*, bool> background[] = {
-        {"sensors", bool(r.direct.makeSensorReader)}, {"processes", bool(r.direct.processes.sample)},
+        {"sensors", bool(r.direct.makeSensorReader)}, {"processes", bool(r.direct.rankProcesses)},
         {"diskHealth", bool(r.direct.diskHealth)},    {"accessories", bool(r.accessories)},
         {"components", bool(r.components)},           {"path", bool(env.pathMonitor)}};
     for (const auto& [name, on] : background)
