@@ -1,0 +1,58 @@
+#include "app/SingleInstance.h"
+
+#include <QLocalSocket>
+#include <QThread>
+
+namespace {
+
+bool askRunningInstance(const QString& socketPath)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(500)) return false;
+    socket.write("show\n");
+    socket.waitForBytesWritten(500);
+    socket.disconnectFromServer();
+    return true;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(const QString& folder, QObject* parent)
+    : QObject(parent),
+      socketPath_(folder + QStringLiteral("/kestrova.sock")),
+      lock_(std::make_unique<QLockFile>(folder + QStringLiteral("/kestrova.lock")))
+{
+    lock_->setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (server_) server_->close();
+}
+
+bool SingleInstance::claim()
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (lock_->tryLock(0)) {
+            QLocalServer::removeServer(socketPath_);
+            server_ = new QLocalServer(this);
+            server_->setSocketOptions(QLocalServer::UserAccessOption);
+            server_->listen(socketPath_);
+            connect(server_, &QLocalServer::newConnection, this, [this] {
+                while (QLocalSocket* s = server_->nextPendingConnection()) {
+                    connect(s, &QLocalSocket::readyRead, this, [this, s] {
+                        if (s->readAll().startsWith("show") && onActivateRequest) onActivateRequest();
+                        s->disconnectFromServer();
+                    });
+                    connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                }
+            });
+            return true;
+        }
+        if (askRunningInstance(socketPath_)) return false;
+        // The other copy holds the lock but is not listening yet: it is still starting.
+        QThread::msleep(200);
+    }
+    return false;
+}

@@ -1,0 +1,65 @@
+#include "ui/StatusStrip.h"
+
+#include "ui/LabelRenderer.h"
+#include "ui/Theme.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+namespace ui {
+
+namespace {
+const int kPadX = 10, kPadY = 4;
+QFont stripFont() { return digitFont(13); }
+}  // namespace
+
+StatusStrip::StatusStrip(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("menubarStrip"));
+    setWindowTitle(QStringLiteral("霁岩"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void StatusStrip::setRuns(const std::vector<LabelRun>& runs)
+{
+    if (runs == runs_) return;
+    const bool resized = labelSize(runs, stripFont()) != labelSize(runs_, stripFont());
+    runs_ = runs;
+    if (resized) placeAtTopRight();
+    update();
+}
+
+void StatusStrip::placeAtTopRight()
+{
+    const QSize size = labelSize(runs_, stripFont()) + QSize(2 * kPadX, 2 * kPadY);
+    resize(size);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    move(area.right() - size.width() - 8, area.top() + 4);
+}
+
+void StatusStrip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    p.fillPath(path, QColor(20, 20, 20, 235));
+    p.setPen(QColor(255, 255, 255, 40));
+    p.drawPath(path);
+    paintLabel(p, rect(), runs_, stripFont(), colors::primaryText);
+}
+
+void StatusStrip::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onClick) onClick(mapToGlobal(QPoint(0, height())));
+}
+
+}  // namespace ui

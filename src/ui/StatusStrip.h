@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/MenuBarItem.h"
+
+#include <QWidget>
+#include <functional>
+
+namespace ui {
+
+// Where the desktop has no tray host for our item: a small frameless strip at the top right of the
+// screen that shows the label line and opens the panel on a click.
+class StatusStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusStrip(QWidget* parent = nullptr);
+
+    void setRuns(const std::vector<LabelRun>& runs);
+    const std::vector<LabelRun>& runs() const { return runs_; }
+    // Keeps the strip in the top-right corner of the available screen area.
+    void placeAtTopRight();
+
+    std::function<void(QPoint)> onClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<LabelRun> runs_;
+};
+
+}  // namespace ui
