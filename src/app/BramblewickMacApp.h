@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class MacMonitor;
+class MenuBarLabel;
+class QDialog;
+struct MonitorEnvironment;
+namespace platform { class Settings; }
+namespace ui {
+class MacDashboardView;
+class MenuBarHost;
+class MenuBarPanel;
+}  // namespace ui
+
+// The application: the one monitor, the tray label with its panel, and the dashboard window.
+class BramblewickMacApp : public QObject {
+    Q_OBJECT
+public:
+    BramblewickMacApp(std::function<MonitorEnvironment()> makeEnvironment, platform::Settings& settings,
+                      QObject* parent = nullptr);
+    ~BramblewickMacApp() override;
+
+    // The monitor, made and started the first time it is asked for.
+    MacMonitor& monitor();
+
+    // Opens a window by its identifier ("dashboard").
+    void openWindow(const QString& id);
+    void openPanel(QPoint anchor);
+    void quit();
+    void checkForUpdates();
+
+    ui::MacDashboardView* dashboard() const { return dashboard_; }
+    MenuBarLabel* label() const { return label_; }
+    ui::MenuBarHost* host() const { return host_; }
+    ui::MenuBarPanel* panel() const { return panel_; }
+    bool showingUpdate() const { return showingUpdate_; }
+
+private:
+    void setShowingUpdate(bool value);
+
+    std::function<MonitorEnvironment()> makeEnvironment_;
+    platform::Settings& settings_;
+    std::unique_ptr<MacMonitor> monitor_;
+    MenuBarLabel* label_ = nullptr;
+    ui::MenuBarHost* host_ = nullptr;
+    QPointer<ui::MenuBarPanel> panel_;
+    QPointer<ui::MacDashboardView> dashboard_;
+    QPointer<QDialog> updateSheet_;
+    bool showingUpdate_ = false;
+};

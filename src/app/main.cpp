@@ -1,0 +1,35 @@
+// 霁岩: a tray monitor of the machine's load and health.
+#include "app/BramblewickMacApp.h"
+#include "app/SingleInstance.h"
+#include "monitor/MacMonitor.h"
+#include "monitor/SystemReaders.h"
+#include "platform/Quiet.h"
+#include "platform/Settings.h"
+#include "platform/Xdg.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+int main(int argc, char** argv)
+{
+    platform::installQuietMessageHandler();
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Kestrova"));
+    app.setApplicationDisplayName(QStringLiteral("霁岩"));
+    app.setQuitOnLastWindowClosed(false);
+    ui::applyDarkAppearance(app);
+
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) runtime = platform::dataDir();
+    platform::ensureDirectory(runtime, 0700);
+    SingleInstance instance(runtime);
+    if (!instance.claim()) return 0;
+
+    auto* kestrova = new BramblewickMacApp(systemMonitorEnvironment, platform::Settings::shared());
+    instance.onActivateRequest = [kestrova] { kestrova->openWindow(QStringLiteral("dashboard")); };
+    // The monitor's destructor bounds the wait for background reads, so quitting never hangs.
+    QObject::connect(&app, &QApplication::aboutToQuit, [kestrova] { delete kestrova; });
+    return app.exec();
+}

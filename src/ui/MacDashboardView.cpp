@@ -1,0 +1,194 @@
+#include "ui/MacDashboardView.h"
+
+#include "monitor/MacMonitor.h"
+#include "platform/Text.h"
+#include "ui/DashboardTabs.h"
+#include "ui/SegmentedControl.h"
+
+#include <QDialog>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QWidget* blackWidget(QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    w->setPalette(p);
+    return w;
+}
+
+QScrollArea* scrollPage(QWidget* parent, QWidget* content)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+}  // namespace
+
+MacDashboardView::MacDashboardView(MacMonitor& monitor, Commands commands, QWidget* parent)
+    : QMainWindow(parent), monitor_(monitor), lastRequest_(monitor.openDashboardRequest())
+{
+    setObjectName(QStringLiteral("dashboard"));
+    setWindowTitle(L("霁岩"));
+    setMinimumSize(780, 560);
+    resize(860, 720);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    QStringList titles;
+    for (const auto& item : dashboard::commandItems) titles << L(item.title);
+    picker_ = new SegmentedControl(titles, this);
+    picker_->setAccessibleName(L("视图"));
+    connect(picker_, &SegmentedControl::picked, this, [this](int index) {
+        if (index >= 0 && index < int(dashboard::commandItems.size()))
+            monitor_.setDashboardTab(dashboard::commandItems[size_t(index)].tab);
+    });
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->toggleViewAction()->setVisible(false);
+    auto spacer = [this] {
+        auto* s = new QWidget(this);
+        s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return s;
+    };
+    toolbar->addWidget(spacer());
+    toolbar->addWidget(picker_);
+    toolbar->addWidget(spacer());
+    addToolBar(Qt::TopToolBarArea, toolbar);
+
+    pageHost_ = blackWidget(this);
+    auto* layout = new QVBoxLayout(pageHost_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(pageHost_);
+
+    buildMenus(commands);
+
+    connect(&monitor_, &MacMonitor::changed, this, [this](quint64 fields) {
+        if (fields & MacMonitor::Field::dashboardTab) showTab();
+        if (fields & MacMonitor::Field::showingHealthCheck) syncHealthCheckSheet();
+        if (fields & MacMonitor::Field::openDashboardRequest) {
+            const long long request = monitor_.openDashboardRequest();
+            if (request != lastRequest_) {
+                lastRequest_ = request;
+                scrollHistoryToTop();
+            }
+        }
+    });
+    showTab();
+    syncHealthCheckSheet();
+}
+
+void MacDashboardView::buildMenus(const Commands& commands)
+{
+    QMenu* appMenu = menuBar()->addMenu(L("霁岩"));
+    QAction* update = appMenu->addAction(L("检查更新…"));
+    connect(update, &QAction::triggered, this, [action = commands.checkForUpdates] {
+        if (action) action();
+    });
+
+    QMenu* viewMenu = menuBar()->addMenu(L("显示"));
+    for (const auto& item : dashboard::commandItems) {
+        QAction* a = viewMenu->addAction(L(item.title));
+        a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + (item.key - '0'))));
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        a->setObjectName(QStringLiteral("tab-%1").arg(QChar(item.key)));
+        const DashboardTab tab = item.tab;
+        connect(a, &QAction::triggered, this, [this, tab] {
+            if (monitor_.dashboardTab() != tab) monitor_.setDashboardTab(tab);
+            show();
+            if (isMinimized()) showNormal();
+            raise();
+            activateWindow();
+        });
+    }
+    viewMenu->addSeparator();
+}
+
+void MacDashboardView::setWindowVisible(bool visible)
+{
+    if (windowVisible_ == visible) return;
+    windowVisible_ = visible;
+    showTab();
+}
+
+void MacDashboardView::showTab()
+{
+    const DashboardTab tab = monitor_.dashboardTab();
+    picker_->setCurrentIndex(dashboard::displayIndex(tab));
+    if (page_ && shownTab_ == tab && windowVisible_) return;
+    if (!page_ && !windowVisible_) return;
+    if (page_) {
+        pageHost_->layout()->removeWidget(page_);
+        delete page_;
+    }
+    shownTab_ = tab;
+    page_ = windowVisible_ ? makePage(tab) : nullptr;
+    if (page_) pageHost_->layout()->addWidget(page_);
+}
+
+QWidget* MacDashboardView::makePage(DashboardTab tab)
+{
+    // The pages of the other features plug in here as they land; until then each tab is empty.
+    QWidget* content = blackWidget(nullptr);
+    content->setObjectName(QStringLiteral("page-%1").arg(dashboard::displayIndex(tab) + 1));
+    switch (tab) {
+    case DashboardTab::live:
+        return scrollPage(pageHost_, content);
+    case DashboardTab::history: {
+        QScrollArea* scroll = scrollPage(pageHost_, content);
+        historyScroll_ = scroll;
+        return scroll;
+    }
+    default:
+        content->setParent(pageHost_);
+        return content;
+    }
+}
+
+void MacDashboardView::scrollHistoryToTop()
+{
+    if (!page_ || shownTab_ != DashboardTab::history || !historyScroll_) return;
+    if (!monitor_.historyEventID()) return;
+    historyScroll_->verticalScrollBar()->setValue(0);
+}
+
+void MacDashboardView::syncHealthCheckSheet()
+{
+    if (!monitor_.showingHealthCheck()) {
+        if (healthSheet_) healthSheet_->close();
+        return;
+    }
+    if (healthSheet_) return;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("healthCheck"));
+    sheet->setWindowTitle(L("一键体检"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumSize(520, 640);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // The health-check page lands with its own feature; the sheet and its binding are here already.
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addStretch();
+    auto* done = new QPushButton(L("完成"), sheet);
+    layout->addWidget(done, 0, Qt::AlignHCenter);
+    connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    connect(sheet, &QDialog::finished, this, [this] { monitor_.setShowingHealthCheck(false); });
+    healthSheet_ = sheet;
+    sheet->open();
+}
+
+}  // namespace ui

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "monitor/DashboardTab.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class MacMonitor;
+class QDialog;
+class QScrollArea;
+
+namespace ui {
+
+class SegmentedControl;
+
+// The dashboard window "dashboard": a tab picker in the toolbar and the page of the monitor's
+// current tab, rebuilt each time it is shown; a black page while the window can't be seen. Closing
+// the window only hides it: sampling goes on and the window keeps its feature objects.
+class MacDashboardView : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Commands {
+        std::function<void()> checkForUpdates;  // "检查更新…"
+    };
+    MacDashboardView(MacMonitor& monitor, Commands commands, QWidget* parent = nullptr);
+
+    SegmentedControl* tabPicker() const { return picker_; }
+    // The page now shown (rebuilt on every tab change); null while the page is black.
+    QWidget* currentPage() const { return page_; }
+    DashboardTab shownTab() const { return shownTab_; }
+
+    // Whether the window can be seen; while it can't, every page is dropped for a black one.
+    void setWindowVisible(bool visible);
+    bool isWindowVisible() const { return windowVisible_; }
+
+    QDialog* healthCheckSheet() const { return healthSheet_; }
+
+private:
+    void buildMenus(const Commands& commands);
+    void showTab();
+    QWidget* makePage(DashboardTab tab);
+    void syncHealthCheckSheet();
+    void scrollHistoryToTop();
+
+    MacMonitor& monitor_;
+    SegmentedControl* picker_ = nullptr;
+    QWidget* pageHost_ = nullptr;
+    QPointer<QWidget> page_;
+    QPointer<QScrollArea> historyScroll_;
+    QPointer<QDialog> healthSheet_;
+    DashboardTab shownTab_ = DashboardTab::live;
+    bool windowVisible_ = true;
+    long long lastRequest_ = 0;
+};
+
+}  // namespace ui

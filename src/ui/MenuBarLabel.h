@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/MenuBarItem.h"
+
+#include <QObject>
+#include <functional>
+
+class MacMonitor;
+namespace platform { class Settings; }
+
+// The tray item's label: the chosen readings as one line, rebuilt when a reading it shows or one of
+// its two settings changes. It also turns each change of the monitor's dashboard request into an
+// opened dashboard, which is why it lives for the whole run.
+class MenuBarLabel : public QObject {
+    Q_OBJECT
+public:
+    MenuBarLabel(MacMonitor& monitor, platform::Settings& settings, std::function<void()> openDashboard,
+                 QObject* parent = nullptr);
+
+    std::vector<MenuBarItem> items() const;
+    bool showIcons() const;
+    const std::vector<LabelRun>& labelText() const { return runs_; }
+    QString valueText(MenuBarItem item) const;
+    MenuBarReadings readings() const;
+
+signals:
+    void labelChanged();
+
+private:
+    void rebuild();
+    quint64 fieldsShown() const;
+
+    MacMonitor& monitor_;
+    platform::Settings& settings_;
+    std::function<void()> openDashboard_;
+    std::vector<LabelRun> runs_;
+    long long lastRequest_ = 0;
+};

@@ -1,0 +1,89 @@
+#include "ui/MenuBarHost.h"
+#include "ui/StatusNotifierItem.h"
+#include "ui/StatusStrip.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// A stand-in for the desktop's tray host: it only records who registered.
+class FakeWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+public:
+    QStringList registered;
+public slots:
+    void RegisterStatusNotifierItem(const QString& service) { registered << service; }
+};
+
+namespace {
+
+QDBusConnection otherConnection(const QString& name)
+{
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+}
+
+// Asks the item over the bus from another connection, without blocking the thread that serves it.
+QVariant property(QDBusConnection& bus, const QString& service, const QString& name)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem",
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    QDBusPendingCall pending = bus.asyncCall(get, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 5000);
+    QDBusPendingReply<QDBusVariant> reply = pending;
+    if (reply.isError()) return QVariant();
+    return reply.value().variant();
+}
+
+}  // namespace
+
+TEST(StatusNotifierItem, RegistersShowsItsLabelAndOpensThePanel)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    QDBusConnection hostBus = otherConnection("host");
+    FakeWatcher watcher;
+    ASSERT_TRUE(hostBus.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(hostBus.registerService("org.kde.StatusNotifierWatcher"));
+
+    QPoint opened(-1, -1);
+    ui::MenuBarHost host(QDBusConnection::sessionBus(), [&](QPoint at) { opened = at; });
+    const QString service = host.item()->serviceName();
+    QTRY_COMPARE(watcher.registered, QStringList{service});
+    QTRY_VERIFY(host.item()->isHosted());
+    EXPECT_FALSE(host.strip()->isVisible());
+
+    const QString thin(QChar(0x2009));
+    host.setLabel({{"cpu", ""}, {"", thin + "23%  "}, {"memorychip", ""}, {"", thin + "61%"}});
+    EXPECT_EQ(property(hostBus, service, "XAyatanaLabel").toString(), "23%  " + thin + "61%");
+    EXPECT_EQ(property(hostBus, service, "Title").toString(), "霁岩");
+    EXPECT_EQ(property(hostBus, service, "Status").toString(), "Active");
+
+    QDBusMessage activate = QDBusMessage::createMethodCall(service, "/StatusNotifierItem",
+                                                           "org.kde.StatusNotifierItem", "Activate");
+    activate << 120 << 5;
+    QDBusPendingCall pending = hostBus.asyncCall(activate, 5000);
+    QTRY_COMPARE(opened, QPoint(120, 5));
+
+    // The host goes away: the strip takes over.
+    hostBus.unregisterService("org.kde.StatusNotifierWatcher");
+    QTRY_VERIFY(!host.item()->isHosted());
+    QTRY_VERIFY(host.strip()->isVisible());
+}
+
+TEST(StatusNotifierItem, WithoutAHostTheStripShowsTheLabel)
+{
+    ui::MenuBarHost host(QDBusConnection::sessionBus(), [](QPoint) {});
+    QTest::qWait(200);
+    EXPECT_FALSE(host.item()->isHosted());
+    EXPECT_TRUE(host.strip()->isVisible());
+    host.setLabel({{"", "↓" + QString(QChar(0x2007)) + "0K ↑1.2M"}});
+    EXPECT_EQ(host.strip()->runs().size(), 1u);
+}
+
+#include "StatusNotifierItemTest.moc"

@@ -1,0 +1,69 @@
+// kestrova-shots --out DIR: pictures of the tray strip, the panel and the dashboard with each tab,
+// drawn from a monitor of made-up readings, for checking the views by eye.
+#include "FixtureMonitor.h"
+
+#include "app/BramblewickMacApp.h"
+#include "monitor/MacMonitor.h"
+#include "platform/Quiet.h"
+#include "platform/Settings.h"
+#include "ui/DashboardTabs.h"
+#include "ui/MacDashboardView.h"
+#include "ui/MenuBarHost.h"
+#include "ui/MenuBarPanel.h"
+#include "ui/StatusStrip.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+bool save(QWidget* w, const QString& path)
+{
+    w->ensurePolished();
+    QApplication::processEvents();
+    bool ok = w->grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::installQuietMessageHandler();
+    QApplication app(argc, argv);
+    ui::applyDarkAppearance(app);
+    QString out = QStringLiteral("shots");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--out")) out = QString::fromLocal8Bit(argv[i + 1]);
+    QDir().mkpath(out);
+
+    QTemporaryDir scratch;
+    platform::Settings settings(scratch.path() + QStringLiteral("/settings.conf"));
+    settings.setValue(QStringLiteral("menubar.items"), QStringLiteral("cpu,memory,network,temperature,battery"));
+
+    auto readings = std::make_shared<FixtureReadings>();
+    auto worker = std::make_shared<ManualExecutor>();
+    BramblewickMacApp kestrova([&] { return fixtureMonitorEnvironment(readings, worker); }, settings);
+    MacMonitor& monitor = kestrova.monitor();
+    for (int t = 0; t < 4; ++t) {
+        monitor.tick();
+        worker->runAll();
+        QApplication::processEvents();
+    }
+
+    bool ok = true;
+    ok &= save(kestrova.host()->strip(), out + QStringLiteral("/strip.png"));
+    kestrova.openPanel(QPoint(400, 30));
+    ok &= save(kestrova.panel(), out + QStringLiteral("/panel.png"));
+    kestrova.openWindow(QStringLiteral("dashboard"));
+    for (const auto& item : dashboard::commandItems) {
+        monitor.setDashboardTab(item.tab);
+        ok &= save(kestrova.dashboard(), out + QStringLiteral("/dashboard-%1.png").arg(QChar(item.key)));
+    }
+    return ok ? 0 : 1;
+}
