@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QDialog>
 #include <QPointer>
 #include <functional>
 #include <memory>
 
 class MacMonitor;
 class MenuBarLabel;
-class QDialog;
 struct MonitorEnvironment;
 namespace platform { class Settings; }
 namespace ui {

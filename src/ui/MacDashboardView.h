@@ -3,11 +3,11 @@
 #include "monitor/DashboardTab.h"
 
 #include <QMainWindow>
+#include <QDialog>
 #include <QPointer>
 #include <functional>
 
 class MacMonitor;
-class QDialog;
 class QScrollArea;
 
 namespace ui {
