@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include "ui/MacDashboardView.h"
+#include "ui/MenuBarPanel.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -11,9 +14,7 @@ class MenuBarLabel;
 struct MonitorEnvironment;
 namespace platform { class Settings; }
 namespace ui {
-class MacDashboardView;
 class MenuBarHost;
-class MenuBarPanel;
 }  // namespace ui
 
 // The application: the one monitor, the tray label with its panel, and the dashboard window.

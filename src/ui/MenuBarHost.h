@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/MenuBarItem.h"
+#include "ui/StatusStrip.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -10,7 +11,6 @@
 namespace ui {
 
 class StatusNotifierItem;
-class StatusStrip;
 
 // Shows the label where the desktop can show it: as our status-notifier item when a tray host is on
 // the session bus, else as the small strip window. Either one opens the panel.
