@@ -35,7 +35,7 @@ QVariant property(QDBusConnection& bus, const QString& service, const QString& n
                                                       "org.freedesktop.DBus.Properties", "Get");
     get << QStringLiteral("org.kde.StatusNotifierItem") << name;
     QDBusPendingCall pending = bus.asyncCall(get, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 5000);
+    for (int i = 0; i < 500 && !pending.isFinished(); ++i) QTest::qWait(10);
     QDBusPendingReply<QDBusVariant> reply = pending;
     if (reply.isError()) return QVariant();
     return reply.value().variant();
