@@ -145,9 +145,10 @@ TEST(MenuBarLabel, FollowsReadingsAndSettings)
 {
     AppFixture f;
     MenuBarLabel* label = f.app.label();
-    const QString thin(QChar(0x2009)), fig(QChar(0x2007));
-    // Defaults, before any reading: the three default items, absent.
-    EXPECT_EQ(menuBarLabelPlainText(label->labelText()), thin + " --%  " + thin + " --%  " + thin + "--°");
+    const QString thin(QChar(0x2009));
+    // Defaults, before any reading: the three default items, absent (the plain form drops the
+    // leading blanks).
+    EXPECT_EQ(menuBarLabelPlainText(label->labelText()), "--%  " + thin + " --%  " + thin + "--°");
     f.tick();
     f.tick();  // the CPU sampler needs two passes in real life; the fixture gives a value at once
     EXPECT_EQ(label->valueText(MenuBarItem{MenuBarItem::cpu}), "23%");
@@ -162,7 +163,6 @@ TEST(MenuBarLabel, FollowsReadingsAndSettings)
     EXPECT_EQ(label->labelText(), (std::vector<LabelRun>{{"", "82%  14W"}}));
     f.settings.setValue("menubar.items", "");
     EXPECT_EQ(label->labelText(), (std::vector<LabelRun>{{"cpu", ""}}));
-    (void)fig;
 }
 
 TEST(MenuBarLabel, OpensTheDashboardOnlyOnAChangedRequest)
