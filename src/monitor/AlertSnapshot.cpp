@@ -1,0 +1,46 @@
+#include "monitor/AlertSnapshot.h"
+
+#include <algorithm>
+
+namespace {
+
+bool fresh(const std::optional<Date>& sampleTime, Date now)
+{
+    if (!sampleTime) return false;
+    double age = now - *sampleTime;
+    return age >= 0 && age <= 5;
+}
+
+}  // namespace
+
+bool isThisProgram(const ProcessUsage& group, int64_t ownPid)
+{
+    return std::any_of(group.children.begin(), group.children.end(),
+                       [ownPid](const ChildProcess& c) { return c.id == ownPid; });
+}
+
+std::optional<int64_t> pressureLevel(const MacPressureReading& pressure)
+{
+    if (!pressure.memoryFreePercent) return std::nullopt;
+    int64_t free = *pressure.memoryFreePercent;
+    return free < 10 ? 2 : free < 25 ? 1 : 0;
+}
+
+AlertSnapshot makeAlertSnapshot(const AlertReadings& r, Date now, int64_t ownPid)
+{
+    AlertSnapshot s;
+    s.cpu = r.cpu;
+    if (r.memory)
+        s.memoryUsedFraction = r.memory->total == 0 ? 0.0 : double(r.memory->used) / double(r.memory->total);
+    s.memoryPressureLevel = pressureLevel(r.pressure);
+    if (r.storage) s.storageFreeFraction = storageFreeFraction(*r.storage);
+    s.thermalLevel = thermalLevel(r.thermalState);
+    if (fresh(r.sensorSampleTime, now) && r.sensors && r.sensors->cpu) s.cpuTemperature = r.sensors->cpu->maximum;
+    if (fresh(r.processSampleTime, now)) {
+        for (const ProcessUsage& p : r.topByCPU)
+            if (p.cpu > 0 && !isThisProgram(p, ownPid)) { s.topCPU = p; break; }
+        for (const ProcessUsage& p : r.topByMemory)
+            if (p.memory > 0 && !isThisProgram(p, ownPid)) { s.topMemory = p; break; }
+    }
+    return s;
+}
