@@ -27,7 +27,7 @@ ReadOutcome readFile(const QString& path, qint64 limit, QByteArray& out)
     int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
         ::close(fd);
         return ReadOutcome::failed;
     }
