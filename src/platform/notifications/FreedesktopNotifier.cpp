@@ -23,13 +23,14 @@ FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, QObject* parent) :
 {
     if (!bus_.isConnected()) return;
     watcher_ = new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { ownerChanged(); });
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) { ownerChanged(newOwner); });
     // Naming the service (not an empty sender) makes Qt deliver only signals whose sender is the
     // unique name that currently owns it; another client on the bus can't fake a click.
     bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                 SLOT(actionInvoked(uint, QString)));
+                 SLOT(actionInvoked(uint, QString, QDBusMessage)));
     bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                 SLOT(notificationClosed(uint, uint)));
+                 SLOT(notificationClosed(uint, uint, QDBusMessage)));
 }
 
 FreedesktopNotifier::~FreedesktopNotifier() = default;
@@ -106,16 +107,22 @@ void FreedesktopNotifier::send(const Notification& n)
 void FreedesktopNotifier::notifyAnswered(QDBusPendingCallWatcher* call, const Notification& n, quint64 generation)
 {
     call->deleteLater();
-    if (generation != generation_) return;  // the tables were reset when the service changed hands
-    inFlight_.remove(n.identifier);
+    // A call made before the service changed hands no longer holds up its identifier.
+    const bool current = generation == generation_;
+    if (current) inFlight_.remove(n.identifier);
     QDBusPendingReply<uint> reply = *call;
-    if (!reply.isError() && reply.value() != 0) {
+    // An id counts only with the owner that handed it out; an answer from a previous owner is
+    // worth nothing once the service has changed hands.
+    const QString sender = reply.reply().service();
+    if (!reply.isError() && reply.value() != 0 && (owner_.isEmpty() || sender == owner_)) {
+        owner_ = sender;
         const uint id = reply.value();
         const uint previous = serviceIds_.value(n.identifier, 0u);
         if (previous != 0 && previous != id) posted_.remove(previous);
         serviceIds_.insert(n.identifier, id);
         posted_.insert(id, Posted{n.identifier, n.userInfo});
     }
+    if (!current) return;
     if (auto it = next_.find(n.identifier); it != next_.end()) {
         Notification newer = it.value();
         next_.erase(it);
@@ -123,26 +130,28 @@ void FreedesktopNotifier::notifyAnswered(QDBusPendingCallWatcher* call, const No
     }
 }
 
-void FreedesktopNotifier::actionInvoked(uint id, const QString& action)
+void FreedesktopNotifier::actionInvoked(uint id, const QString& action, const QDBusMessage& message)
 {
-    if (action != QLatin1String("default")) return;
+    if (action != QLatin1String("default") || owner_.isEmpty() || message.service() != owner_) return;
     auto it = posted_.constFind(id);
     if (it == posted_.constEnd()) return;
     emit activated(it->identifier, it->userInfo);
 }
 
-void FreedesktopNotifier::notificationClosed(uint id, uint)
+void FreedesktopNotifier::notificationClosed(uint id, uint, const QDBusMessage& message)
 {
+    if (owner_.isEmpty() || message.service() != owner_) return;
     auto it = posted_.find(id);
     if (it == posted_.end()) return;
     if (serviceIds_.value(it->identifier, 0u) == id) serviceIds_.remove(it->identifier);
     posted_.erase(it);
 }
 
-void FreedesktopNotifier::ownerChanged()
+void FreedesktopNotifier::ownerChanged(const QString& newOwner)
 {
     // The ids of the previous owner mean nothing to the new one, and it may parse markup
     // differently. Posts still waiting go out once the new owner has answered.
+    owner_ = newOwner;
     ++generation_;
     inFlight_.clear();
     for (auto it = next_.begin(); it != next_.end(); ++it) waiting_.push_back(it.value());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <deque>
 
+class QDBusMessage;
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
 
@@ -30,8 +31,8 @@ public:
     static QString escapeMarkup(const QString& text);
 
 private slots:
-    void actionInvoked(uint id, const QString& action);
-    void notificationClosed(uint id, uint reason);
+    void actionInvoked(uint id, const QString& action, const QDBusMessage& message);
+    void notificationClosed(uint id, uint reason, const QDBusMessage& message);
 
 private:
     struct Posted {
@@ -43,12 +44,13 @@ private:
     void capabilitiesArrived(QDBusPendingCallWatcher* call, quint64 generation);
     void send(const Notification& notification);
     void notifyAnswered(QDBusPendingCallWatcher* call, const Notification& notification, quint64 generation);
-    void ownerChanged();
+    void ownerChanged(const QString& newOwner);
 
     QDBusConnection bus_;
     QDBusServiceWatcher* watcher_ = nullptr;
     enum class Capabilities { unknown, asking, known } capabilities_ = Capabilities::unknown;
     bool markup_ = false;
+    QString owner_;                          // the service's unique name, once known
     quint64 generation_ = 0;                 // moves on when the service changes hands
     std::deque<Notification> waiting_;       // posts made before the service's capabilities are known
     QSet<QString> inFlight_;                 // identifiers whose Notify has not been answered yet
