@@ -201,7 +201,7 @@ void HistoryStore::append(const HistoryRecord& record)
         return;
     }
     // A writer that died mid-line leaves a torn last line; start on a fresh line rather than glue
-    // this record onto it (the torn piece is dropped at the next load).
+    // this record onto it (the torn fragment is dropped at the next load).
     if (st.st_size > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') line->prepend('\n');

@@ -89,7 +89,7 @@ private:
     std::optional<Date> lastSample_;
     QString fileURL_;
     QString eventURL_;
-    // The history file exists but could not be read: what is in memory is only this run's part of
-    // it, so the file is never rewritten from memory (appends still go on) until it is cleared.
+    // The history file exists but could not be read: memory holds only this run's minutes, so the
+    // file is never rewritten from memory (appends still go on) until it is cleared.
     bool historyUnread_ = false;
 };

@@ -46,13 +46,13 @@ QString wholeNumberText(double value)
     return QString::number(qint64(std::trunc(value)));
 }
 
-QString processPart(const std::optional<ProcessUsage>& top)
+QString processClause(const std::optional<ProcessUsage>& top)
 {
     if (!top || top->name.isEmpty()) return {};
     return L("，同时采样到 ") + top->name + L("（") + percentText(top->cpu, 0) + L("）");
 }
 
-QString memoryProcessPart(const std::optional<ProcessUsage>& top)
+QString memoryProcessClause(const std::optional<ProcessUsage>& top)
 {
     if (!top || top->name.isEmpty()) return {};
     return L("，同时采样到 ") + top->name + L("（") +
@@ -237,13 +237,13 @@ void MacAlerts::handleActivation(const QVariantMap& userInfo)
 MacAlerts::Message MacAlerts::cpuMessage(const AlertSnapshot& s, double thresholdFraction)
 {
     return {L("CPU 占用持续偏高"), L("已经超过 ") + wholeNumberText(thresholdFraction * 100) + L("% 一分钟了") +
-                                       processPart(s.topCPU) + L("。电脑可能会发热、变卡。")};
+                                       processClause(s.topCPU) + L("。电脑可能会发热、变卡。")};
 }
 
 MacAlerts::Message MacAlerts::memoryMessage(const AlertSnapshot& s)
 {
     return {L("内存压力紧张"),
-            L("内存快不够用了") + memoryProcessPart(s.topMemory) + L("。退出不用的 App 或浏览器标签页会流畅很多。")};
+            L("内存快不够用了") + memoryProcessClause(s.topMemory) + L("。退出不用的 App 或浏览器标签页会流畅很多。")};
 }
 
 MacAlerts::Message MacAlerts::storageMessage(double freeFraction)
@@ -255,13 +255,13 @@ MacAlerts::Message MacAlerts::storageMessage(double freeFraction)
 MacAlerts::Message MacAlerts::thermalMessage(const AlertSnapshot& s)
 {
     return {L("Mac 温度偏高"),
-            L("系统已经开始降频散热") + processPart(s.topCPU) + L("。可以关掉高负载的任务，保持出风口通畅。")};
+            L("系统已经开始降频散热") + processClause(s.topCPU) + L("。可以关掉高负载的任务，保持出风口通畅。")};
 }
 
 MacAlerts::Message MacAlerts::temperatureMessage(const AlertSnapshot& s, double temperature, double threshold)
 {
     return {L("CPU 温度 ") + platform::formatFixed(temperature, 0) + L("°C"),
-            L("已经超过 ") + wholeNumberText(threshold) + L("°C 半分钟了") + processPart(s.topCPU) + L("。")};
+            L("已经超过 ") + wholeNumberText(threshold) + L("°C 半分钟了") + processClause(s.topCPU) + L("。")};
 }
 
 MacAlerts::Message MacAlerts::accessoryMessage(const AccessoryBattery& a)

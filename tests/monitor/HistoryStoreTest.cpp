@@ -105,7 +105,7 @@ TEST_F(HistoryFiles, AnAppendNeverGluesOntoATornLine)
 {
     install("out-of-order.jsonl");
     HistoryStore store(folder, clock, 4242);
-    // A writer killed mid-line leaves a piece without its line feed.
+    // A writer killed mid-line leaves a fragment without its line feed.
     QFile f(historyPath());
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write(R"({"time":699990150,"cpu":0.)");
