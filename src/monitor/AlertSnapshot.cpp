@@ -19,20 +19,13 @@ bool isThisProgram(const ProcessUsage& group, int64_t ownPid)
                        [ownPid](const ChildProcess& c) { return c.id == ownPid; });
 }
 
-std::optional<int64_t> pressureLevel(const MacPressureReading& pressure)
-{
-    if (!pressure.memoryFreePercent) return std::nullopt;
-    int64_t free = *pressure.memoryFreePercent;
-    return free < 10 ? 2 : free < 25 ? 1 : 0;
-}
-
 AlertSnapshot makeAlertSnapshot(const AlertReadings& r, Date now, int64_t ownPid)
 {
     AlertSnapshot s;
     s.cpu = r.cpu;
     if (r.memory)
         s.memoryUsedFraction = r.memory->total == 0 ? 0.0 : double(r.memory->used) / double(r.memory->total);
-    s.memoryPressureLevel = pressureLevel(r.pressure);
+    s.memoryPressureLevel = r.pressure.level();
     if (r.storage) s.storageFreeFraction = storageFreeFraction(*r.storage);
     s.thermalLevel = thermalLevel(r.thermalState);
     if (fresh(r.sensorSampleTime, now) && r.sensors && r.sensors->cpu) s.cpuTemperature = r.sensors->cpu->maximum;

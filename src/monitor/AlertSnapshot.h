@@ -46,9 +46,6 @@ AlertSnapshot makeAlertSnapshot(const AlertReadings& readings, Date now, int64_t
 // The group that holds this program's own process.
 bool isThisProgram(const ProcessUsage& group, int64_t ownPid);
 
-// Memory pressure as a level: 2 below 10 % free, 1 from 10 to 24 %, 0 from 25 %.
-std::optional<int64_t> pressureLevel(const MacPressureReading& pressure);
-
 // The thermal state as a level 0…3; anything unknown counts as 0.
 inline int64_t thermalLevel(int64_t thermalState)
 {

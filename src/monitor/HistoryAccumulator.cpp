@@ -20,7 +20,7 @@ MinuteSample gatherMinuteSample(const HistoryReadings& r, int64_t ownPid)
     if (r.cpu) s.cpu = r.cpu->total;
     if (r.memory) s.memory = r.memory->total == 0 ? 0.0 : double(r.memory->used) / double(r.memory->total);
     if (r.gpu) s.gpu = r.gpu->utilization;
-    s.pressureLevel = pressureLevel(r.pressure);
+    s.pressureLevel = r.pressure.level();
     if (r.battery) s.battery = r.battery->level;
     if (r.power) s.power = r.power->systemLoad;
     if (r.network) {

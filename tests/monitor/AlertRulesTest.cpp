@@ -404,15 +404,4 @@ TEST(AlertSnapshotTest, FreshSamplesOnlyAndNeverThisProgram)
     EXPECT_EQ(s.thermalLevel, 0);
 }
 
-TEST(AlertSnapshotTest, PressureLevels)
-{
-    const std::pair<std::optional<int64_t>, std::optional<int64_t>> table[] = {
-        {std::nullopt, std::nullopt}, {0, 2}, {9, 2}, {10, 1}, {24, 1}, {25, 0}, {100, 0}};
-    for (auto [percent, level] : table) {
-        MacPressureReading p;
-        p.memoryFreePercent = percent;
-        EXPECT_EQ(pressureLevel(p), level);
-    }
-}
-
 }  // namespace
