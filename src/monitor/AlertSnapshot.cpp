@@ -1,7 +1,5 @@
 #include "monitor/AlertSnapshot.h"
 
-#include <algorithm>
-
 namespace {
 
 bool fresh(const std::optional<Date>& sampleTime, Date now)
@@ -13,13 +11,7 @@ bool fresh(const std::optional<Date>& sampleTime, Date now)
 
 }  // namespace
 
-bool isThisProgram(const ProcessUsage& group, int64_t ownPid)
-{
-    return std::any_of(group.children.begin(), group.children.end(),
-                       [ownPid](const ChildProcess& c) { return c.id == ownPid; });
-}
-
-AlertSnapshot makeAlertSnapshot(const AlertReadings& r, Date now, int64_t ownPid)
+AlertSnapshot makeAlertSnapshot(const AlertReadings& r, Date now, int32_t ownPid)
 {
     AlertSnapshot s;
     s.cpu = r.cpu;
@@ -31,9 +23,9 @@ AlertSnapshot makeAlertSnapshot(const AlertReadings& r, Date now, int64_t ownPid
     if (fresh(r.sensorSampleTime, now) && r.sensors && r.sensors->cpu) s.cpuTemperature = r.sensors->cpu->maximum;
     if (fresh(r.processSampleTime, now)) {
         for (const ProcessUsage& p : r.topByCPU)
-            if (p.cpu > 0 && !isThisProgram(p, ownPid)) { s.topCPU = p; break; }
+            if (p.cpu > 0 && !isOwnProcess(p, ownPid)) { s.topCPU = p; break; }
         for (const ProcessUsage& p : r.topByMemory)
-            if (p.memory > 0 && !isThisProgram(p, ownPid)) { s.topMemory = p; break; }
+            if (p.memory > 0 && !isOwnProcess(p, ownPid)) { s.topMemory = p; break; }
     }
     return s;
 }

@@ -41,10 +41,7 @@ struct AlertReadings {
 
 // Sensor and process samples count only when taken 0…5 s before `now`. The program leaves itself
 // out of the top processes by its process id.
-AlertSnapshot makeAlertSnapshot(const AlertReadings& readings, Date now, int64_t ownPid);
-
-// The group that holds this program's own process.
-bool isThisProgram(const ProcessUsage& group, int64_t ownPid);
+AlertSnapshot makeAlertSnapshot(const AlertReadings& readings, Date now, int32_t ownPid);
 
 // The thermal state as a level 0…3; anything unknown counts as 0.
 inline int64_t thermalLevel(int64_t thermalState)

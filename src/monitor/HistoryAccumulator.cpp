@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-MinuteSample gatherMinuteSample(const HistoryReadings& r, int64_t ownPid)
+MinuteSample gatherMinuteSample(const HistoryReadings& r, int32_t ownPid)
 {
     MinuteSample s;
     if (r.sensors && r.sensors->cpu) {
@@ -12,7 +12,7 @@ MinuteSample gatherMinuteSample(const HistoryReadings& r, int64_t ownPid)
         s.peakTemperature = r.sensors->cpu->maximum;
     }
     for (const ProcessUsage& p : r.topByCPU) {
-        if (isThisProgram(p, ownPid)) continue;
+        if (isOwnProcess(p, ownPid)) continue;
         s.topApp = p.name;
         s.topAppCPU = p.cpu;
         break;

@@ -58,7 +58,7 @@ struct MinuteSample {
 };
 
 // The program leaves itself out of the top application by its process id.
-MinuteSample gatherMinuteSample(const HistoryReadings& readings, int64_t ownPid);
+MinuteSample gatherMinuteSample(const HistoryReadings& readings, int32_t ownPid);
 
 // The running sums of the open minute (HistoryStore::Accumulator).
 struct HistoryAccumulator {

@@ -1,6 +1,5 @@
 #include "monitor/HistoryStore.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,7 +71,7 @@ bool removeFile(const QString& path)
 
 }  // namespace
 
-HistoryStore::HistoryStore(const QString& folder, const platform::Clock& clock, int64_t ownPid, QObject* parent)
+HistoryStore::HistoryStore(const QString& folder, const platform::Clock& clock, int32_t ownPid, QObject* parent)
     : QObject(parent), clock_(clock), ownPid_(ownPid)
 {
     minuteStart_ = clock_.now();
@@ -83,8 +82,6 @@ HistoryStore::HistoryStore(const QString& folder, const platform::Clock& clock, 
     load();
     loadEvents();
 }
-
-int64_t HistoryStore::currentPid() { return QCoreApplication::applicationPid(); }
 
 void HistoryStore::load()
 {

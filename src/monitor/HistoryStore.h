@@ -28,7 +28,7 @@ public:
     // Makes the folder and loads both files. `ownPid` is left out of the minutes' top application.
     explicit HistoryStore(const QString& folder = platform::dataDir(),
                           const platform::Clock& clock = platform::Clock::system(),
-                          int64_t ownPid = currentPid(), QObject* parent = nullptr);
+                          int32_t ownPid = ownProcessId(), QObject* parent = nullptr);
 
     const std::vector<HistoryRecord>& records() const { return records_; }
     const std::vector<MacAlertEvent>& events() const { return events_; }
@@ -60,8 +60,6 @@ public:
         return Accumulator::topApp(topApps);
     }
 
-    static int64_t currentPid();
-
 signals:
     void recordsChanged();
     void eventsChanged();
@@ -79,7 +77,7 @@ private:
     void setEventSaveFailed(bool failed);
 
     const platform::Clock& clock_;
-    int64_t ownPid_;
+    int32_t ownPid_;
     std::vector<HistoryRecord> records_;
     std::vector<MacAlertEvent> events_;
     bool eventSaveFailed_ = false;

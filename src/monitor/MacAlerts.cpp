@@ -7,7 +7,6 @@
 #include "platform/Uuid.h"
 #include "platform/notifications/FreedesktopNotifier.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -62,7 +61,7 @@ QString memoryProcessClause(const std::optional<ProcessUsage>& top)
 }  // namespace
 
 MacAlerts::MacAlerts(platform::Settings& settings, platform::Notifier* notifier, const platform::Clock& clock,
-                     int64_t ownPid, QObject* parent)
+                     int32_t ownPid, QObject* parent)
     : QObject(parent), settings_(settings), notifier_(notifier), clock_(clock), ownPid_(ownPid)
 {
     registerDefaults(settings_);
@@ -75,8 +74,6 @@ MacAlerts::MacAlerts(platform::Settings& settings, platform::Notifier* notifier,
 }
 
 MacAlerts::~MacAlerts() = default;
-
-int64_t MacAlerts::currentPid() { return QCoreApplication::applicationPid(); }
 
 void MacAlerts::registerDefaults(platform::Settings& settings)
 {

@@ -48,7 +48,7 @@ public:
     // bus. `ownPid` is the process the snapshots leave out of the top processes.
     explicit MacAlerts(platform::Settings& settings = platform::Settings::shared(),
                        platform::Notifier* notifier = nullptr,
-                       const platform::Clock& clock = platform::Clock::system(), int64_t ownPid = currentPid(),
+                       const platform::Clock& clock = platform::Clock::system(), int32_t ownPid = ownProcessId(),
                        QObject* parent = nullptr);
     ~MacAlerts() override;
 
@@ -83,8 +83,6 @@ public:
     std::function<void(const std::optional<QUuid>&)> onOpen;
     std::function<void(const MacAlertEvent&)> onEvent;
 
-    static int64_t currentPid();
-
 private:
     void handleActivation(const QVariantMap& userInfo);
 
@@ -92,7 +90,7 @@ private:
     std::unique_ptr<platform::Notifier> ownedNotifier_;
     platform::Notifier* notifier_;
     const platform::Clock& clock_;
-    int64_t ownPid_;
+    int32_t ownPid_;
     std::map<Kind, Observation> conditions_;
     std::map<Kind, Date> lastSent_;
     QSet<QString> lowAccessories_;
