@@ -1,0 +1,93 @@
+#pragma once
+
+#include "monitor/HistoryAccumulator.h"
+#include "monitor/HistoryRecord.h"
+#include "monitor/MacAlertEvent.h"
+#include "platform/Clock.h"
+#include "platform/Date.h"
+#include "platform/Xdg.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Seven days of per-minute history ("history.jsonl", one line appended per closed minute) and the
+// log of fired alerts ("alert-events.json", newest first, at most 100), in memory for the views
+// and on disk so they survive a restart. Lives on the UI thread; its file work is small and
+// synchronous.
+class HistoryStore : public QObject {
+    Q_OBJECT
+public:
+    using Accumulator = HistoryAccumulator;
+
+    static constexpr double keptSeconds = 604800;  // seven days
+    static constexpr int maximumEvents = 100;
+
+    // Makes the folder and loads both files. `ownPid` is left out of the minutes' top application.
+    explicit HistoryStore(const QString& folder = platform::dataDir(),
+                          const platform::Clock& clock = platform::Clock::system(),
+                          int32_t ownPid = ownProcessId(), QObject* parent = nullptr);
+
+    const std::vector<HistoryRecord>& records() const { return records_; }
+    const std::vector<MacAlertEvent>& events() const { return events_; }
+    bool eventSaveFailed() const { return eventSaveFailed_; }
+    const Accumulator& accumulator() const { return accumulator_; }
+    Date minuteStart() const { return minuteStart_; }
+    Date lastPrune() const { return lastPrune_; }
+    std::optional<Date> lastSample() const { return lastSample_; }
+    QString fileURL() const { return fileURL_; }
+    QString eventURL() const { return eventURL_; }
+
+    // Once per tick, after the alerts: gathers the tick's values and feeds the open minute.
+    void recordReadings(const HistoryReadings& readings);
+    // The same with the values already gathered. Closes the minute after 60 s, or at the first
+    // tick after a pause of more than 120 s (with its old start); a clock that went back drops it.
+    void recordTick(const MinuteSample& sample);
+    // Closes the open minute as a record stamped `start` and stores it.
+    void flushMinute(Date start);
+
+    void recordEvent(const MacAlertEvent& event);
+    // Delete the file; a missing file counts as done. False (and nothing changed) otherwise.
+    bool clear();
+    bool clearEvents();
+
+    // Events at or after reference − seven days, newest first (stable), at most 100.
+    static std::vector<MacAlertEvent> pruneEvents(std::vector<MacAlertEvent> events, Date reference);
+    static std::optional<QString> topApp(const std::map<QString, double>& topApps)
+    {
+        return Accumulator::topApp(topApps);
+    }
+
+signals:
+    void recordsChanged();
+    void eventsChanged();
+    void eventSaveFailedChanged();
+    // The open minute: its sums, its start or the last tick seen.
+    void accumulatorChanged();
+
+private:
+    void load();
+    void loadEvents();
+    void store(const HistoryRecord& record);
+    void append(const HistoryRecord& record);
+    void rewrite();
+    void saveEvents();
+    void setEventSaveFailed(bool failed);
+
+    const platform::Clock& clock_;
+    int32_t ownPid_;
+    std::vector<HistoryRecord> records_;
+    std::vector<MacAlertEvent> events_;
+    bool eventSaveFailed_ = false;
+    Accumulator accumulator_;
+    Date minuteStart_;
+    Date lastPrune_;
+    std::optional<Date> lastSample_;
+    QString fileURL_;
+    QString eventURL_;
+    // The history file exists but could not be read: memory holds only this run's minutes, so the
+    // file is never rewritten from memory (appends still go on) until it is cleared.
+    bool historyUnread_ = false;
+};
