@@ -4,6 +4,8 @@
 #include "monitor/Executors.h"
 #include "monitor/HealthReport.h"
 #include "monitor/History.h"
+#include "monitor/HistoryStore.h"
+#include "monitor/MacAlerts.h"
 #include "monitor/MacDirectSampler.h"
 #include "monitor/MonitorReaders.h"
 #include "platform/NetworkPath.h"
@@ -123,6 +125,8 @@ public:
     long long tickCount() const { return tickCount_; }
     bool started() const { return started_; }
     const platform::Clock& clock() const { return *clock_; }
+    MacAlerts& alerts() const { return *alerts_; }
+    HistoryStore& history() const { return *history_; }
 
     // Navigation state, written by the views.
     bool showingHealthCheck() const { return showingHealthCheck_; }
@@ -147,6 +151,8 @@ public:
     // A notification click: focus the event (when there is one) on the history page and ask for
     // the dashboard.
     void handleAlertOpen(std::optional<QUuid> id);
+    // An alert fired: it goes into the event log before its notification is posted.
+    void handleAlertEvent(const MacAlertEvent& event);
     // A network path update, on the UI thread.
     void handlePath(const platform::NetworkPath& path);
 
@@ -228,6 +234,8 @@ private:
     std::optional<SensorReading> sensors_;
     History cpuTemperatureHistory_{60};
     std::optional<DiskHealth> diskHealth_;
+    std::unique_ptr<MacAlerts> alerts_;
+    std::unique_ptr<HistoryStore> history_;
     std::unique_ptr<MacDirectSampler> directSampler_;
     bool readingSensors_ = false;
     bool readingProcesses_ = false;

@@ -147,7 +147,10 @@ void MacMonitor::applyAccessories(std::vector<AccessoryBattery> list)
 {
     updateIfChanged(readingAccessories_, false, Field::readingAccessories);
     updateIfChanged(accessories_, list, Field::accessories);
-    if (hooks_.checkAccessories) hooks_.checkAccessories(*this, list);
+    if (hooks_.checkAccessories)
+        hooks_.checkAccessories(*this, list);
+    else
+        alerts_->checkAccessories(list);
 }
 
 void MacMonitor::refreshDiskHealth()

@@ -65,7 +65,8 @@ struct MonitorReaders {
     std::function<MacComponentInfo()> components;
 };
 
-// Consumers the tick hands its results to, on the UI thread.
+// Stand-ins for the tick's consumers, on the UI thread; a hook left empty leaves the step to the
+// monitor's own alert engine and history store.
 struct MonitorHooks {
     // After every reading of the tick: the alert engine's evaluation, given this tick's CPU total.
     std::function<void(MacMonitor&, std::optional<double> cpuTotal)> evaluateAlerts;
@@ -74,6 +75,9 @@ struct MonitorHooks {
     // After every accessory refresh, changed or not.
     std::function<void(MacMonitor&, const std::vector<AccessoryBattery>&)> checkAccessories;
 };
+
+class MacAlerts;
+class HistoryStore;
 
 // Everything a monitor is made from. Executors left empty are made by the monitor (a serial worker
 // thread and a private pool).
@@ -84,4 +88,8 @@ struct MonitorEnvironment {
     MonitorReaders readers;
     std::unique_ptr<platform::NetworkPathMonitor> pathMonitor;
     MonitorHooks hooks;
+    // The alert engine and the history store; left empty, the monitor makes the real ones (the
+    // desktop's notifications, the store in the program's data folder).
+    std::function<std::unique_ptr<MacAlerts>(const platform::Clock&)> makeAlerts;
+    std::function<std::unique_ptr<HistoryStore>(const platform::Clock&)> makeHistory;
 };

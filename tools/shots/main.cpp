@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -42,7 +43,10 @@ int main(int argc, char** argv)
         if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--out")) out = QString::fromLocal8Bit(argv[i + 1]);
     QDir().mkpath(out);
 
+    // The monitor's history store and settings must not touch the user's own files.
     QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
     platform::Settings settings(scratch.path() + QStringLiteral("/settings.conf"));
     settings.setValue(QStringLiteral("menubar.items"), QStringLiteral("cpu,memory,network,temperature,battery"));
 
