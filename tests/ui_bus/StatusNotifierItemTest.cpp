@@ -1,3 +1,9 @@
+#include "FixtureMonitor.h"
+#include "TestEnvironment.h"
+
+#include "app/BramblewickMacApp.h"
+#include "monitor/MacMonitor.h"
+#include "platform/Settings.h"
 #include "ui/MenuBarHost.h"
 #include "ui/StatusNotifierItem.h"
 #include "ui/StatusStrip.h"
@@ -8,6 +14,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDBusMetaType>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -84,6 +91,40 @@ TEST(StatusNotifierItem, WithoutAHostTheStripShowsTheLabel)
     EXPECT_TRUE(host.strip()->isVisible());
     host.setLabel({{"", "↓" + QString(QChar(0x2007)) + "0K ↑1.2M"}});
     EXPECT_EQ(host.strip()->runs().size(), 1u);
+}
+
+TEST(StatusNotifierItem, TheAppsItemFollowsTheReadingsAndOpensThePanel)
+{
+    QDBusConnection hostBus = otherConnection("host-app");
+    FakeWatcher watcher;
+    ASSERT_TRUE(hostBus.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(hostBus.registerService("org.kde.StatusNotifierWatcher"));
+
+    platform::Settings settings(testenv::scratchDir() + "/app-item.conf");
+    auto readings = std::make_shared<FixtureReadings>();
+    auto worker = std::make_shared<ManualExecutor>();
+    BramblewickMacApp app([&] { return fixtureMonitorEnvironment(readings, worker); }, settings);
+    const QString service = app.host()->item()->serviceName();
+    QTRY_VERIFY(app.host()->item()->isHosted());
+
+    const QString thin(QChar(0x2009));
+    app.monitor().tick();
+    worker->runAll();
+    QTRY_COMPARE(property(hostBus, service, "XAyatanaLabel").toString(), "23%  " + thin + "61%  " + thin + "52°");
+
+    readings->cpuTotal = 0.5;
+    app.monitor().tick();
+    QTRY_COMPARE(property(hostBus, service, "XAyatanaLabel").toString(), "50%  " + thin + "61%  " + thin + "52°");
+    ui::SniToolTip tip;
+    property(hostBus, service, "ToolTip").value<QDBusArgument>() >> tip;
+    EXPECT_EQ(tip.title, "霁岩");
+    EXPECT_EQ(tip.text, "50%  " + thin + "61%  " + thin + "52°");
+
+    QDBusMessage activate = QDBusMessage::createMethodCall(service, "/StatusNotifierItem",
+                                                           "org.kde.StatusNotifierItem", "Activate");
+    activate << 300 << 10;
+    QDBusPendingCall pending = hostBus.asyncCall(activate, 5000);
+    QTRY_VERIFY(app.panel() && app.panel()->isVisible());
 }
 
 #include "StatusNotifierItemTest.moc"
