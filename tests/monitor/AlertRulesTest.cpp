@@ -25,8 +25,7 @@ private:
 
 QString settingsPath()
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return testenv::scratchDir() + "/" + info->test_suite_name() + "-" + QString(info->name()).replace('/', '-') + ".conf";
+    return testenv::testPath(".conf");
 }
 
 ProcessUsage app(const QString& name, double cpu, uint64_t memory, int32_t pid)

@@ -31,8 +31,7 @@ struct EventLog : ::testing::Test {
 
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = testenv::scratchDir() + "/" + info->name();
+        folder = testenv::testPath();
         QDir().mkpath(folder);
     }
 

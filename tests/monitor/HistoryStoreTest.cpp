@@ -16,8 +16,7 @@ struct HistoryFiles : ::testing::Test {
 
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = testenv::scratchDir() + "/" + info->name();
+        folder = testenv::testPath();
         QDir().mkpath(folder);
     }
 

@@ -8,8 +8,7 @@ namespace {
 
 QString freshFolder()
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return testenv::scratchDir() + "/" + info->test_suite_name() + "-" + QString(info->name()).replace('/', '-');
+    return testenv::testPath();
 }
 
 MinuteSample sample(double cpu = 0.5)

@@ -84,8 +84,7 @@ private:
 
 QString settingsPath()
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return testenv::scratchDir() + "/" + info->name() + ".conf";
+    return testenv::testPath(".conf");
 }
 
 struct Notifications : ::testing::Test {

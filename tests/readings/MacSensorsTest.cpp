@@ -1,5 +1,5 @@
 #include "readings/MacSensors.h"
-#include "readings/smc/SmcFake.h"
+#include "FakeSmcTest.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -8,17 +8,7 @@
 
 namespace {
 
-class MacSensorsFake : public ::testing::Test {
-protected:
-    void SetUp() override { smc::setOpener(smc::FakeBackend::opener(fake)); }
-    void TearDown() override
-    {
-        smcClose();
-        smc::setOpener(nullptr);
-    }
-
-    std::shared_ptr<smc::FakeBackend> fake = std::make_shared<smc::FakeBackend>();
-};
+class MacSensorsFake : public FakeSmcTest {};
 
 using Keys = std::vector<QString>;
 

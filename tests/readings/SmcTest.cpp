@@ -1,5 +1,5 @@
 #include "readings/smc/Smc.h"
-#include "readings/smc/SmcFake.h"
+#include "FakeSmcTest.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,17 +8,7 @@
 
 namespace {
 
-class SmcLayer : public ::testing::Test {
-protected:
-    void SetUp() override { smc::setOpener(smc::FakeBackend::opener(fake)); }
-    void TearDown() override
-    {
-        smcClose();
-        smc::setOpener(nullptr);
-    }
-
-    std::shared_ptr<smc::FakeBackend> fake = std::make_shared<smc::FakeBackend>();
-};
+class SmcLayer : public FakeSmcTest {};
 
 std::string text(const std::array<char, 5>& a) { return std::string(a.data(), 5); }
 

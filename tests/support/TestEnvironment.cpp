@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,5 +33,11 @@ void isolateUserFolders()
 }
 
 QString scratchDir() { return g_scratch; }
+
+QString testPath(const QString& suffix)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return g_scratch + "/" + info->test_suite_name() + "-" + QString(info->name()).replace('/', '-') + suffix;
+}
 
 }  // namespace testenv

@@ -11,6 +11,9 @@ void isolateUserFolders();
 // The temporary folder made for this process.
 QString scratchDir();
 
+// A path in the scratch folder that belongs to the running test alone: its suite and name, then `suffix`.
+QString testPath(const QString& suffix = {});
+
 // The checked-in fixture folder.
 inline QString fixtures() { return QStringLiteral(KESTROVA_FIXTURES); }
 
