@@ -233,7 +233,11 @@ void MacAlerts::handleActivation(const QVariantMap& userInfo)
 
 MacAlerts::Message MacAlerts::cpuMessage(const AlertSnapshot& s, double thresholdFraction)
 {
-    return {L("CPU 占用持续偏高"), L("已经超过 ") + wholeNumberText(thresholdFraction * 100) + L("% 一分钟了") +
+    // The setting is stored in percent and divided by 100; undo that division's binary error first, or a
+    // threshold of 29 (0.29 × 100 = 28.999…) would be truncated to 28.
+    double percent = thresholdFraction * 100;
+    if (const double nearest = std::round(percent); std::abs(percent - nearest) < 1e-9) percent = nearest;
+    return {L("CPU 占用持续偏高"), L("已经超过 ") + wholeNumberText(percent) + L("% 一分钟了") +
                                        processClause(s.topCPU) + L("。电脑可能会发热、变卡。")};
 }
 
