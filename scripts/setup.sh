@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-pdf-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev libgl-dev
   libgtest-dev libgmock-dev
   zlib1g-dev libexpat1-dev libssl-dev libcurl4-openssl-dev
   dbus dbus-bin dbus-daemon

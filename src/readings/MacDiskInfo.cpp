@@ -227,11 +227,16 @@ MacDiskInfo MacDiskInfo::read(const platform::SysFs& fs, const std::string& home
             std::sort(candidates.begin(), candidates.end());
         }
     }
-    // A volume with no disk of its own (network or memory file systems) says nothing about the
-    // machine's SSD; then any internal one is it.
-    if (candidates.empty())
-        for (const auto& name : fs.list("/sys/block"))
-            if (fs.exists("/sys/block/" + name + "/device")) candidates.push_back(name);
+    // The home volume's own disks are asked first, so a machine with several drives names the one in
+    // use; when none of them is an internal SSD (an external, spinning, network or memory volume),
+    // any internal SSD of the machine is it.
+    std::vector<std::string> others;
+    for (const auto& name : fs.list("/sys/block"))
+        if (fs.exists("/sys/block/" + name + "/device") &&
+            std::find(candidates.begin(), candidates.end(), name) == candidates.end())
+            others.push_back(name);
+    std::sort(others.begin(), others.end());
+    candidates.insert(candidates.end(), others.begin(), others.end());
 
     for (const auto& name : candidates) {
         if (!isInternalSolidStateDisk(fs, name)) continue;

@@ -33,7 +33,7 @@ MacDiskInfo notSSD(const char* fs, std::optional<bool> encrypted)
 
 class DiskInfoOnLaptop : public testing::TestWithParam<Case> {};
 
-TEST_P(DiskInfoOnLaptop, DescribesTheHomeFoldersDisk)
+TEST_P(DiskInfoOnLaptop, DescribesTheHomeVolumeAndTheInternalSSD)
 {
     EXPECT_EQ(MacDiskInfo::read(tree("laptop"), GetParam().home), GetParam().expected);
 }
@@ -49,8 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"secondInternalDrive", "/data/ana", ssd("WD Blue SN570 500GB", "234100WD", "XFS", false)},
                     // An LVM volume over an encrypted and a plain partition is not encrypted as a whole.
                     Case{"lvmOverMixedDisks", "/scratch/ana", ssd(samsung, "5B2QGXA7", "ext4", false)},
-                    Case{"thunderboltEnclosure", "/mnt/tb/ana", notSSD("ext4", false)},
-                    Case{"usbWithEscapedMountPoint", "/media/ana/My Passport", notSSD("exFAT", false)},
+                    // A home on an external drive: the volume is that drive's, the SSD the machine's own.
+                    Case{"thunderboltEnclosure", "/mnt/tb/ana", ssd(samsung, "5B2QGXA7", "ext4", false)},
+                    Case{"usbWithEscapedMountPoint", "/media/ana/My Passport", ssd(samsung, "5B2QGXA7", "exFAT", false)},
                     // A network home has no disk of its own: the machine's internal SSD is named.
                     Case{"networkHome", "/net/home/ana", ssd(samsung, "5B2QGXA7", "nfs4", std::nullopt)},
                     Case{"memoryFileSystem", "/home/ana/.cache", ssd(samsung, "5B2QGXA7", "tmpfs", std::nullopt)}),
