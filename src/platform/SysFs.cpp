@@ -95,19 +95,46 @@ std::optional<uint64_t> SysFs::readUInt(std::string_view kernelPath) const
     return parseUInt(*t);
 }
 
+namespace {
+
+// Calls f(name, inode) for each entry but "." and "..". Reads the entries straight from the kernel:
+// opendir would also stat the folder, a cost paid on every sample.
+template <typename F>
+void forEachEntry(const std::string& dirPath, F f)
+{
+    const int fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    alignas(dirent64) char buf[16384];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+            at += e->d_reclen;
+            std::string_view name(e->d_name);
+            if (name != "." && name != "..") f(name, uint64_t(e->d_ino));
+        }
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
 std::vector<std::string> SysFs::list(std::string_view kernelPath) const
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(path(kernelPath).c_str());
-    if (!dir) return names;
-    while (dirent* e = ::readdir(dir)) {
-        std::string_view n(e->d_name);
-        if (n == "." || n == "..") continue;
-        names.emplace_back(n);
-    }
-    ::closedir(dir);
+    forEachEntry(path(kernelPath), [&](std::string_view name, uint64_t) { names.emplace_back(name); });
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<DirEntry> SysFs::entries(std::string_view kernelPath) const
+{
+    std::vector<DirEntry> out;
+    forEachEntry(path(kernelPath), [&](std::string_view name, uint64_t inode) { out.push_back({std::string(name), inode}); });
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return out;
 }
 
 std::optional<std::string> SysFs::readLink(std::string_view kernelPath) const
