@@ -95,15 +95,10 @@ std::optional<uint64_t> SysFs::readUInt(std::string_view kernelPath) const
     return parseUInt(*t);
 }
 
-namespace {
-
-// Calls f(name, inode) for each entry but "." and "..". Reads the entries straight from the kernel:
-// opendir would also stat the folder, a cost paid on every sample.
-template <typename F>
-void forEachEntry(const std::string& dirPath, F f)
+std::vector<DirEntry> readEntries(int fd)
 {
-    const int fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    // Straight from the kernel: opendir would also stat the folder, a cost paid on every sample.
+    std::vector<DirEntry> out;
     alignas(dirent64) char buf[16384];
     for (;;) {
         const ssize_t n = ::getdents64(fd, buf, sizeof buf);
@@ -113,28 +108,27 @@ void forEachEntry(const std::string& dirPath, F f)
             const auto* e = reinterpret_cast<const dirent64*>(buf + at);
             at += e->d_reclen;
             std::string_view name(e->d_name);
-            if (name != "." && name != "..") f(name, uint64_t(e->d_ino));
+            if (name != "." && name != "..") out.push_back({std::string(name), uint64_t(e->d_ino)});
         }
     }
-    ::close(fd);
-}
-
-}  // namespace
-
-std::vector<std::string> SysFs::list(std::string_view kernelPath) const
-{
-    std::vector<std::string> names;
-    forEachEntry(path(kernelPath), [&](std::string_view name, uint64_t) { names.emplace_back(name); });
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return out;
 }
 
 std::vector<DirEntry> SysFs::entries(std::string_view kernelPath) const
 {
-    std::vector<DirEntry> out;
-    forEachEntry(path(kernelPath), [&](std::string_view name, uint64_t inode) { out.push_back({std::string(name), inode}); });
-    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    const int fd = ::open(path(kernelPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    auto out = readEntries(fd);
+    ::close(fd);
     return out;
+}
+
+std::vector<std::string> SysFs::list(std::string_view kernelPath) const
+{
+    std::vector<std::string> names;
+    for (auto& e : entries(kernelPath)) names.push_back(std::move(e.name));
+    return names;
 }
 
 std::optional<std::string> SysFs::readLink(std::string_view kernelPath) const

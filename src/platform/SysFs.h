@@ -52,6 +52,9 @@ private:
     std::string root_;
 };
 
+// The entries of an open folder from its current position (no "." or ".."), sorted by name.
+std::vector<DirEntry> readEntries(int fd);
+
 // Integer parsing shared by the readers: the whole text (after trimming white space) must be a number.
 std::optional<int64_t> parseInt(std::string_view text);
 std::optional<uint64_t> parseUInt(std::string_view text);

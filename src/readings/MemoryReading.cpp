@@ -132,8 +132,9 @@ MacPressureReading MacPressureReading::read(const platform::SysFs& fs)
 }
 
 MemoryReader::MemoryReader(platform::SysFs fs)
-    : fs_(std::move(fs)), meminfo_(fs_, "/proc/meminfo"), status_(fs_, "/proc/self/status"),
-      loadavg_(fs_, "/proc/loadavg")
+    : fs_(std::move(fs)), blocks_(fs_, "/sys/block"), meminfo_(fs_, "/proc/meminfo", platform::ProcText::onePiece),
+      status_(fs_, "/proc/self/status", platform::ProcText::onePiece),
+      loadavg_(fs_, "/proc/loadavg", platform::ProcText::onePiece)
 {
 }
 
@@ -141,7 +142,7 @@ MemoryReader::MemoryReader(platform::SysFs fs)
 // devices are looked for again only when the list of block devices changed.
 uint64_t MemoryReader::zramBytes()
 {
-    auto listed = fs_.entries("/sys/block");
+    auto listed = blocks_.entries();
     if (listed != blockListed_) {
         zram_.clear();
         for (const auto& entry : listed)

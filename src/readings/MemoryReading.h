@@ -59,6 +59,7 @@ private:
     uint64_t zramBytes();
 
     platform::SysFs fs_;
+    platform::KeptFolder blocks_;
     platform::KeptFile meminfo_;
     platform::KeptFile status_;
     platform::KeptFile loadavg_;

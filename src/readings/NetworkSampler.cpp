@@ -26,7 +26,7 @@ std::string ueventValue(const platform::SysFs& fs, const std::string& dir, std::
 }  // namespace
 
 NetworkSampler::NetworkSampler(platform::SysFs fs, const platform::Clock& clock)
-    : fs_(std::move(fs)), clock_(clock)
+    : fs_(std::move(fs)), clock_(clock), interfaces_(fs_, "/sys/class/net")
 {
 }
 
@@ -50,7 +50,7 @@ std::optional<InterfaceCounterMap> NetworkSampler::readCounters(const platform::
 
 std::optional<InterfaceCounterMap> NetworkSampler::readKnownCounters()
 {
-    auto listed = fs_.entries("/sys/class/net");
+    auto listed = interfaces_.entries();
     if (listed.empty()) return std::nullopt;
     // What kind an interface is stays as long as it does; a new one under an old name has a new inode.
     if (listed != listed_) {

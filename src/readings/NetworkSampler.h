@@ -62,6 +62,7 @@ private:
     std::optional<double> previousTime_;  // monotonic seconds
     uint64_t wifiTotal_ = 0;
     uint64_t cellularTotal_ = 0;
+    platform::KeptFolder interfaces_;
     std::vector<platform::DirEntry> listed_;  // the list `counted_` was made from
     std::vector<Counted> counted_;
 };
