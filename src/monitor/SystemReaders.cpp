@@ -23,7 +23,9 @@ MonitorEnvironment systemMonitorEnvironment()
 
     auto cpuSampler = std::make_shared<CPUSampler>();
     r.cpu = [cpuSampler] { return cpuSampler->sample(); };
-    r.memory = [] { return MemoryReading::read(); };
+    // Memory and pressure share one reader, so a tick reads /proc/meminfo once.
+    auto memory = std::make_shared<MemoryReader>();
+    r.memory = [memory] { return memory->memory(); };
     auto ownCpu = std::make_shared<platform::OwnCpuMeter>();
     r.ownCPU = [ownCpu] { return ownCpu->sample(); };
     auto networkSampler = std::make_shared<NetworkSampler>();
@@ -31,7 +33,7 @@ MonitorEnvironment systemMonitorEnvironment()
     r.gpu = [] { return GPUReading::read(); };
     auto diskIOSampler = std::make_shared<DiskIOSampler>();
     r.diskIO = [diskIOSampler] { return diskIOSampler->sample(); };
-    r.pressure = [] { return MacPressureReading::read(); };
+    r.pressure = [memory] { return memory->pressure(); };
     auto thermal = std::make_shared<platform::ThermalStateSource>(fs, post);
     r.thermalState = [thermal] { return thermal->current(); };
     auto lowPower = std::make_shared<platform::LowPowerModeSource>(post);

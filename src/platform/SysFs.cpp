@@ -95,18 +95,39 @@ std::optional<uint64_t> SysFs::readUInt(std::string_view kernelPath) const
     return parseUInt(*t);
 }
 
+std::vector<DirEntry> readEntries(int fd)
+{
+    // Straight from the kernel: opendir would also stat the folder, a cost paid on every sample.
+    std::vector<DirEntry> out;
+    alignas(dirent64) char buf[16384];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+            at += e->d_reclen;
+            std::string_view name(e->d_name);
+            if (name != "." && name != "..") out.push_back({std::string(name), uint64_t(e->d_ino)});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+std::vector<DirEntry> SysFs::entries(std::string_view kernelPath) const
+{
+    const int fd = ::open(path(kernelPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    auto out = readEntries(fd);
+    ::close(fd);
+    return out;
+}
+
 std::vector<std::string> SysFs::list(std::string_view kernelPath) const
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(path(kernelPath).c_str());
-    if (!dir) return names;
-    while (dirent* e = ::readdir(dir)) {
-        std::string_view n(e->d_name);
-        if (n == "." || n == "..") continue;
-        names.emplace_back(n);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    for (auto& e : entries(kernelPath)) names.push_back(std::move(e.name));
     return names;
 }
 

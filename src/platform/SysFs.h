@@ -8,6 +8,15 @@
 
 namespace platform {
 
+// A folder's entry with its inode number: a name that comes back as a new file (a device plugged in
+// again) comes back with a new number.
+struct DirEntry {
+    std::string name;
+    uint64_t inode = 0;
+
+    bool operator==(const DirEntry&) const = default;
+};
+
 // Reads the kernel's files (/proc, /sys, /dev, /etc, /run) under one root, so tests can point every
 // reader at a fixture tree. A missing or unreadable file is an absent value, never an error.
 class SysFs {
@@ -29,6 +38,8 @@ public:
     std::optional<uint64_t> readUInt(std::string_view kernelPath) const;
     // Names in a folder (no "." or ".."), sorted; empty when the folder is missing.
     std::vector<std::string> list(std::string_view kernelPath) const;
+    // The same names with their inode numbers, sorted by name.
+    std::vector<DirEntry> entries(std::string_view kernelPath) const;
     // The target of a symbolic link as stored.
     std::optional<std::string> readLink(std::string_view kernelPath) const;
     // The link's resolved path as a kernel path (root removed); absent when it leads nowhere or
@@ -40,6 +51,9 @@ public:
 private:
     std::string root_;
 };
+
+// The entries of an open folder from its current position (no "." or ".."), sorted by name.
+std::vector<DirEntry> readEntries(int fd);
 
 // Integer parsing shared by the readers: the whole text (after trimming white space) must be a number.
 std::optional<int64_t> parseInt(std::string_view text);

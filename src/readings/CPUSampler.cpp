@@ -43,11 +43,11 @@ std::optional<CPUSampler::Ticks> parseCoreLine(std::string_view line)
 
 }  // namespace
 
-CPUSampler::CPUSampler(platform::SysFs fs) : fs_(std::move(fs)) {}
+CPUSampler::CPUSampler(platform::SysFs fs) : stat_(fs, "/proc/stat", platform::ProcText::onePiece) {}
 
 std::optional<std::vector<CPUSampler::Ticks>> CPUSampler::readTicks() const
 {
-    auto text = fs_.readText("/proc/stat");
+    auto text = stat_.read();
     if (!text) return std::nullopt;
     std::vector<Ticks> out;
     std::string_view rest = *text;

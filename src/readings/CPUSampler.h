@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
 
 #include <cstdint>
@@ -52,6 +53,6 @@ public:
     static uint64_t tickDifference(uint64_t previous, uint64_t now, CounterWidth width);
 
 private:
-    platform::SysFs fs_;
+    mutable platform::KeptFile stat_;  // /proc/stat, read afresh each time
     std::vector<Ticks> previous_;
 };

@@ -1,6 +1,7 @@
 #include "readings/DiskIOSampler.h"
 
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,51 +14,81 @@ uint64_t addSaturating(uint64_t a, uint64_t b) { return a > maxCount - b ? maxCo
 
 uint64_t sectorsToBytes(uint64_t sectors) { return sectors > maxCount / sectorBytes ? maxCount : sectors * sectorBytes; }
 
-std::vector<std::string_view> fields(std::string_view line)
+// The fields of a statistics line that count: the name and the sectors read and written.
+struct StatLine {
+    std::string_view name;
+    std::string_view sectorsRead;
+    std::string_view sectorsWritten;
+};
+
+// major minor name reads merged sectors-read ms writes merged sectors-written ...; nothing for a line
+// of fewer than ten fields.
+std::optional<StatLine> parseLine(std::string_view line)
 {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
+    std::string_view f[10];
+    size_t count = 0, i = 0;
+    while (i < line.size() && count < 10) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         size_t start = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
+        if (i > start) f[count++] = line.substr(start, i - start);
     }
-    return out;
+    if (count < 10) return std::nullopt;
+    return StatLine{f[2], f[5], f[9]};
 }
 
 }  // namespace
 
-DiskIOSampler::DiskIOSampler(platform::SysFs fs, const platform::Clock& clock) : fs_(std::move(fs)), clock_(&clock) {}
-
-std::optional<DiskIOSampler::Drives> DiskIOSampler::readCounters(const platform::SysFs& fs)
+DiskIOSampler::DiskIOSampler(platform::SysFs fs, const platform::Clock& clock)
+    : fs_(std::move(fs)), clock_(&clock), stats_(fs_, "/proc/diskstats")
 {
-    auto text = fs.readText("/proc/diskstats");
+}
+
+std::optional<DiskIOSampler::Drives> DiskIOSampler::readCounters()
+{
+    auto text = stats_.read();
     if (!text) return std::nullopt;
 
-    Drives drives;
+    std::vector<StatLine> lines;
     std::string_view rest(*text);
     while (!rest.empty()) {
         size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
+        auto line = parseLine(rest.substr(0, nl));
         rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        if (line && line->name != "." && line->name != "..") lines.push_back(*line);
+    }
 
-        // major minor name reads merged sectors-read ms writes merged sectors-written ...
-        auto f = fields(line);
-        if (f.size() < 10) continue;
-        std::string name(f[2]);
-        if (name == "." || name == "..") continue;
-        // Names with a slash ("cciss/c0d0") appear in sysfs with a '!' instead.
-        for (char& c : name)
-            if (c == '/') c = '!';
-        const std::string dir = "/sys/block/" + name;
-        if (!fs.exists(dir + "/device")) continue;
+    // Which devices are whole disks is looked up again only when the list of devices changed.
+    bool same = lines.size() == listed_.size();
+    for (size_t i = 0; same && i < lines.size(); ++i) same = lines[i].name == listed_[i];
+    if (!same) {
+        listed_.clear();
+        devices_.clear();
+        for (const StatLine& line : lines) {
+            listed_.emplace_back(line.name);
+            // Names with a slash ("cciss/c0d0") appear in sysfs with a '!' instead.
+            std::string name(line.name);
+            for (char& c : name)
+                if (c == '/') c = '!';
+            const std::string dir = "/sys/block/" + name;
+            const bool whole = fs_.exists(dir + "/device");
+            devices_.push_back({name, whole, whole ? platform::KeptFile(fs_, dir + "/diskseq") : platform::KeptFile()});
+        }
+    }
 
+    Drives drives;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Device& device = devices_[i];
+        if (!device.whole) continue;
         Counters c;
-        c.read = sectorsToBytes(platform::parseUInt(f[5]).value_or(0));
-        c.written = sectorsToBytes(platform::parseUInt(f[9]).value_or(0));
-        std::string key = name;
-        if (auto seq = fs.readUInt(dir + "/diskseq")) key += "#" + std::to_string(*seq);
+        c.read = sectorsToBytes(platform::parseUInt(lines[i].sectorsRead).value_or(0));
+        c.written = sectorsToBytes(platform::parseUInt(lines[i].sectorsWritten).value_or(0));
+        // Read every time: a disk plugged in again under the same name has a new number.
+        std::string key = device.name;
+        if (auto seq = device.sequence.readUInt()) {
+            key += '#';
+            key += std::to_string(*seq);
+        }
         drives[key] = c;
     }
     if (drives.empty()) return std::nullopt;
@@ -66,7 +97,7 @@ std::optional<DiskIOSampler::Drives> DiskIOSampler::readCounters(const platform:
 
 std::optional<DiskIOReading> DiskIOSampler::sample()
 {
-    auto drives = readCounters(fs_);
+    auto drives = readCounters();
     if (!drives) {
         previous_.reset();
         return std::nullopt;

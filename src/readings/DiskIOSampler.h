@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Disk throughput over the interval between two samples (bytes per second, over the disks present in
 // both) and the byte totals since boot over all disks, saturating at the largest value.
@@ -35,13 +37,19 @@ public:
     explicit DiskIOSampler(platform::SysFs fs = platform::SysFs::system(),
                            const platform::Clock& clock = platform::Clock::system());
 
-    // Absent when the statistics cannot be read or hold no whole disk.
-    static std::optional<Drives> readCounters(const platform::SysFs& fs);
-
     // The first sample, and the first after a failed read, has rates 0 and real totals.
     std::optional<DiskIOReading> sample();
 
 private:
+    // A device listed in the statistics, and whether it is a whole disk, found when the list changed.
+    struct Device {
+        std::string name;  // as in sysfs
+        bool whole = false;
+        platform::KeptFile sequence;  // the disk's sequence number, read at every sample
+    };
+    // Absent when the statistics cannot be read or hold no whole disk.
+    std::optional<Drives> readCounters();
+
     struct Previous {
         Drives drives;
         double time = 0;
@@ -50,4 +58,7 @@ private:
     platform::SysFs fs_;
     const platform::Clock* clock_;
     std::optional<Previous> previous_;
+    platform::KeptFile stats_;
+    std::vector<std::string> listed_;  // the names of the statistics `devices_` was made from
+    std::vector<Device> devices_;
 };

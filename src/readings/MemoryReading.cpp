@@ -15,45 +15,32 @@ uint64_t orZero(std::optional<uint64_t> v) { return v.value_or(0); }
 
 uint64_t saturatingSubtract(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
-// Memory that compressed swap holds in RAM: the zswap pool plus what each zram device uses (third
-// field of its mm_stat, in bytes).
-uint64_t compressedBytes(const platform::SysFs& fs, std::string_view meminfo)
+// Bytes a zram device holds in RAM: the third field of its mm_stat.
+uint64_t zramUsed(std::string_view rest)
 {
-    uint64_t sum = orZero(kibibyteField(meminfo, "Zswap"));
-    for (const auto& name : fs.list("/sys/block")) {
-        if (name.rfind("zram", 0) != 0) continue;
-        auto stat = fs.readText("/sys/block/" + name + "/mm_stat", 4096);
-        if (!stat) continue;
-        std::string_view rest = *stat;
-        for (int field = 0; field < 3; ++field) {
-            size_t b = rest.find_first_not_of(" \t\n");
-            if (b == std::string_view::npos) break;
-            size_t e = rest.find_first_of(" \t\n", b);
-            std::string_view token = rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
-            if (field == 2) sum += platform::parseUInt(token).value_or(0);
-            rest = e == std::string_view::npos ? std::string_view() : rest.substr(e);
-        }
+    for (int field = 0; field < 3; ++field) {
+        size_t b = rest.find_first_not_of(" \t\n");
+        if (b == std::string_view::npos) break;
+        size_t e = rest.find_first_of(" \t\n", b);
+        std::string_view token = rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+        if (field == 2) return platform::parseUInt(token).value_or(0);
+        rest = e == std::string_view::npos ? std::string_view() : rest.substr(e);
     }
-    return sum;
+    return 0;
 }
 
 // This process's own share of memory: its anonymous resident pages plus what of them was swapped out
 // (file pages it maps are shared with the page cache and counted there).
-uint64_t ownFootprint(const platform::SysFs& fs)
+uint64_t ownFootprint(std::optional<std::string_view> status)
 {
-    auto status = fs.readText("/proc/self/status", 64 * 1024);
     if (!status) return 0;
     return orZero(kibibyteField(*status, "RssAnon")) + orZero(kibibyteField(*status, "VmSwap"));
 }
 
-}  // namespace
-
-std::optional<MemoryReading> MemoryReading::read(const platform::SysFs& fs)
+std::optional<MemoryReading> memoryFrom(std::string_view m, uint64_t zram, uint64_t footprint)
 {
-    auto meminfo = fs.readText("/proc/meminfo", 64 * 1024);
-    if (!meminfo) return std::nullopt;
-    auto total = kibibyteField(*meminfo, "MemTotal");
-    auto freeCount = kibibyteField(*meminfo, "MemFree");
+    auto total = kibibyteField(m, "MemTotal");
+    auto freeCount = kibibyteField(m, "MemFree");
     if (!total || *total == 0 || !freeCount) return std::nullopt;
 
     // /proc/meminfo in place of the kernel page counts the categories are defined on:
@@ -65,13 +52,12 @@ std::optional<MemoryReading> MemoryReading::read(const platform::SysFs& fs)
     //   active         = the rest, MemTotal − MemFree − cached − wired − compressed (at least 0)
     // so used = active + wired + compressed = MemTotal − MemFree − cached, and used + cached + free equals
     // total whenever used + cached < total (that is, whenever MemFree > 0).
-    const std::string_view m = *meminfo;
     uint64_t cached = saturatingSubtract(orZero(kibibyteField(m, "Buffers")) + orZero(kibibyteField(m, "Cached"))
                                              + orZero(kibibyteField(m, "SReclaimable")),
                                          orZero(kibibyteField(m, "Shmem")));
     uint64_t wired = orZero(kibibyteField(m, "SUnreclaim")) + orZero(kibibyteField(m, "KernelStack"))
                      + orZero(kibibyteField(m, "PageTables"));
-    uint64_t compressor = compressedBytes(fs, m);
+    uint64_t compressor = orZero(kibibyteField(m, "Zswap")) + zram;
     uint64_t active = saturatingSubtract(*total, *freeCount + cached + wired + compressor);
 
     MemoryReading r;
@@ -81,8 +67,48 @@ std::optional<MemoryReading> MemoryReading::read(const platform::SysFs& fs)
     r.free = r.used + r.cached < r.total ? r.total - r.used - r.cached : *freeCount;
     r.compressed = compressor;
     r.wired = wired;
-    r.appFootprint = ownFootprint(fs);
+    r.appFootprint = footprint;
     return r;
+}
+
+MacPressureReading pressureFrom(std::optional<std::string_view> meminfo, std::optional<std::string_view> loadavg)
+{
+    MacPressureReading r;
+    if (meminfo) {
+        // The kernel's own estimate of memory that can be had without swapping, as a whole percent.
+        auto total = kibibyteField(*meminfo, "MemTotal");
+        auto available = kibibyteField(*meminfo, "MemAvailable");
+        if (total && available && *total > 0) r.memoryFreePercent = int64_t(*available / 1024 * 100 / (*total / 1024));
+        auto swapTotal = kibibyteField(*meminfo, "SwapTotal");
+        auto swapFree = kibibyteField(*meminfo, "SwapFree");
+        if (swapTotal && swapFree) {
+            r.swapTotal = *swapTotal;
+            r.swapUsed = saturatingSubtract(*swapTotal, *swapFree);
+        }
+    }
+    if (loadavg) {
+        std::string_view rest = *loadavg;
+        while (r.loadAverage.size() < 3) {
+            size_t b = rest.find_first_not_of(" \t");
+            if (b == std::string_view::npos) break;
+            size_t e = rest.find_first_of(" \t\n", b);
+            std::string_view token = rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+            double v = 0;
+            auto res = std::from_chars(token.data(), token.data() + token.size(), v);
+            if (res.ec != std::errc() || res.ptr != token.data() + token.size() || !std::isfinite(v)) break;
+            r.loadAverage.push_back(v);
+            if (e == std::string_view::npos) break;
+            rest = rest.substr(e);
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+std::optional<MemoryReading> MemoryReading::read(const platform::SysFs& fs)
+{
+    return MemoryReader(fs).memory();
 }
 
 std::optional<int64_t> MacPressureReading::level() const
@@ -102,33 +128,43 @@ QString MacPressureReading::levelLabel() const
 
 MacPressureReading MacPressureReading::read(const platform::SysFs& fs)
 {
-    MacPressureReading r;
-    if (auto meminfo = fs.readText("/proc/meminfo", 64 * 1024)) {
-        // The kernel's own estimate of memory that can be had without swapping, as a whole percent.
-        auto total = kibibyteField(*meminfo, "MemTotal");
-        auto available = kibibyteField(*meminfo, "MemAvailable");
-        if (total && available && *total > 0) r.memoryFreePercent = int64_t(*available / 1024 * 100 / (*total / 1024));
-        auto swapTotal = kibibyteField(*meminfo, "SwapTotal");
-        auto swapFree = kibibyteField(*meminfo, "SwapFree");
-        if (swapTotal && swapFree) {
-            r.swapTotal = *swapTotal;
-            r.swapUsed = saturatingSubtract(*swapTotal, *swapFree);
-        }
+    return MemoryReader(fs).pressure();
+}
+
+MemoryReader::MemoryReader(platform::SysFs fs)
+    : fs_(std::move(fs)), blocks_(fs_, "/sys/block"), meminfo_(fs_, "/proc/meminfo", platform::ProcText::onePiece),
+      status_(fs_, "/proc/self/status", platform::ProcText::onePiece),
+      loadavg_(fs_, "/proc/loadavg", platform::ProcText::onePiece)
+{
+}
+
+// Memory that compressed swap holds in RAM besides the zswap pool: what each zram device uses. The
+// devices are looked for again only when the list of block devices changed.
+uint64_t MemoryReader::zramBytes()
+{
+    auto listed = blocks_.entries();
+    if (listed != blockListed_) {
+        zram_.clear();
+        for (const auto& entry : listed)
+            if (entry.name.rfind("zram", 0) == 0) zram_.emplace_back(fs_, "/sys/block/" + entry.name + "/mm_stat");
+        blockListed_ = std::move(listed);
     }
-    if (auto loadavg = fs.readText("/proc/loadavg", 4096)) {
-        std::string_view rest = *loadavg;
-        while (r.loadAverage.size() < 3) {
-            size_t b = rest.find_first_not_of(" \t");
-            if (b == std::string_view::npos) break;
-            size_t e = rest.find_first_of(" \t\n", b);
-            std::string_view token = rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
-            double v = 0;
-            auto res = std::from_chars(token.data(), token.data() + token.size(), v);
-            if (res.ec != std::errc() || res.ptr != token.data() + token.size() || !std::isfinite(v)) break;
-            r.loadAverage.push_back(v);
-            if (e == std::string_view::npos) break;
-            rest = rest.substr(e);
-        }
-    }
-    return r;
+    uint64_t sum = 0;
+    for (auto& stat : zram_)
+        if (auto text = stat.read(4096)) sum += zramUsed(*text);
+    return sum;
+}
+
+std::optional<MemoryReading> MemoryReader::memory()
+{
+    unusedMeminfo_ = meminfo_.read(64 * 1024);
+    if (!unusedMeminfo_) return std::nullopt;
+    return memoryFrom(*unusedMeminfo_, zramBytes(), ownFootprint(status_.read(64 * 1024)));
+}
+
+MacPressureReading MemoryReader::pressure()
+{
+    auto meminfo = unusedMeminfo_ ? unusedMeminfo_ : meminfo_.read(64 * 1024);
+    unusedMeminfo_.reset();
+    return pressureFrom(meminfo, loadavg_.read(4096));
 }

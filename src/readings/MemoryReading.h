@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
 
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // The whole machine's memory, in bytes. `cached` is not part of `used`; when used + cached < total,
@@ -41,4 +43,27 @@ struct MacPressureReading {
     static MacPressureReading read(const platform::SysFs& fs = platform::SysFs::system());
 
     bool operator==(const MacPressureReading&) const = default;
+};
+
+// Both readings for a caller that takes them again and again, from kernel files kept open. A pressure
+// reading taken right after a memory reading uses the /proc/meminfo text that one read, so a tick
+// that takes both reads the file once. Not thread-safe.
+class MemoryReader {
+public:
+    explicit MemoryReader(platform::SysFs fs = platform::SysFs::system());
+
+    std::optional<MemoryReading> memory();
+    MacPressureReading pressure();
+
+private:
+    uint64_t zramBytes();
+
+    platform::SysFs fs_;
+    platform::KeptFolder blocks_;
+    platform::KeptFile meminfo_;
+    platform::KeptFile status_;
+    platform::KeptFile loadavg_;
+    std::optional<std::string_view> unusedMeminfo_;  // read by memory(), not yet by pressure()
+    std::vector<platform::DirEntry> blockListed_;     // the list `zram_` was made from
+    std::vector<platform::KeptFile> zram_;            // each zram device's mm_stat
 };

@@ -26,7 +26,7 @@ std::string ueventValue(const platform::SysFs& fs, const std::string& dir, std::
 }  // namespace
 
 NetworkSampler::NetworkSampler(platform::SysFs fs, const platform::Clock& clock)
-    : fs_(std::move(fs)), clock_(clock)
+    : fs_(std::move(fs)), clock_(clock), interfaces_(fs_, "/sys/class/net")
 {
 }
 
@@ -45,25 +45,39 @@ std::optional<InterfaceBucket> NetworkSampler::interfaceBucket(const platform::S
 
 std::optional<InterfaceCounterMap> NetworkSampler::readCounters(const platform::SysFs& fs)
 {
-    const auto names = fs.list("/sys/class/net");
-    if (names.empty()) return std::nullopt;
+    return NetworkSampler(fs).readKnownCounters();
+}
+
+std::optional<InterfaceCounterMap> NetworkSampler::readKnownCounters()
+{
+    auto listed = interfaces_.entries();
+    if (listed.empty()) return std::nullopt;
+    // What kind an interface is stays as long as it does; a new one under an old name has a new inode.
+    if (listed != listed_) {
+        counted_.clear();
+        for (const auto& entry : listed) {
+            auto bucket = interfaceBucket(fs_, entry.name);
+            if (!bucket) continue;
+            const std::string stats = "/sys/class/net/" + entry.name + "/statistics/";
+            counted_.push_back({entry.name, *bucket, platform::KeptFile(fs_, stats + "rx_bytes"),
+                                platform::KeptFile(fs_, stats + "tx_bytes")});
+        }
+        listed_ = std::move(listed);
+    }
     InterfaceCounterMap counters;
-    for (const auto& name : names) {
-        auto bucket = interfaceBucket(fs, name);
-        if (!bucket) continue;
-        const std::string stats = "/sys/class/net/" + name + "/statistics/";
-        auto received = fs.readUInt(stats + "rx_bytes");
-        auto sent = fs.readUInt(stats + "tx_bytes");
+    for (auto& c : counted_) {
+        auto received = c.received.readUInt();
+        auto sent = c.sent.readUInt();
         if (!received || !sent) continue;
         // 64-bit kernels keep every interface counter 64 bits wide, so a decrease is a restart.
-        counters[name] = InterfaceCounters{*bucket, *received, *sent, CounterWidth::bits64};
+        counters[c.name] = InterfaceCounters{c.bucket, *received, *sent, CounterWidth::bits64};
     }
     return counters;
 }
 
 std::optional<NetworkReading> NetworkSampler::sample()
 {
-    auto counters = readCounters(fs_);
+    auto counters = readKnownCounters();
     if (!counters) return std::nullopt;
     const double now = clock_.monotonic();
     auto deltas = tracker_.update(*counters);

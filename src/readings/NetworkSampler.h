@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
 #include "readings/InterfaceCounterTracker.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Link-layer rates over the interval between two samples, bytes per second, in two buckets: Wi‑Fi
 // (wired Ethernet included) and cellular. The totals are received plus sent bytes since the
@@ -44,10 +46,23 @@ public:
     uint64_t cellularTotal() const { return cellularTotal_; }
 
 private:
+    // A counted interface with its counter files kept open.
+    struct Counted {
+        std::string name;
+        InterfaceBucket bucket;
+        platform::KeptFile received;
+        platform::KeptFile sent;
+    };
+    // As readCounters, with the interfaces sorted out only when the list of interfaces changed.
+    std::optional<InterfaceCounterMap> readKnownCounters();
+
     platform::SysFs fs_;
     const platform::Clock& clock_;
     InterfaceCounterTracker tracker_;
     std::optional<double> previousTime_;  // monotonic seconds
     uint64_t wifiTotal_ = 0;
     uint64_t cellularTotal_ = 0;
+    platform::KeptFolder interfaces_;
+    std::vector<platform::DirEntry> listed_;  // the list `counted_` was made from
+    std::vector<Counted> counted_;
 };

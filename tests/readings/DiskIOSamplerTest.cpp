@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -35,6 +36,12 @@ public:
         fs::path link = root() + "/sys/block/" + name;
         fs::remove(link);
         fs::create_directory_symlink("../devices/virtual/block/" + name, link);
+    }
+
+    void removeDisk(const std::string& name)
+    {
+        fs::remove(root() + "/sys/block/" + name);
+        fs::remove_all(root() + "/sys/devices/virtual/block/" + name);
     }
 
     void setSeq(const std::string& name, int seq)
@@ -151,6 +158,41 @@ TEST(DiskIOSampler, ReplugUnderTheSameNameIsANewDisk)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->readRate, 0);
     EXPECT_EQ(r->writeRate, 0);
+}
+
+TEST(DiskIOSampler, DisksThatComeAndGoAreFollowed)
+{
+    DiskTree t;
+    t.addDisk("vda");
+    t.setStats({{"vda", 1000, 1000}});
+    platform::FakeClock clock;
+    DiskIOSampler sampler(platform::SysFs(t.root()), clock);
+    ASSERT_TRUE(sampler.sample());
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<Stat> stats;
+        uint64_t totalRead;
+        double readRate;
+    };
+    const Step steps[] = {
+        {"a stick plugged in", [&] { t.addDisk("sdb", true, 20); }, {{"vda", 2000, 1000}, {"sdb", 5000, 0}}, 7000, 1000 * 512},
+        {"and counted on", [] {}, {{"vda", 2000, 1000}, {"sdb", 6000, 0}}, 8000, 1000 * 512},
+        {"pulled out", [&] { t.removeDisk("sdb"); }, {{"vda", 3000, 1000}}, 3000, 1000 * 512},
+        {"a loop device set up", [&] { t.addDisk("loop0", false); }, {{"loop0", 9000, 0}, {"vda", 3000, 1000}}, 3000, 0},
+        {"the stick back in", [&] { t.addDisk("sdb", true, 21); }, {{"loop0", 9000, 0}, {"vda", 3000, 1000}, {"sdb", 100, 0}}, 3100, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        t.setStats(step.stats);
+        clock.advance(1);
+        auto r = sampler.sample();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->totalRead, step.totalRead * 512);
+        EXPECT_DOUBLE_EQ(r->readRate, step.readRate);
+    }
 }
 
 TEST(DiskIOSampler, TotalsSaturate)

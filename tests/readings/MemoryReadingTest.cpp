@@ -121,3 +121,41 @@ TEST(MacPressureReading, MissingPartsDegradeFieldByField)
     EXPECT_EQ(r.swapTotal, 0u);
     EXPECT_EQ(r.loadAverage, (std::vector<double>{1.5}));
 }
+
+TEST(MemoryReader, ZramDevicesThatComeAndGoAreFollowed)
+{
+    const QString root = testenv::scratchDir() + "/mem-zram-come-go";
+    auto fs = tree("zram-come-go", {{"/proc/meminfo", kMeminfo}, {"/sys/block/vda/size", "100\n"}});
+    MemoryReader reader(fs);
+    const uint64_t zswap = 4000 * KiB;
+    ASSERT_TRUE(reader.memory());
+    EXPECT_EQ(reader.memory()->compressed, zswap);
+
+    QDir().mkpath(root + "/sys/block/zram0");
+    QFile stat(root + "/sys/block/zram0/mm_stat");
+    ASSERT_TRUE(stat.open(QIODevice::WriteOnly));
+    stat.write("8192000 3000000 2048000 0 2048000 10 0 0 0\n");
+    stat.close();
+    EXPECT_EQ(reader.memory()->compressed, zswap + 2048000);
+
+    ASSERT_TRUE(QDir(root + "/sys/block/zram0").removeRecursively());
+    EXPECT_EQ(reader.memory()->compressed, zswap);
+}
+
+TEST(MemoryReader, PressureRightAfterMemorySharesItsRead)
+{
+    const QString root = testenv::scratchDir() + "/mem-shared";
+    auto rewrite = [&](const QByteArray& meminfo) {
+        QFile f(root + "/proc/meminfo");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(meminfo);
+    };
+    auto fs = tree("shared", {{"/proc/meminfo", "MemTotal: 1000000 kB\nMemFree: 100000 kB\nMemAvailable: 500000 kB\n"}});
+    MemoryReader reader(fs);
+    EXPECT_EQ(reader.pressure().memoryFreePercent, 50);  // alone: reads the file
+
+    ASSERT_TRUE(reader.memory());
+    rewrite("MemTotal: 1000000 kB\nMemFree: 100000 kB\nMemAvailable: 300000 kB\n");
+    EXPECT_EQ(reader.pressure().memoryFreePercent, 50);  // the memory reading's text
+    EXPECT_EQ(reader.pressure().memoryFreePercent, 30);  // used once; then the file again
+}

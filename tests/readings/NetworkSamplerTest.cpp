@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -99,6 +100,16 @@ public:
         put(dir + "/statistics/tx_bytes", QByteArray::number(qulonglong(sent)) + "\n");
     }
 
+    void remove(const QString& name) { ASSERT_TRUE(QDir(root_ + "/sys/class/net/" + name).removeRecursively()); }
+
+    // Another interface under the same name: made beside the old one, then put in its place.
+    void replace(const QString& name, uint64_t received, uint64_t sent, const char* devtype = nullptr)
+    {
+        set(name + ".new", received, sent, devtype);
+        remove(name);
+        ASSERT_TRUE(QDir().rename(root_ + "/sys/class/net/" + name + ".new", root_ + "/sys/class/net/" + name));
+    }
+
     // A file where the interface folder should be: the list cannot be read.
     void breakList()
     {
@@ -142,6 +153,37 @@ TEST(NetworkSampler, FirstSamplePrimesThenRatesOverTheInterval)
     clock.advance(0.5);
     tree.set("wwan0", 110, 60);
     EXPECT_EQ(s.sample(), (NetworkReading{0, 0, 200, 100, 4000, 150}));
+}
+
+TEST(NetworkSampler, InterfacesThatComeGoOrChangeKindUnderTheSameNameAreFollowed)
+{
+    NetTree tree("net-come-go");
+    tree.set("eth0", 1000, 0);
+    tree.set("usb0", 0, 0);
+    platform::FakeClock clock;
+    NetworkSampler s(platform::SysFs(tree.root()), clock);
+    EXPECT_EQ(s.sample(), std::nullopt);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        NetworkReading reading;
+    };
+    const Step steps[] = {
+        {"the adapter pulled out", [&] { tree.set("eth0", 2000, 0); tree.remove("usb0"); }, {1000, 0, 0, 0, 1000, 0}},
+        // A new interface counts from the next sample on.
+        {"back as a modem", [&] { tree.set("eth0", 3000, 0); tree.replace("usb0", 500, 500, "wwan"); },
+         {1000, 0, 0, 0, 2000, 0}},
+        {"the modem counted", [&] { tree.set("usb0", 700, 600); }, {0, 0, 200, 100, 2000, 300}},
+        {"swapped for a wired adapter, the names unchanged", [&] { tree.replace("usb0", 800, 600); },
+         {100, 0, 0, 0, 2100, 300}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        clock.advance(1);
+        EXPECT_EQ(s.sample(), step.reading);
+    }
 }
 
 TEST(NetworkSampler, AWideCounterThatGoesBackRestartedWithoutPhantomTraffic)
