@@ -6,7 +6,7 @@
 namespace {
 
 // The numbers after "cpuN" in /proc/stat, in the kernel's order.
-enum StatField { user, nice, system, idle, iowait, irq, softirq, fieldCount };
+enum StatField { user, nice, system, idle, iowait, irq, softirq, steal, fieldCount };
 
 std::optional<CPUSampler::Ticks> parseCoreLine(std::string_view line)
 {
@@ -30,13 +30,13 @@ std::optional<CPUSampler::Ticks> parseCoreLine(std::string_view line)
     }
     if (count <= idle) return std::nullopt;  // older kernels stop after softirq; none stops before idle
 
-    // Interrupt time is system work, and time waiting for I/O is idle time. Steal (the host ran someone
-    // else) is left out, and guest time is already inside user and nice.
+    // Interrupt time is system work, and so is steal: the core was busy, only not for us. Time waiting
+    // for I/O is idle time, and guest time is already inside user and nice.
     CPUSampler::Ticks t;
     t.cpu = *cpu;
     t.user = v[user];
     t.nice = v[nice];
-    t.system = v[system] + v[irq] + v[softirq];
+    t.system = v[system] + v[irq] + v[softirq] + v[steal];
     t.idle = v[idle] + v[iowait];
     return t;
 }

@@ -63,7 +63,7 @@ TEST(CPUSampler, NiceCountsAsUser)
     EXPECT_DOUBLE_EQ(r->total, 0.6);
 }
 
-TEST(CPUSampler, InterruptsAreSystemWaitingIsIdleStealIsLeftOut)
+TEST(CPUSampler, InterruptsAndStealAreSystemWaitingIsIdle)
 {
     StatTree t("fields");
     t.write(stat("cpu3 0 0 0 0 0 0 0 0 0 0\n").c_str());
@@ -73,8 +73,8 @@ TEST(CPUSampler, InterruptsAreSystemWaitingIsIdleStealIsLeftOut)
     t.write(stat("cpu3 10 0 10 50 10 5 5 100 7 0\n").c_str());
     auto r = s.sample();
     ASSERT_TRUE(r);
-    EXPECT_DOUBLE_EQ(r->user, 10.0 / 90);
-    EXPECT_DOUBLE_EQ(r->system, 20.0 / 90);
+    EXPECT_DOUBLE_EQ(r->user, 10.0 / 190);
+    EXPECT_DOUBLE_EQ(r->system, 120.0 / 190);
 }
 
 TEST(CPUSampler, TickDifferenceByCounterWidth)
