@@ -51,6 +51,8 @@ struct MacPressureReading {
 class MemoryReader {
 public:
     explicit MemoryReader(platform::SysFs fs = platform::SysFs::system());
+    MemoryReader(const MemoryReader&) = delete;  // holds a view into its own buffer
+    MemoryReader& operator=(const MemoryReader&) = delete;
 
     std::optional<MemoryReading> memory();
     MacPressureReading pressure();
