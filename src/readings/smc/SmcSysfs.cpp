@@ -113,7 +113,8 @@ public:
     void addFan(const std::string& folder, int n, const std::vector<std::string>& power)
     {
         if (fans_ >= maxFans) return;
-        const std::string id = "F" + std::to_string(fans_);
+        std::string id = "F";  // appended, not "F" + …: GCC 12 at -O3 warns falsely on that form
+        id += std::to_string(fans_);
         const std::string base = folder + "/fan" + std::to_string(n);
         keys_.push_back(TableKey{packKey(id + "Ac"), packKey("flt "), {}, base + "_input", 1, power});
         if (fs_.exists(base + "_min"))
