@@ -75,7 +75,7 @@ std::optional<size_t> KeptFile::readAll(int fd, size_t limit, bool& failed)
 {
     // A short read ends the text, but for a /proc file made record by record, which may stop at a
     // page's end: that one is read until the kernel gives nothing more.
-    const bool shortReadEnds = made_ == ProcText::onePiece || !onProc();
+    const bool shortReadEnds = made_ == ProcText::whole || !onProc();
     if (buffer_.size() < 4096) buffer_.resize(4096);
     size_t total = 0;
     for (;;) {

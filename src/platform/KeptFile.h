@@ -44,9 +44,9 @@ private:
     uint64_t inode_ = 0;
 };
 
-// How the kernel makes a /proc file: in one piece (single_open: the whole text comes with the first
+// How the kernel makes a /proc file: whole at once (single_open: the whole text comes with the first
 // read that has room for it) or record by record (a read may stop short at a page's end).
-enum class ProcText { onePiece, records };
+enum class ProcText { whole, records };
 
 class KeptFile : public KeptHandle {
 public:

@@ -43,7 +43,7 @@ std::optional<CPUSampler::Ticks> parseCoreLine(std::string_view line)
 
 }  // namespace
 
-CPUSampler::CPUSampler(platform::SysFs fs) : stat_(fs, "/proc/stat", platform::ProcText::onePiece) {}
+CPUSampler::CPUSampler(platform::SysFs fs) : stat_(fs, "/proc/stat", platform::ProcText::whole) {}
 
 std::optional<std::vector<CPUSampler::Ticks>> CPUSampler::readTicks() const
 {

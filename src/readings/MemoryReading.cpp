@@ -132,9 +132,9 @@ MacPressureReading MacPressureReading::read(const platform::SysFs& fs)
 }
 
 MemoryReader::MemoryReader(platform::SysFs fs)
-    : fs_(std::move(fs)), blocks_(fs_, "/sys/block"), meminfo_(fs_, "/proc/meminfo", platform::ProcText::onePiece),
-      status_(fs_, "/proc/self/status", platform::ProcText::onePiece),
-      loadavg_(fs_, "/proc/loadavg", platform::ProcText::onePiece)
+    : fs_(std::move(fs)), blocks_(fs_, "/sys/block"), meminfo_(fs_, "/proc/meminfo", platform::ProcText::whole),
+      status_(fs_, "/proc/self/status", platform::ProcText::whole),
+      loadavg_(fs_, "/proc/loadavg", platform::ProcText::whole)
 {
 }
 

@@ -103,7 +103,7 @@ uint64_t statusKilobytes(std::string_view status, std::string_view key)
 }
 
 // At most `limit` bytes from the start of a file under the tree's root. A short read is the end:
-// the kernel hands out a /proc file in one piece, and sparing the read that would confirm the end
+// the kernel hands out a /proc file whole at once, and sparing the read that would confirm the end
 // is a quarter of the syscalls of a sample.
 std::optional<std::string> readPrefix(const platform::SysFs& fs, const std::string& kernelPath, size_t limit)
 {

@@ -46,7 +46,7 @@ struct MenuBarReadings {
     std::optional<DiskIOReading> diskIO;
 };
 
-// One piece of the label line: a symbol image or a text.
+// One run of the label line: a symbol image or a text.
 struct LabelRun {
     QString symbol;  // set for an image run
     QString text;    // set for a text run

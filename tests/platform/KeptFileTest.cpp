@@ -59,7 +59,7 @@ TEST(KeptFile, AKernelFileKeptOpenIsMadeAfreshAtEachRead)
     const platform::SysFs& fs = platform::SysFs::system();
     char before[17] = {};
     ASSERT_EQ(::prctl(PR_GET_NAME, before), 0);
-    platform::KeptFile comm(fs, "/proc/self/comm", platform::ProcText::onePiece);
+    platform::KeptFile comm(fs, "/proc/self/comm", platform::ProcText::whole);
     EXPECT_EQ(comm.read(), std::string(before));
     ASSERT_EQ(::prctl(PR_SET_NAME, "kept-file-test"), 0);
     const auto renamed = comm.read();
