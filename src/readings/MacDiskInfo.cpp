@@ -227,24 +227,24 @@ MacDiskInfo MacDiskInfo::read(const platform::SysFs& fs, const std::string& home
             std::sort(candidates.begin(), candidates.end());
         }
     }
+    auto takeInternalSSD = [&](const std::vector<std::string>& names) {
+        for (const auto& name : names) {
+            if (!isInternalSolidStateDisk(fs, name)) continue;
+            const std::string device = "/sys/block/" + name + "/device";
+            info.model = firstText(fs, device, {"model", "name"});
+            info.firmware = firstText(fs, device, {"firmware_rev", "rev", "fwrev"});
+            info.isSolidState = true;
+            return true;
+        }
+        return false;
+    };
     // The home volume's own disks are asked first, so a machine with several drives names the one in
     // use; when none of them is an internal SSD (an external, spinning, network or memory volume),
     // any internal SSD of the machine is it.
-    std::vector<std::string> others;
-    for (const auto& name : fs.list("/sys/block"))
-        if (fs.exists("/sys/block/" + name + "/device") &&
-            std::find(candidates.begin(), candidates.end(), name) == candidates.end())
-            others.push_back(name);
-    std::sort(others.begin(), others.end());
-    candidates.insert(candidates.end(), others.begin(), others.end());
-
-    for (const auto& name : candidates) {
-        if (!isInternalSolidStateDisk(fs, name)) continue;
-        const std::string device = "/sys/block/" + name + "/device";
-        info.model = firstText(fs, device, {"model", "name"});
-        info.firmware = firstText(fs, device, {"firmware_rev", "rev", "fwrev"});
-        info.isSolidState = true;
-        break;
+    if (!takeInternalSSD(candidates)) {
+        std::vector<std::string> all = fs.list("/sys/block");
+        std::sort(all.begin(), all.end());
+        takeInternalSSD(all);
     }
     return info;
 }
