@@ -1,5 +1,7 @@
 #include "readings/CPUSampler.h"
 
+#include "readings/linux/KernelText.h"
+
 #include <array>
 #include <string_view>
 
@@ -19,14 +21,11 @@ std::optional<CPUSampler::Ticks> parseCoreLine(std::string_view line)
     size_t count = 0;
     std::string_view rest = line.substr(nameEnd);
     while (count < fieldCount) {
-        size_t b = rest.find_first_not_of(" \t");
-        if (b == std::string_view::npos) break;
-        size_t e = rest.find_first_of(" \t", b);
-        auto n = platform::parseUInt(rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
+        const std::string_view word = procfs::nextWord(rest);
+        if (word.empty()) break;
+        auto n = platform::parseUInt(word);
         if (!n) return std::nullopt;
         v[count++] = *n;
-        if (e == std::string_view::npos) break;
-        rest = rest.substr(e);
     }
     if (count <= idle) return std::nullopt;  // older kernels stop after softirq; none stops before idle
 

@@ -18,15 +18,9 @@ uint64_t saturatingSubtract(uint64_t a, uint64_t b) { return a > b ? a - b : 0; 
 // Bytes a zram device holds in RAM: the third field of its mm_stat.
 uint64_t zramUsed(std::string_view rest)
 {
-    for (int field = 0; field < 3; ++field) {
-        size_t b = rest.find_first_not_of(" \t\n");
-        if (b == std::string_view::npos) break;
-        size_t e = rest.find_first_of(" \t\n", b);
-        std::string_view token = rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
-        if (field == 2) return platform::parseUInt(token).value_or(0);
-        rest = e == std::string_view::npos ? std::string_view() : rest.substr(e);
-    }
-    return 0;
+    procfs::nextWord(rest);
+    procfs::nextWord(rest);
+    return platform::parseUInt(procfs::nextWord(rest)).value_or(0);
 }
 
 // This process's own share of memory: its anonymous resident pages plus what of them was swapped out
@@ -89,16 +83,12 @@ MacPressureReading pressureFrom(std::optional<std::string_view> meminfo, std::op
     if (loadavg) {
         std::string_view rest = *loadavg;
         while (r.loadAverage.size() < 3) {
-            size_t b = rest.find_first_not_of(" \t");
-            if (b == std::string_view::npos) break;
-            size_t e = rest.find_first_of(" \t\n", b);
-            std::string_view token = rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+            const std::string_view token = procfs::nextWord(rest);
+            if (token.empty()) break;
             double v = 0;
             auto res = std::from_chars(token.data(), token.data() + token.size(), v);
             if (res.ec != std::errc() || res.ptr != token.data() + token.size() || !std::isfinite(v)) break;
             r.loadAverage.push_back(v);
-            if (e == std::string_view::npos) break;
-            rest = rest.substr(e);
         }
     }
     return r;

@@ -3,6 +3,7 @@
 #include "platform/SysFs.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace procfs {
@@ -63,6 +64,19 @@ std::optional<std::vector<int64_t>> parseCpuList(std::string_view text)
         for (int64_t c = *first; c <= *last; ++c) out.push_back(c);
     }
     return out;
+}
+
+std::string_view nextWord(std::string_view& rest)
+{
+    const size_t b = rest.find_first_not_of(" \t\n");
+    if (b == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    const size_t e = std::min(rest.find_first_of(" \t\n", b), rest.size());
+    const std::string_view word = rest.substr(b, e - b);
+    rest.remove_prefix(e);
+    return word;
 }
 
 }  // namespace procfs

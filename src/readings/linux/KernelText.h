@@ -15,6 +15,10 @@ std::optional<uint64_t> kibibyteField(std::string_view text, std::string_view ke
 // The value after "key" and a colon on the first line that has it, blanks trimmed (as in /proc/cpuinfo).
 std::optional<std::string_view> colonField(std::string_view text, std::string_view key);
 
+// The next word of `rest` (words are separated by spaces, tabs and line breaks); `rest` moves past it.
+// Empty when no word is left.
+std::string_view nextWord(std::string_view& rest);
+
 // A kernel cpu list such as "0-3,8,10-11"; an empty text is an empty list; absent when malformed.
 std::optional<std::vector<int64_t>> parseCpuList(std::string_view text);
 
