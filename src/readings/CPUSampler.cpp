@@ -51,9 +51,7 @@ std::optional<std::vector<CPUSampler::Ticks>> CPUSampler::readTicks() const
     std::vector<Ticks> out;
     std::string_view rest = *text;
     while (!rest.empty()) {
-        size_t eol = rest.find('\n');
-        std::string_view line = rest.substr(0, eol);
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        std::string_view line = procfs::nextLine(rest);
         // "cpu " is the machine's sum; only the numbered lines are cores.
         if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9') continue;
         auto t = parseCoreLine(line);

@@ -1,5 +1,7 @@
 #include "readings/DiskIOSampler.h"
 
+#include "readings/linux/KernelText.h"
+
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -52,9 +54,7 @@ std::optional<DiskIOSampler::Drives> DiskIOSampler::readCounters()
     std::vector<StatLine> lines;
     std::string_view rest(*text);
     while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        auto line = parseLine(rest.substr(0, nl));
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        auto line = parseLine(procfs::nextLine(rest));
         if (line && line->name != "." && line->name != "..") lines.push_back(*line);
     }
 

@@ -1,5 +1,6 @@
 #include "readings/GPUReading.h"
 
+#include "readings/linux/KernelText.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -54,9 +55,7 @@ std::optional<QString> udevModel(const platform::SysFs& fs, const std::string& d
     constexpr std::string_view key = "E:ID_MODEL_FROM_DATABASE=";
     std::string_view rest(*text);
     while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        std::string_view line = procfs::nextLine(rest);
         if (line.substr(0, key.size()) != key) continue;
         QString model = platform::trimBlanks(platform::utf8UpToNul(line.substr(key.size())));
         if (!model.isEmpty()) return model;

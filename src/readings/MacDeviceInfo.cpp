@@ -76,9 +76,7 @@ std::vector<int64_t> onlineCpus(const platform::SysFs& fs, std::string_view cpui
     std::vector<int64_t> out;
     std::string_view rest = cpuinfo;
     while (!rest.empty()) {
-        size_t eol = rest.find('\n');
-        std::string_view line = rest.substr(0, eol);
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        std::string_view line = procfs::nextLine(rest);
         size_t colon = line.find(':');
         if (colon != std::string_view::npos && platform::trimBlanks(line.substr(0, colon)) == "processor")
             if (auto n = platform::parseInt(line.substr(colon + 1))) out.push_back(*n);
@@ -110,9 +108,7 @@ std::optional<QString> osReleaseField(const platform::SysFs& fs, std::string_vie
     if (!text) return std::nullopt;
     std::string_view rest = *text;
     while (!rest.empty()) {
-        size_t eol = rest.find('\n');
-        std::string_view line = platform::trimSpace(rest.substr(0, eol));
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        std::string_view line = platform::trimSpace(procfs::nextLine(rest));
         if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=')
             return osReleaseValue(line.substr(key.size() + 1));
     }

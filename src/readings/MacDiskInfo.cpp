@@ -1,5 +1,6 @@
 #include "readings/MacDiskInfo.h"
 
+#include "readings/linux/KernelText.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -67,9 +68,7 @@ std::optional<Mount> mountOf(const platform::SysFs& fs, std::string folder)
     std::optional<Mount> best;
     std::string_view rest(*text);
     while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        std::string_view line = procfs::nextLine(rest);
 
         // id parent major:minor root mount-point options [optional fields...] - type source super-options
         auto f = splitFields(line);

@@ -1,5 +1,7 @@
 #include "readings/NetworkSampler.h"
 
+#include "readings/linux/KernelText.h"
+
 #include <string_view>
 
 namespace {
@@ -14,9 +16,7 @@ std::string ueventValue(const platform::SysFs& fs, const std::string& dir, std::
     if (!text) return {};
     std::string_view rest(*text);
     while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        std::string_view line = procfs::nextLine(rest);
         if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=')
             return std::string(line.substr(key.size() + 1));
     }

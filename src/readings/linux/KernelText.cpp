@@ -14,12 +14,8 @@ namespace {
 template <typename F>
 bool forEachLine(std::string_view text, F f)
 {
-    while (!text.empty()) {
-        size_t eol = text.find('\n');
-        if (f(text.substr(0, eol))) return true;
-        if (eol == std::string_view::npos) break;
-        text.remove_prefix(eol + 1);
-    }
+    while (!text.empty())
+        if (f(nextLine(text))) return true;
     return false;
 }
 
@@ -64,6 +60,14 @@ std::optional<std::vector<int64_t>> parseCpuList(std::string_view text)
         for (int64_t c = *first; c <= *last; ++c) out.push_back(c);
     }
     return out;
+}
+
+std::string_view nextLine(std::string_view& rest)
+{
+    const size_t eol = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(std::min(eol + 1, rest.size()));
+    return line;
 }
 
 std::string_view nextWord(std::string_view& rest)

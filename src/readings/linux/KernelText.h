@@ -15,6 +15,9 @@ std::optional<uint64_t> kibibyteField(std::string_view text, std::string_view ke
 // The value after "key" and a colon on the first line that has it, blanks trimmed (as in /proc/cpuinfo).
 std::optional<std::string_view> colonField(std::string_view text, std::string_view key);
 
+// The next line of `rest`, without its line break; `rest` moves past it.
+std::string_view nextLine(std::string_view& rest);
+
 // The next word of `rest` (words are separated by spaces, tabs and line breaks); `rest` moves past it.
 // Empty when no word is left.
 std::string_view nextWord(std::string_view& rest);

@@ -1,5 +1,6 @@
 #include "readings/linux/ProfileBuilder.h"
 
+#include "readings/linux/KernelText.h"
 #include "platform/NumberFormat.h"
 #include "platform/Text.h"
 
@@ -60,9 +61,7 @@ std::map<std::string, std::string> udevDmiProperties(const SysFs& fs)
     if (!t) return out;
     std::string_view rest(*t);
     while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        std::string_view line = procfs::nextLine(rest);
         if (line.substr(0, 2) != "E:") continue;
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
