@@ -1,5 +1,7 @@
 #include "app/BramblewickMacApp.h"
 
+#include "app/DashboardPages.h"
+
 #include "monitor/MacMonitor.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -43,7 +45,10 @@ void BramblewickMacApp::openWindow(const QString& id)
 {
     if (id != QLatin1String("dashboard")) return;
     if (!dashboard_) {
-        dashboard_ = new ui::MacDashboardView(monitor(), {[this] { checkForUpdates(); }});
+        ui::MacDashboardView::Commands commands;
+        commands.checkForUpdates = [this] { checkForUpdates(); };
+        addFeaturePages(commands, monitor());
+        dashboard_ = new ui::MacDashboardView(monitor(), std::move(commands));
     }
     dashboard_->show();
     if (dashboard_->isMinimized()) dashboard_->showNormal();

@@ -40,7 +40,11 @@ QScrollArea* scrollPage(QWidget* parent, QWidget* content)
 }  // namespace
 
 MacDashboardView::MacDashboardView(MacMonitor& monitor, Commands commands, QWidget* parent)
-    : QMainWindow(parent), monitor_(monitor), lastRequest_(monitor.openDashboardRequest())
+    : QMainWindow(parent),
+      monitor_(monitor),
+      pages_(std::move(commands.pages)),
+      fillHealthCheck_(std::move(commands.fillHealthCheck)),
+      lastRequest_(monitor.openDashboardRequest())
 {
     setObjectName(QStringLiteral("dashboard"));
     setWindowTitle(L("霁岩"));
@@ -143,8 +147,8 @@ void MacDashboardView::showTab()
 
 QWidget* MacDashboardView::makePage(DashboardTab tab)
 {
-    // The pages of the other features plug in here as they land; until then each tab is empty.
-    QWidget* content = blackWidget(nullptr);
+    const auto factory = pages_.find(tab);
+    QWidget* content = factory != pages_.end() && factory->second ? factory->second(nullptr) : blackWidget(nullptr);
     content->setObjectName(QStringLiteral("page-%1").arg(dashboard::displayIndex(tab) + 1));
     switch (tab) {
     case DashboardTab::live:
@@ -180,12 +184,15 @@ void MacDashboardView::syncHealthCheckSheet()
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setMinimumSize(520, 640);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    // The health-check page lands with its own feature; the sheet and its binding are here already.
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addStretch();
-    auto* done = new QPushButton(L("完成"), sheet);
-    layout->addWidget(done, 0, Qt::AlignHCenter);
-    connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    if (fillHealthCheck_) {
+        fillHealthCheck_(sheet);
+    } else {
+        auto* layout = new QVBoxLayout(sheet);
+        layout->addStretch();
+        auto* done = new QPushButton(L("完成"), sheet);
+        layout->addWidget(done, 0, Qt::AlignHCenter);
+        connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    }
     connect(sheet, &QDialog::finished, this, [this] { monitor_.setShowingHealthCheck(false); });
     healthSheet_ = sheet;
     sheet->open();

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <map>
 
 class MacMonitor;
 class QScrollArea;
@@ -20,8 +21,12 @@ class SegmentedControl;
 class MacDashboardView : public QMainWindow {
     Q_OBJECT
 public:
+    // Makes a tab's page content; the dashboard wraps the live and history pages in a scroll area.
+    using PageFactory = std::function<QWidget*(QWidget* parent)>;
     struct Commands {
         std::function<void()> checkForUpdates;  // "检查更新…"
+        std::map<DashboardTab, PageFactory> pages;  // a tab without a factory shows an empty page
+        std::function<void(QDialog* sheet)> fillHealthCheck;  // builds the health-check sheet's content
     };
     MacDashboardView(MacMonitor& monitor, Commands commands, QWidget* parent = nullptr);
 
@@ -44,6 +49,8 @@ private:
     void scrollHistoryToTop();
 
     MacMonitor& monitor_;
+    std::map<DashboardTab, PageFactory> pages_;
+    std::function<void(QDialog*)> fillHealthCheck_;
     SegmentedControl* picker_ = nullptr;
     QWidget* pageHost_ = nullptr;
     QPointer<QWidget> page_;
