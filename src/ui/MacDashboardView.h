@@ -40,6 +40,8 @@ public:
     bool isWindowVisible() const { return windowVisible_; }
 
     QDialog* healthCheckSheet() const { return healthSheet_; }
+    // The health-check banner's action: asks the monitor for the sheet.
+    void openHealthCheck();
 
 private:
     void buildMenus(const Commands& commands);
