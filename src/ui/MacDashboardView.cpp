@@ -105,6 +105,12 @@ void MacDashboardView::buildMenus(const Commands& commands)
     connect(update, &QAction::triggered, this, [action = commands.checkForUpdates] {
         if (action) action();
     });
+    QAction* preferences = appMenu->addAction(L("设置…"));
+    preferences->setObjectName(QStringLiteral("openSettings"));
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(preferences, &QAction::triggered, this, [action = commands.openSettings] {
+        if (action) action();
+    });
 
     QMenu* viewMenu = menuBar()->addMenu(L("显示"));
     for (const auto& item : dashboard::commandItems) {

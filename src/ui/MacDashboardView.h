@@ -25,6 +25,7 @@ public:
     using PageFactory = std::function<QWidget*(QWidget* parent)>;
     struct Commands {
         std::function<void()> checkForUpdates;  // "检查更新…"
+        std::function<void()> openSettings;     // "设置…"
         std::map<DashboardTab, PageFactory> pages;  // a tab without a factory shows an empty page
         std::function<void(QDialog* sheet)> fillHealthCheck;  // builds the health-check sheet's content
     };

@@ -73,5 +73,10 @@ int main(int argc, char** argv)
     }
     ok &= saveKitShots(out);
     ok &= saveHealthShots(out, monitor);
+    kestrova.openWindow(QStringLiteral("settings"));
+    if (ui::MacSettingsView* settingsWindow = kestrova.settingsWindow()) {
+        settingsWindow->resize(460, 1500);
+        ok &= save(settingsWindow, out + QStringLiteral("/settings.png"));
+    }
     return ok ? 0 : 1;
 }
