@@ -124,3 +124,18 @@ TEST(LoginItem, ControlCharactersCannotBeQuoted)
     EXPECT_EQ(platform::desktopExecArgument(QStringLiteral("/a\nb")), std::nullopt);
     EXPECT_EQ(platform::desktopExecArgument(QStringLiteral("/usr/bin/kestrova")), QStringLiteral("\"/usr/bin/kestrova\""));
 }
+
+TEST(LoginItem, TheAutostartFolderFollowsTheConfigHome)
+{
+    QTemporaryDir config;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    platform::AutostartLoginItem item(QString(), QStringLiteral("/usr/bin/kestrova"));
+    EXPECT_EQ(item.filePath(), config.filePath(QStringLiteral("autostart/kestrova.desktop")));
+    EXPECT_EQ(item.registerItem(), std::nullopt);
+    EXPECT_TRUE(QFile::exists(config.filePath(QStringLiteral("autostart/kestrova.desktop"))));
+    if (before.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", before);
+}
