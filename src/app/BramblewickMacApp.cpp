@@ -3,7 +3,9 @@
 #include "app/DashboardPages.h"
 
 #include "monitor/MacMonitor.h"
+#include "platform/LoginItem.h"
 #include "platform/Settings.h"
+#include "platform/notifications/NotificationStatus.h"
 #include "platform/Text.h"
 #include "ui/MacDashboardView.h"
 #include "ui/MenuBarHost.h"
@@ -43,10 +45,30 @@ MacMonitor& BramblewickMacApp::monitor()
 
 void BramblewickMacApp::openWindow(const QString& id)
 {
+    if (id == QLatin1String("settings")) {
+        // Built anew on every opening, so it reads the login item and the settings afresh.
+        if (!settingsWindow_) {
+            if (!loginItem_) loginItem_ = std::make_unique<platform::AutostartLoginItem>();
+            ui::SettingsServices services;
+            services.loginItem = loginItem_.get();
+            services.askNotifications = platform::askNotificationsAllowed;
+            services.sendTestNotification = [this] { monitor().alerts().sendTestNotification(); };
+            services.navigator = &navigator_;
+            services.build = ui::BuildInfo::current();
+            settingsWindow_ = new ui::MacSettingsView(settings_, std::move(services));
+            settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+            settingsWindow_->resize(460, 720);
+        }
+        settingsWindow_->show();
+        settingsWindow_->raise();
+        settingsWindow_->activateWindow();
+        return;
+    }
     if (id != QLatin1String("dashboard")) return;
     if (!dashboard_) {
         ui::MacDashboardView::Commands commands;
         commands.checkForUpdates = [this] { checkForUpdates(); };
+        commands.openSettings = [this] { openWindow(QStringLiteral("settings")); };
         addFeaturePages(commands, monitor());
         dashboard_ = new ui::MacDashboardView(monitor(), std::move(commands));
     }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include "ui/MacDashboardView.h"
 #include "ui/MenuBarPanel.h"
+#include "ui/kit/Navigator.h"
+#include "ui/settings/MacSettingsView.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -12,7 +14,10 @@
 class MacMonitor;
 class MenuBarLabel;
 struct MonitorEnvironment;
-namespace platform { class Settings; }
+namespace platform {
+class LoginItem;
+class Settings;
+}  // namespace platform
 namespace ui {
 class MenuBarHost;
 }  // namespace ui
@@ -28,13 +33,14 @@ public:
     // The monitor, made and started the first time it is asked for.
     MacMonitor& monitor();
 
-    // Opens a window by its identifier ("dashboard").
+    // Opens a window by its identifier ("dashboard", "settings").
     void openWindow(const QString& id);
     void openPanel(QPoint anchor);
     void quit();
     void checkForUpdates();
 
     ui::MacDashboardView* dashboard() const { return dashboard_; }
+    ui::MacSettingsView* settingsWindow() const { return settingsWindow_; }
     MenuBarLabel* label() const { return label_; }
     ui::MenuBarHost* host() const { return host_; }
     ui::MenuBarPanel* panel() const { return panel_; }
@@ -50,6 +56,9 @@ private:
     ui::MenuBarHost* host_ = nullptr;
     QPointer<ui::MenuBarPanel> panel_;
     QPointer<ui::MacDashboardView> dashboard_;
+    QPointer<ui::MacSettingsView> settingsWindow_;
+    std::unique_ptr<platform::LoginItem> loginItem_;
+    ui::DesktopNavigator navigator_;
     QPointer<QDialog> updateSheet_;
     bool showingUpdate_ = false;
 };

@@ -7,7 +7,7 @@
 
 QString percentText(double fraction, int decimals)
 {
-    return platform::formatFixed(fraction * 100.0, decimals) + u'%';
+    return platform::percentText(fraction, decimals);
 }
 
 QString rateText(double bytesPerSecond)

@@ -1,5 +1,6 @@
 #include "monitor/MacMonitor.h"
 
+#include "monitor/HealthReadings.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/Xdg.h"

@@ -2,7 +2,7 @@
 
 #include "monitor/DashboardTab.h"
 #include "monitor/Executors.h"
-#include "monitor/HealthReport.h"
+#include "health/HealthReport.h"
 #include "monitor/History.h"
 #include "monitor/HistoryStore.h"
 #include "monitor/MacAlerts.h"

@@ -18,4 +18,9 @@ QString formatFixed(double value, int decimals)
     return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
+QString percentText(double fraction, int decimals)
+{
+    return formatFixed(fraction * 100.0, decimals) + u'%';
+}
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "ui/DashboardTabs.h"
 #include "ui/SegmentedControl.h"
+#include "ui/health/HealthCheckBanner.h"
 
 #include <QDialog>
 #include <QMenuBar>
@@ -104,6 +105,12 @@ void MacDashboardView::buildMenus(const Commands& commands)
     connect(update, &QAction::triggered, this, [action = commands.checkForUpdates] {
         if (action) action();
     });
+    QAction* preferences = appMenu->addAction(L("设置…"));
+    preferences->setObjectName(QStringLiteral("openSettings"));
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(preferences, &QAction::triggered, this, [action = commands.openSettings] {
+        if (action) action();
+    });
 
     QMenu* viewMenu = menuBar()->addMenu(L("显示"));
     for (const auto& item : dashboard::commandItems) {
@@ -151,8 +158,22 @@ QWidget* MacDashboardView::makePage(DashboardTab tab)
     QWidget* content = factory != pages_.end() && factory->second ? factory->second(nullptr) : blackWidget(nullptr);
     content->setObjectName(QStringLiteral("page-%1").arg(dashboard::displayIndex(tab) + 1));
     switch (tab) {
-    case DashboardTab::live:
-        return scrollPage(pageHost_, content);
+    case DashboardTab::live: {
+        // The health-check banner above the live readings, as one plain button.
+        QWidget* live = blackWidget(nullptr);
+        live->setObjectName(QStringLiteral("livePage"));
+        auto* layout = new QVBoxLayout(live);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* banner = new HealthCheckBanner(live);
+        connect(banner, &QAbstractButton::clicked, this, &MacDashboardView::openHealthCheck);
+        auto* bannerRow = new QVBoxLayout;
+        bannerRow->setContentsMargins(20, 20, 20, 0);
+        bannerRow->addWidget(banner);
+        layout->addLayout(bannerRow);
+        layout->addWidget(content, 1);
+        return scrollPage(pageHost_, live);
+    }
     case DashboardTab::history: {
         QScrollArea* scroll = scrollPage(pageHost_, content);
         historyScroll_ = scroll;
@@ -162,6 +183,11 @@ QWidget* MacDashboardView::makePage(DashboardTab tab)
         content->setParent(pageHost_);
         return content;
     }
+}
+
+void MacDashboardView::openHealthCheck()
+{
+    if (!monitor_.showingHealthCheck()) monitor_.setShowingHealthCheck(true);
 }
 
 void MacDashboardView::scrollHistoryToTop()
@@ -193,7 +219,11 @@ void MacDashboardView::syncHealthCheckSheet()
         layout->addWidget(done, 0, Qt::AlignHCenter);
         connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
     }
-    connect(sheet, &QDialog::finished, this, [this] { monitor_.setShowingHealthCheck(false); });
+    // The closed sheet is deleted later; forget it now so that an immediate new request opens a new one.
+    connect(sheet, &QDialog::finished, this, [this] {
+        healthSheet_ = nullptr;
+        monitor_.setShowingHealthCheck(false);
+    });
     healthSheet_ = sheet;
     sheet->open();
 }

@@ -25,6 +25,7 @@ public:
     using PageFactory = std::function<QWidget*(QWidget* parent)>;
     struct Commands {
         std::function<void()> checkForUpdates;  // "检查更新…"
+        std::function<void()> openSettings;     // "设置…"
         std::map<DashboardTab, PageFactory> pages;  // a tab without a factory shows an empty page
         std::function<void(QDialog* sheet)> fillHealthCheck;  // builds the health-check sheet's content
     };
@@ -40,6 +41,8 @@ public:
     bool isWindowVisible() const { return windowVisible_; }
 
     QDialog* healthCheckSheet() const { return healthSheet_; }
+    // The health-check banner's action: asks the monitor for the sheet.
+    void openHealthCheck();
 
 private:
     void buildMenus(const Commands& commands);

@@ -1,5 +1,5 @@
-#include "monitor/HealthInput.h"
-#include "monitor/HealthReport.h"
+#include "health/HealthReport.h"
+#include "monitor/HealthReadings.h"
 
 #include <gtest/gtest.h>
 

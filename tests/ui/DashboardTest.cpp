@@ -8,9 +8,12 @@
 #include "ui/MacDashboardView.h"
 #include "ui/MenuBarLabel.h"
 #include "ui/SegmentedControl.h"
+#include "ui/health/HealthCheckBanner.h"
+#include "ui/health/HealthReportPage.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -176,4 +179,24 @@ TEST(MenuBarLabel, OpensTheDashboardOnlyOnAChangedRequest)
     EXPECT_EQ(opened, 0);  // a label that appears with the request already raised does nothing
     f.monitor().handleAlertOpen(std::nullopt);
     EXPECT_EQ(opened, 1);
+}
+
+TEST(Dashboard, TheBannerOpensTheHealthCheckAndDoneClosesIt)
+{
+    AppFixture f;
+    f.app.openWindow("dashboard");
+    f.monitor().setDashboardTab(DashboardTab::live);
+    ui::MacDashboardView* window = f.app.dashboard();
+    auto* banner = window->findChild<ui::HealthCheckBanner*>();
+    ASSERT_NE(banner, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(banner->width() - 10, banner->height() / 2));
+        EXPECT_TRUE(f.monitor().showingHealthCheck());
+        QPointer<QDialog> sheet = window->healthCheckSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_NE(sheet->findChild<ui::HealthReportPage*>(), nullptr);
+        sheet->findChild<QPushButton*>(QStringLiteral("done"))->click();
+        EXPECT_FALSE(f.monitor().showingHealthCheck());
+    }
 }

@@ -1,4 +1,4 @@
-#include "monitor/HealthInput.h"
+#include "monitor/HealthReadings.h"
 
 #include "platform/Text.h"
 
