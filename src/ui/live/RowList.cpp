@@ -18,6 +18,7 @@ RowList::RowList(QWidget* parent, int spacing) : QWidget(parent)
 
 void RowList::setRows(const std::vector<Row>& rows)
 {
+    setVisible(!rows.empty());
     if (rows == rows_ && widgets_.size() == rows.size()) return;
     rows_ = rows;
     while (widgets_.size() > rows.size()) {
@@ -34,7 +35,6 @@ void RowList::setRows(const std::vector<Row>& rows)
         widgets_[i]->setValue(rows[i].value);
         widgets_[i]->setDot(rows[i].dot);
     }
-    setVisible(!rows.empty());
 }
 
 Divider::Divider(QWidget* parent) : QWidget(parent)
