@@ -2,6 +2,7 @@
 
 #include "monitor/MacMonitor.h"
 #include "platform/Clock.h"
+#include "ui/kit/InfoRow.h"
 #include "ui/kit/LiveChart.h"
 #include "ui/live/LiveCards.h"
 #include "ui/live/MacDashboardContent.h"
@@ -40,6 +41,7 @@ struct Fixture {
             worker->runAll();
             utility->runAll();
             QApplication::processEvents();
+            QApplication::processEvents();
             clock.advance(1);
         }
     }
@@ -56,6 +58,10 @@ TEST(LivePage, ChartsGetTheirWholeHeight)
     for (auto* chart : page.findChildren<ui::LiveChartView*>()) {
         if (!chart->isVisibleTo(&page)) continue;
         EXPECT_EQ(chart->height(), int(std::ceil(chart->chartLayout().totalHeight))) << chart->parentWidget()->metaObject()->className();
+    }
+    for (auto* row : page.findChildren<ui::InfoRow*>()) {
+        if (!row->isVisibleTo(&page)) continue;
+        EXPECT_GE(row->height(), row->sizeHint().height()) << row->label().toStdString();
     }
 }
 
@@ -96,7 +102,7 @@ TEST(LivePage, FreshPageShowsPlaceholders)
     EXPECT_TRUE(cpu->model().hasReading);
 }
 
-TEST(LivePage, CardsFollowOnlyTheirOwnReadings)
+TEST(LivePage, TemperatureCardFollowsNewSensorReadings)
 {
     Fixture f;
     f.tick(3);
@@ -106,7 +112,8 @@ TEST(LivePage, CardsFollowOnlyTheirOwnReadings)
     f.readings->cpuTemperature = 85;
     f.monitor->refreshSensors();
     f.worker->runAll();
-    QApplication::processEvents();
+    QApplication::processEvents();  // the reading arrives
+    QApplication::processEvents();  // the card redraws once for what arrived
     EXPECT_EQ(temperature->model().cpuValue, QStringLiteral("85°C"));
     EXPECT_NE(temperature->model().tint, before.tint);
 }

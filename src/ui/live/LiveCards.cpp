@@ -11,6 +11,7 @@
 #include "ui/kit/SpeedValue.h"
 #include "ui/kit/Tag.h"
 #include "ui/kit/TextLabel.h"
+#include "ui/live/FollowMonitor.h"
 #include "ui/live/RowList.h"
 
 #include <QHBoxLayout>
@@ -54,9 +55,7 @@ CpuCard::CpuCard(MacMonitor& monitor, QWidget* parent)
     for (QWidget* w : std::initializer_list<QWidget*>{value_, chart_, cores_, rows_}) box->addWidget(w);
     addContent(placeholder_);
     addContent(body_);
-    connect(&monitor, &MacMonitor::changed, this, [this](quint64 f) {
-        if (f & (Field::cpu | Field::cpuHistory | Field::pressure)) refresh(f);
-    });
+    followMonitor(this, monitor, Field::cpu | Field::cpuHistory | Field::pressure, [this](quint64 f) { refresh(f); });
     refresh(~quint64(0));
 }
 
@@ -90,9 +89,7 @@ MemoryCard::MemoryCard(MacMonitor& monitor, QWidget* parent)
     for (QWidget* w : std::initializer_list<QWidget*>{value_, chart_, bar_, rows_}) box->addWidget(w);
     addContent(placeholder_);
     addContent(body_);
-    connect(&monitor, &MacMonitor::changed, this, [this](quint64 f) {
-        if (f & (Field::memory | Field::memoryHistory | Field::pressure)) refresh(f);
-    });
+    followMonitor(this, monitor, Field::memory | Field::memoryHistory | Field::pressure, [this](quint64 f) { refresh(f); });
     refresh(~quint64(0));
 }
 
@@ -122,9 +119,7 @@ GpuCard::GpuCard(MacMonitor& monitor, QWidget* parent)
     addContent(value_);
     addContent(chart_);
     addContent(rows_);
-    connect(&monitor, &MacMonitor::changed, this, [this](quint64 f) {
-        if (f & (Field::gpu | Field::gpuHistory)) refresh(f);
-    });
+    followMonitor(this, monitor, Field::gpu | Field::gpuHistory, [this](quint64 f) { refresh(f); });
     refresh(~quint64(0));
 }
 
@@ -159,9 +154,7 @@ NetworkCard::NetworkCard(MacMonitor& monitor, QWidget* parent)
     addContent(speeds);
     addContent(chart_);
     addContent(total_);
-    connect(&monitor, &MacMonitor::changed, this, [this](quint64 f) {
-        if (f & (Field::network | Field::downHistory | Field::upHistory | Field::connection)) refresh(f);
-    });
+    followMonitor(this, monitor, Field::network | Field::downHistory | Field::upHistory | Field::connection, [this](quint64 f) { refresh(f); });
     refresh(~quint64(0));
 }
 
@@ -225,9 +218,7 @@ BatteryCard::BatteryCard(MacMonitor& monitor, QWidget* parent)
     addContent(batteryBody_);
     addContent(noBattery_);
     addContent(accessories_);
-    connect(&monitor, &MacMonitor::changed, this, [this](quint64 f) {
-        if (f & (Field::battery | Field::power | Field::powerHistory | Field::isLowPowerMode | Field::accessories)) refresh(f);
-    });
+    followMonitor(this, monitor, Field::battery | Field::power | Field::powerHistory | Field::isLowPowerMode | Field::accessories, [this](quint64 f) { refresh(f); });
     refresh(~quint64(0));
 }
 

@@ -7,6 +7,7 @@
 #include "ui/kit/LiveChart.h"
 #include "ui/kit/SegmentedBar.h"
 #include "ui/kit/TextLabel.h"
+#include "ui/live/FollowMonitor.h"
 #include "ui/live/RowList.h"
 
 #include <QVBoxLayout>
@@ -34,9 +35,7 @@ TemperatureCard::TemperatureCard(MacMonitor& monitor, QWidget* parent)
     unreadable_ = new TextLabel(L("无法读取温度传感器"), textFont(TextStyle::footnote), colors::secondaryText, this);
     thermal_ = new InfoRow(L("系统发热状态"), QString(), std::nullopt, this);
     for (QWidget* w : std::initializer_list<QWidget*>{cpu_, rows_, fans_, unreadable_, thermal_}) addContent(w);
-    connect(&monitor, &MacMonitor::changed, this, [this](quint64 f) {
-        if (f & (Field::sensors | Field::thermalState | Field::cpuTemperatureHistory)) refresh(f);
-    });
+    followMonitor(this, monitor, Field::sensors | Field::thermalState | Field::cpuTemperatureHistory, [this](quint64 f) { refresh(f); });
     refresh(~quint64(0));
 }
 
