@@ -124,6 +124,8 @@ struct FlowCase {
     const char16_t* value;
 };
 
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
+
 class BatteryFlow : public ::testing::TestWithParam<FlowCase> {};
 
 TEST_P(BatteryFlow, Row)
