@@ -53,7 +53,8 @@ int main(int argc, char** argv)
         c.layout = ui::liveChartLayout(c.chart, width);
         totalHeight += c.layout.totalHeight + 10;
     }
-    QImage image(int(width), int(std::ceil(totalHeight)), QImage::Format_ARGB32_Premultiplied);
+    // The format of an X11 window's backing store.
+    QImage image(int(width), int(std::ceil(totalHeight)), QImage::Format_RGB32);
 
     // Wall time on a busy machine counts other programs' turns too; the thread's own CPU time does not.
     const auto cpuNow = [] {
