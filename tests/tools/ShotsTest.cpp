@@ -25,6 +25,18 @@ TEST(Shots, DrawsEveryViewWithInk)
         QImage page(out + QStringLiteral("/dashboard-%1.png").arg(QChar(key)));
         ASSERT_FALSE(page.isNull()) << key;
         EXPECT_EQ(page.size(), QSize(860, 720));
+        if (key == '1') continue;  // the live tab, below
         EXPECT_EQ(page.pixelColor(430, 600), QColor(Qt::black));  // the page below the picker is black
+    }
+
+    // The live tab and the shared components draw cards: dark grey plates on black.
+    for (const char* name : {"dashboard-1.png", "kit.png", "live-gpu.png", "live-nogpu.png", "live-fresh.png"}) {
+        QImage image(out + "/" + name);
+        ASSERT_FALSE(image.isNull()) << name;
+        int card = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                if (image.pixelColor(x, y) == QColor(28, 28, 28)) ++card;
+        EXPECT_GT(card, 1000) << name;
     }
 }

@@ -30,6 +30,8 @@ struct ScaleCase {
     double floor, base, top;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
 class NiceScaleTable : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(NiceScaleTable, Top)

@@ -29,6 +29,8 @@ struct SegmentCase {
     std::vector<std::pair<double, double>> expected;  // x, width of each drawn piece
 };
 
+void PrintTo(const SegmentCase& c, std::ostream* os) { *os << c.name; }
+
 class SegmentLayout : public ::testing::TestWithParam<SegmentCase> {};
 
 TEST_P(SegmentLayout, PlacesPiecesFromTheLeft)
@@ -98,6 +100,8 @@ struct StorageCase {
     const char16_t* freeText;
     double usedFraction, purgeableFraction;
 };
+
+void PrintTo(const StorageCase& c, std::ostream* os) { *os << c.name; }
 
 class Storage : public ::testing::TestWithParam<StorageCase> {};
 

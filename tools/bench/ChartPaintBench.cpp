@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -52,23 +53,35 @@ int main(int argc, char** argv)
         c.layout = ui::liveChartLayout(c.chart, width);
         totalHeight += c.layout.totalHeight + 10;
     }
-    QImage image(int(width), int(std::ceil(totalHeight)), QImage::Format_ARGB32_Premultiplied);
+    // The format of an X11 window's backing store.
+    QImage image(int(width), int(std::ceil(totalHeight)), QImage::Format_RGB32);
 
-    std::vector<double> times;
+    // Wall time on a busy machine counts other programs' turns too; the thread's own CPU time does not.
+    const auto cpuNow = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    std::vector<double> times, cpuTimes;
     times.reserve(size_t(frames));
+    cpuTimes.reserve(size_t(frames));
     for (int f = 0; f < frames; ++f) {
         image.fill(QColor(28, 28, 28));
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuNow();
         QPainter p(&image);
         for (const auto& c : charts) {
             ui::paintLiveChart(p, c.chart, c.layout);
             p.translate(0, c.layout.totalHeight + 10);
         }
         p.end();
+        cpuTimes.push_back(cpuNow() - cpuStart);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
-    std::printf("frames %d, median %.3f ms per frame (8 sparklines + 1 throughput chart, %g wide), p90 %.3f ms\n", frames,
-                times[times.size() / 2], width, times[times.size() * 9 / 10]);
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    std::printf("frames %d (8 sparklines + 1 throughput chart, %g wide): median %.3f ms per frame (p90 %.3f), "
+                "thread CPU median %.3f ms\n",
+                frames, width, times[times.size() / 2], times[times.size() * 9 / 10], cpuTimes[cpuTimes.size() / 2]);
     return 0;
 }

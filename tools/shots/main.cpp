@@ -3,6 +3,7 @@
 #include "FixtureMonitor.h"
 #include "KitShots.h"
 #include "HealthShots.h"
+#include "LiveShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -78,5 +79,6 @@ int main(int argc, char** argv)
         settingsWindow->resize(460, 1500);
         ok &= save(settingsWindow, out + QStringLiteral("/settings.png"));
     }
+    ok &= saveLiveShots(out);
     return ok ? 0 : 1;
 }

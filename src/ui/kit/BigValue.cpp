@@ -8,6 +8,7 @@ namespace ui {
 
 BigValue::BigValue(const QString& value, std::optional<QString> caption, QWidget* parent) : QWidget(parent)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

@@ -1,6 +1,10 @@
 #include "ui/kit/ChartKit.h"
 
+#include "ui/Theme.h"
+
 #include <QFontMetricsF>
+#include <QHash>
+#include <QStaticText>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,8 +48,30 @@ QPen strokePen(const Stroke& s)
     return pen;
 }
 
+namespace {
+
+// A hairline along x or y as a one-pixel band whose opacity stands for its width: the same pixels
+// as an antialiased stroke, without the stroker.
+bool fillHairline(QPainter& p, const QLineF& line, const Stroke& s)
+{
+    if (s.width >= 1 || (line.x1() != line.x2() && line.y1() != line.y2()) || !p.transform().isTranslating()) return false;
+    QColor c = s.color;
+    c.setAlphaF(float(c.alphaF() * s.width));
+    if (line.y1() == line.y2()) {
+        const double y = std::floor(line.y1() + p.transform().dy()) - p.transform().dy();
+        p.fillRect(QRectF(std::min(line.x1(), line.x2()), y, std::abs(line.dx()), 1), c);
+    } else {
+        const double x = std::floor(line.x1() + p.transform().dx()) - p.transform().dx();
+        p.fillRect(QRectF(x, std::min(line.y1(), line.y2()), 1, std::abs(line.dy())), c);
+    }
+    return true;
+}
+
+}  // namespace
+
 void drawLine(QPainter& p, const QLineF& line, const Stroke& s)
 {
+    if (!s.dashed() && fillHairline(p, line, s)) return;
     if (!s.dashed() || s.width >= 1) {
         p.setPen(strokePen(s));
         p.drawLine(line);
@@ -60,7 +86,11 @@ void drawLine(QPainter& p, const QLineF& line, const Stroke& s)
     dashes.reserve(size_t(length / (s.dashOn + s.dashOff)) + 1);
     for (double t = 0; t < length; t += s.dashOn + s.dashOff)
         dashes.emplace_back(line.p1() + unit * t, line.p1() + unit * std::min(length, t + s.dashOn));
-    p.drawLines(dashes.data(), int(dashes.size()));
+    Stroke solid = s;
+    solid.dashOn = solid.dashOff = 0;
+    bool filled = true;
+    for (const QLineF& d : dashes) filled = filled && fillHairline(p, d, solid);
+    if (!filled) p.drawLines(dashes.data(), int(dashes.size()));
 }
 
 void drawHorizontalLines(QPainter& p, const QRectF& plot, const std::vector<double>& ys, const Stroke& s)
@@ -136,7 +166,30 @@ void drawRule(QPainter& p, const QRectF& plot, double y, const Stroke& s, const 
     const double w = fm.horizontalAdvance(note);
     // Above the line; below it when the line is too near the top.
     const double top = y - 2 - fm.height() >= plot.top() ? y - 2 - fm.height() : y + 2;
-    p.drawText(QRectF(plot.right() - w - 2, top, w + 2, fm.height()), Qt::AlignRight | Qt::AlignVCenter, note);
+    drawText(p, QRectF(plot.right() - w - 2, top, w + 2, fm.height()), Qt::AlignRight | Qt::AlignVCenter, note);
+}
+
+void drawText(QPainter& p, const QRectF& rect, Qt::Alignment alignment, const QString& text)
+{
+    // A small cache of laid-out texts per font; it is cleared whole when it grows past its bound.
+    static auto* cache = new QHash<QString, QStaticText>();
+    const QString key = p.font().key() + QChar(0x1f) + text;
+    auto it = cache->find(key);
+    if (it == cache->end()) {
+        if (cache->size() > 512) cache->clear();
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        st.setPerformanceHint(QStaticText::AggressiveCaching);
+        st.prepare(QTransform(), p.font());
+        it = cache->insert(key, st);
+    }
+    const QSizeF size = it->size();
+    double x = rect.left(), y = rect.top();
+    if (alignment & Qt::AlignRight) x = rect.right() - size.width();
+    else if (alignment & Qt::AlignHCenter) x = rect.left() + (rect.width() - size.width()) / 2;
+    if (alignment & Qt::AlignBottom) y = rect.bottom() - size.height();
+    else if (alignment & Qt::AlignVCenter) y = rect.top() + (rect.height() - size.height()) / 2;
+    p.drawStaticText(QPointF(x, y), *it);
 }
 
 void drawValueLabels(QPainter& p, const QRectF& column, const std::vector<AxisLabel>& labels, const QFont& font,
@@ -144,10 +197,10 @@ void drawValueLabels(QPainter& p, const QRectF& column, const std::vector<AxisLa
 {
     p.setFont(font);
     p.setPen(color);
-    const double h = QFontMetricsF(font).height();
+    const double h = lineHeight(font);
     for (const auto& l : labels) {
         const double top = std::clamp(l.position - h / 2, column.top(), std::max(column.top(), column.bottom() - h));
-        p.drawText(QRectF(column.left(), top, column.width(), h), horizontal | Qt::AlignVCenter, l.text);
+        drawText(p, QRectF(column.left(), top, column.width(), h), horizontal | Qt::AlignVCenter, l.text);
     }
 }
 
@@ -159,7 +212,7 @@ void drawTimeLabels(QPainter& p, const QRectF& row, const std::vector<AxisLabel>
     for (const auto& l : labels) {
         const double w = fm.horizontalAdvance(l.text);
         const double left = std::clamp(l.position - w / 2, row.left(), std::max(row.left(), row.right() - w));
-        p.drawText(QRectF(left, row.top(), w + 1, row.height()), Qt::AlignLeft | Qt::AlignVCenter, l.text);
+        drawText(p, QRectF(left, row.top(), w + 1, row.height()), Qt::AlignLeft | Qt::AlignVCenter, l.text);
     }
 }
 

@@ -70,6 +70,10 @@ double dotDiameterForArea(double area);
 void drawRule(QPainter& painter, const QRectF& plot, double y, const Stroke& stroke, const QString& note = {},
               const QFont& noteFont = {}, const QColor& noteColor = {});
 
+// Text drawn from a kept layout: charts draw the same few labels every second, and laying text out
+// again each time costs more than the rest of a chart. Aligned inside the rectangle.
+void drawText(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text);
+
 // A label at a position along an axis.
 struct AxisLabel {
     double position = 0;  // y for a value axis, x for a time axis, in widget coordinates

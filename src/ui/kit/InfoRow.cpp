@@ -45,6 +45,7 @@ InfoRow::InfoRow(const QString& label, const QString& value, std::optional<QColo
     row->addStretch(1);
     row->addWidget(value_);
     setDot(dot);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void InfoRow::setLabel(const QString& label) { label_->setText(label); }

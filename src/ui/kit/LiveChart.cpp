@@ -19,7 +19,25 @@ constexpr double columnSpacing = 8;
 constexpr double canvasRadius = 9;
 constexpr double epsilon = 2.220446049250313e-16;
 
-QFont labelFont() { return textFont(TextStyle::caption2); }
+// Kept for the whole run (never destroyed after the application's fonts are gone).
+const QFont& labelFont()
+{
+    static const QFont* font = new QFont(textFont(TextStyle::caption2));
+    return *font;
+}
+
+// Font metrics are looked up once: every chart of every card sets its chart each second.
+const QFontMetricsF& labelMetrics()
+{
+    static const QFontMetricsF* metrics = new QFontMetricsF(labelFont());
+    return *metrics;
+}
+
+double labelLineHeight()
+{
+    static const double height = lineHeight(labelFont());
+    return height;
+}
 
 }  // namespace
 
@@ -73,7 +91,7 @@ LiveChartLayout liveChartLayout(const LiveChart& chart, double width)
     LiveChartLayout l;
     const bool tall = chart.height >= 60;
     const bool roomyText = tall && !chart.accessibilityTextSize;
-    const QFontMetricsF fm(labelFont());
+    const QFontMetricsF& fm = labelMetrics();
     double scaleWidth = 0;
     if (roomyText && chart.formatValue) {
         l.showsScale = true;
@@ -90,7 +108,7 @@ LiveChartLayout liveChartLayout(const LiveChart& chart, double width)
     if (roomyText) {
         l.showsTimeRow = true;
         l.timeAgoText = QString::number(static_cast<long long>(chart.timeWindow)) + QStringLiteral(" 秒前");
-        l.timeRow = QRectF(plotInset, chart.height + rowSpacing, std::max(0.0, canvasWidth - 2 * plotInset), std::ceil(fm.height()));
+        l.timeRow = QRectF(plotInset, chart.height + rowSpacing, std::max(0.0, canvasWidth - 2 * plotInset), labelLineHeight());
         l.totalHeight = l.timeRow.bottom();
     }
     return l;
@@ -117,17 +135,17 @@ void paintLiveChart(QPainter& p, const LiveChart& chart, const LiveChartLayout& 
         }
     }
 
-    const QFont small = labelFont();
+    const QFont& small = labelFont();
     if (l.showsPlaceholder) {
         p.setFont(textFont(TextStyle::caption));
         p.setPen(colors::secondaryText);
-        p.drawText(l.canvas, Qt::AlignCenter, QStringLiteral("正在记录…"));
+        chart::drawText(p, l.canvas, Qt::AlignCenter, QStringLiteral("正在记录…"));
     }
     if (l.showsTimeRow) {
         p.setFont(small);
         p.setPen(colors::secondaryText);
-        p.drawText(l.timeRow, Qt::AlignLeft | Qt::AlignVCenter, l.timeAgoText);
-        p.drawText(l.timeRow, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("现在"));
+        chart::drawText(p, l.timeRow, Qt::AlignLeft | Qt::AlignVCenter, l.timeAgoText);
+        chart::drawText(p, l.timeRow, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("现在"));
     }
     if (l.showsScale) {
         chart::drawValueLabels(p, l.scale,

@@ -10,6 +10,7 @@ namespace ui {
 
 SpeedValue::SpeedValue(const QString& symbol, const QColor& tint, double value, QWidget* parent) : QWidget(parent)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);

@@ -1,10 +1,15 @@
 #include "ui/kit/TextLabel.h"
 
+#include <QEvent>
+#include <algorithm>
+
 namespace ui {
 
 TextLabel::TextLabel(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
+    // A row of text never gives up height to a crowded layout.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFont(textFont(TextStyle::body));
 }
 
@@ -37,6 +42,36 @@ void TextLabel::setColor(const QColor& c)
         p = QPalette();
     }
     setPalette(p);
+}
+
+int TextLabel::textHeight() const
+{
+    if (lineHeight_ < 0) lineHeight_ = int(lineHeight(font()));
+    return lineHeight_;
+}
+
+QSize TextLabel::sizeHint() const
+{
+    QSize s = QLabel::sizeHint();
+    if (wordWrap()) return s;
+    const QMargins m = contentsMargins();
+    s.setHeight(std::max(s.height(), textHeight() + m.top() + m.bottom() + 2 * margin()));
+    return s;
+}
+
+QSize TextLabel::minimumSizeHint() const
+{
+    QSize s = QLabel::minimumSizeHint();
+    if (wordWrap()) return s;
+    const QMargins m = contentsMargins();
+    s.setHeight(std::max(s.height(), textHeight() + m.top() + m.bottom() + 2 * margin()));
+    return s;
+}
+
+void TextLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) lineHeight_ = -1;
+    QLabel::changeEvent(event);
 }
 
 }  // namespace ui

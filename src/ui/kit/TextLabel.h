@@ -21,8 +21,17 @@ public:
     void setColor(const QColor& color);
     QColor color() const { return color_; }
 
+    // Tall enough for Han characters too, whose font has taller lines than the digits' font.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    int textHeight() const;
     QColor color_;
+    mutable int lineHeight_ = -1;
 };
 
 }  // namespace ui
