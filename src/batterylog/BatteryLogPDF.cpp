@@ -29,7 +29,10 @@ QString batteryRecordTimeText(Date date)
     const QLocale locale;
     const QString day = locale.language() == QLocale::Chinese ? local.date().toString(QStringLiteral("yyyy年M月d日"))
                                                               : locale.toString(local.date(), QLocale::ShortFormat);
-    return day + QLatin1Char(' ') + locale.toString(local.time(), QLocale::ShortFormat);
+    // The short time without seconds, which some locales' short format carries.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QStringLiteral(":ss"));
+    return day + QLatin1Char(' ') + locale.toString(local.time(), time);
 }
 
 std::vector<BatteryLogPDF::Row> BatteryLogPDF::rows(const BatteryHealthRecord& record)

@@ -64,8 +64,8 @@ bool saveBatteryShots(const QString& out)
     model.importLog(QUrl::fromLocalFile(QStringLiteral("/logs/log")), false);
     ok &= grab(&view, out + QStringLiteral("/battery-2-importing.png"));
     executor->runAll();
-    model.clear();
     QApplication::processEvents();
+    model.clear();
     importNow(QString::fromUtf8("这份文件里没有找到电池数据。请选最新日期、文件比较大的那份分析数据（名字以 Analytics 或 log-aggregated 开头）。"), false);
     ok &= grab(&view, out + QStringLiteral("/battery-3-failure.png"));
     importNow(sample(812, 87, false), false);

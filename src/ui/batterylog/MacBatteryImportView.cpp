@@ -108,6 +108,7 @@ MacBatteryImportView::MacBatteryImportView(MacBatteryImport& model, std::shared_
     // Guide card.
     auto* guide = new MetricCard(L("导入分析日志"), QStringLiteral("doc.badge.plus"), color(Palette::green), column);
     guide->setObjectName(QStringLiteral("battery.guide"));
+    guide->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);  // as tall as its content
     for (const char* step : {"1. 在 iPhone 或 iPad 打开「设置 → 隐私与安全性 → 分析与改进 → 分析数据」。",
                              "2. 将最新的 Analytics 或 log-aggregated 日志通过 AirDrop 或文件传到这台 Mac。",
                              "3. 选择日志文件，在本机读取电池数据。若没有日志，开启「共享 iPhone 分析」后通常需要等待一天；这会向 Apple 发送分析数据，可在取得日志后关闭。"}) {
@@ -235,6 +236,7 @@ QWidget* MacBatteryImportView::makeCard(const BatteryLogCardModel& model, const 
 {
     auto* card = new MetricCard(model.title, QStringLiteral("battery.75"), color(Palette::green));
     card->setObjectName(name);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     if (model.bigValue) card->addContent(new BigValue(*model.bigValue, L("最大容量"), card));
     for (const BatteryLogPDF::Row& row : model.rows) card->addContent(new InfoRow(row.label, row.value, std::nullopt, card));
     if (model.inferredDateCaptionVisible) card->addContent(caption(L("日志没有可靠的记录时间，请以原文件日期为参考。"), card));
