@@ -37,6 +37,7 @@ bool grab(QWidget* w, const QString& path)
 {
     w->ensurePolished();
     QApplication::processEvents();
+    QApplication::processEvents();
     const bool ok = w->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
