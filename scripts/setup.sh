@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   locales
   desktop-file-utils
+  poppler-utils
 )
 
 missing=()

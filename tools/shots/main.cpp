@@ -1,6 +1,7 @@
 // kestrova-shots --out DIR: pictures of the tray strip, the panel and the dashboard with each tab,
 // drawn from a monitor of made-up readings, for checking the views by eye.
 #include "FixtureMonitor.h"
+#include "BatteryShots.h"
 #include "KitShots.h"
 #include "HealthShots.h"
 #include "LiveShots.h"
@@ -80,5 +81,6 @@ int main(int argc, char** argv)
         ok &= save(settingsWindow, out + QStringLiteral("/settings.png"));
     }
     ok &= saveLiveShots(out);
+    ok &= saveBatteryShots(out);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,50 @@
+#include "ui/batterylog/BatteryLogDialogs.h"
+
+#include "platform/Text.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+void SystemBatteryLogDialogs::chooseFile(QWidget* parent, std::function<void(Pick)> done)
+{
+    auto* dialog = new QFileDialog(parent, L("选择分析日志"), QDir::homePath());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);  // any item; the import refuses what is not a regular file
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        const QList<QUrl> picked = dialog->selectedUrls();
+        if (result != QDialog::Accepted || picked.isEmpty()) {
+            done(Pick{});
+            return;
+        }
+        done(Pick{picked.first(), std::nullopt});
+    });
+    dialog->open();
+}
+
+void SystemBatteryLogDialogs::chooseSavePath(QWidget* parent, const QString& suggestedName, std::function<void(QString)> done)
+{
+    auto* dialog = new QFileDialog(parent, L("导出 PDF"), QDir::home().filePath(suggestedName + QStringLiteral(".pdf")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        const QStringList files = dialog->selectedFiles();
+        done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
+    });
+    dialog->open();
+}
+
+void SystemBatteryLogDialogs::showExportFailed(QWidget* parent)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, L("无法保存 PDF 报告，请重试。"), L("无法保存 PDF 报告，请重试。"), QMessageBox::NoButton, parent);
+    box->addButton(L("确定"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+}  // namespace ui
