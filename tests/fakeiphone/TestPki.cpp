@@ -88,12 +88,14 @@ QByteArray pkcs8(EVP_PKEY* key)
 TestPki generate()
 {
     TestPki pki;
-    Key rootKey = rsaKey(), hostKey = rsaKey(), deviceKey = rsaKey(), otherKey = rsaKey();
+    // The unpaired device shares the root's key: only its certificate has to differ.
+    Key rootKey = rsaKey(), hostKey = rsaKey(), deviceKey = rsaKey();
+    EVP_PKEY* otherKey = rootKey.get();
     Cert root = certificate("Kestrova Test Root", rootKey.get(), nullptr, rootKey.get(), EVP_sha256(), 1, true);
     Cert hostSha1 = certificate("Kestrova Test Host", hostKey.get(), root.get(), rootKey.get(), EVP_sha1(), 2, false);
     Cert hostSha256 = certificate("Kestrova Test Host", hostKey.get(), root.get(), rootKey.get(), EVP_sha256(), 3, false);
     Cert device = certificate("Kestrova Test Device", deviceKey.get(), root.get(), rootKey.get(), EVP_sha256(), 4, false);
-    Cert other = certificate("Kestrova Test Device", otherKey.get(), root.get(), rootKey.get(), EVP_sha256(), 5, false);
+    Cert other = certificate("Kestrova Test Device", otherKey, root.get(), rootKey.get(), EVP_sha256(), 5, false);
     pki.rootCertificatePem = pem(root.get());
     pki.hostCertificateSha1Pem = pem(hostSha1.get());
     pki.hostCertificateSha256Pem = pem(hostSha256.get());
@@ -103,7 +105,7 @@ TestPki generate()
     pki.deviceCertificateDer = der(device.get());
     pki.deviceKeyPem = pkcs8(deviceKey.get());
     pki.otherDeviceCertificatePem = pem(other.get());
-    pki.otherDeviceKeyPem = pkcs8(otherKey.get());
+    pki.otherDeviceKeyPem = pkcs8(otherKey);
     return pki;
 }
 

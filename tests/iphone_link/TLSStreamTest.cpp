@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -258,6 +261,24 @@ TEST_F(TLSStreamTest, ClosingTwiceClosesTheSocketOnce)
     stream.value().reset();
     finishDevice();
     EXPECT_EQ(closeNotifications.load(), 1);
+}
+
+// Why the device context lowers its security level: OpenSSL's default refuses a host certificate that
+// its root signed with SHA-1, as pairing makes them.
+TEST(TLSSecurityLevel, DefaultLevelRefusesASha1SignedHostCertificate)
+{
+    const QByteArray der = pemToDer(TestPki::shared().hostCertificateSha1Pem);
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* cert = d2i_X509(nullptr, &p, long(der.size()));
+    ASSERT_NE(cert, nullptr);
+    for (int level : {1, 0}) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_security_level(ctx, level);
+        EXPECT_EQ(SSL_CTX_use_certificate(ctx, cert), level == 0 ? 1 : 0) << level;
+        SSL_CTX_free(ctx);
+    }
+    X509_free(cert);
+    ERR_clear_error();
 }
 
 TEST(Pem, DecodingRule)

@@ -178,14 +178,21 @@ DeviceResult<std::shared_ptr<TLSStream>> TLSStream::create(std::shared_ptr<Socke
     Connection& c = *stream->connection_;
     const auto devicePem = decodePem(record.deviceCertificate);
     c.pinnedDer = devicePem ? *devicePem : record.deviceCertificate;
-    if (X509* device = parseCertificate(c.pinnedDer)) X509_free(device);
-    else return tlsFailure(Kind::peerCertificate);
+    if (X509* device = parseCertificate(c.pinnedDer)) {
+        X509_free(device);
+    } else {
+        ERR_clear_error();
+        return tlsFailure(Kind::peerCertificate);
+    }
 
     // Pairing makes host certificates signed by their root with SHA-1, which every higher level
     // refuses. Trust here rests on the pinned certificate alone, so level 0 costs nothing, and it is
     // set on this context only. Anonymous and broken ciphers stay out all the same.
     SSL_CTX_set_security_level(ctx, 0);
-    if (!useIdentity(ctx, record)) return tlsFailure(Kind::identity);
+    if (!useIdentity(ctx, record)) {
+        ERR_clear_error();
+        return tlsFailure(Kind::identity);
+    }
 
     c.fd = socket->fd();
     auto failHandshake = [&](std::int32_t status) {

@@ -61,11 +61,11 @@ public:
     void set(const QString& key, PlistValue value);
     bool remove(const QString& key);
 
-    qsizetype size() const { return qsizetype(entries_.size()); }
-    bool isEmpty() const { return entries_.empty(); }
+    qsizetype size() const;
+    bool isEmpty() const;
     const std::vector<Entry>& entries() const { return entries_; }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
     // Typed look-ups: a value of another type counts as missing.
     const QString* string(const QString& key) const;
@@ -122,5 +122,11 @@ public:
 private:
     std::variant<bool, PlistInteger, double, Date, QByteArray, QString, PlistArray, PlistDict> v_;
 };
+
+// Defined here, where PlistValue is complete.
+inline qsizetype PlistDict::size() const { return qsizetype(entries_.size()); }
+inline bool PlistDict::isEmpty() const { return entries_.empty(); }
+inline std::vector<PlistDict::Entry>::const_iterator PlistDict::begin() const { return entries_.begin(); }
+inline std::vector<PlistDict::Entry>::const_iterator PlistDict::end() const { return entries_.end(); }
 
 }  // namespace platform
