@@ -26,6 +26,16 @@ QString TLSFailure::sentence() const
     return {};
 }
 
+QString ReaderFailure::sentence() const
+{
+    switch (kind) {
+    case Kind::unexpected: return text;
+    case Kind::locked: return L("iPhone 锁着屏，请解锁后再试");
+    case Kind::notTrusted: return L("这台 iPhone 还没有信任这台 Mac");
+    }
+    return {};
+}
+
 QString sentence(const DeviceError& error)
 {
     return std::visit([](const auto& e) { return e.sentence(); }, error);

@@ -29,7 +29,18 @@ struct TLSFailure {
     bool operator==(const TLSFailure&) const = default;
 };
 
-using DeviceError = std::variant<USBMuxFailure, TLSFailure, platform::PlistError>;
+// The reader's own failures: a device error it does not know (its text shown as it came), a locked
+// device, a device that does not trust this host.
+struct ReaderFailure {
+    enum class Kind { unexpected, locked, notTrusted };
+    Kind kind = Kind::unexpected;
+    QString text;  // unexpected only
+
+    QString sentence() const;
+    bool operator==(const ReaderFailure&) const = default;
+};
+
+using DeviceError = std::variant<USBMuxFailure, TLSFailure, ReaderFailure, platform::PlistError>;
 
 template <class T>
 using DeviceResult = platform::Result<T, DeviceError>;
