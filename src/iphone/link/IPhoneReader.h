@@ -35,3 +35,19 @@ const QHash<QString, QString>& productNames();
 QByteArray withoutXmlControlBytes(const QByteArray& reply);
 
 }  // namespace iphone::IPhoneReader
+
+// The diagnostics relay's readings: battery, flash storage and camera modules.
+namespace iphone::IPhoneReader {
+
+// The property dictionary of the registry entry of that class, or nothing when the reply holds none.
+DeviceResult<std::optional<platform::PlistDict>> ioRegistry(ByteStream& relay, const QString& entryClass);
+std::optional<DeviceError> readBattery(ByteStream& relay, IPhoneReport& report);
+std::optional<DeviceError> readStorage(ByteStream& relay, IPhoneReport& report);
+DeviceResult<QList<CameraModule>> readCameras(ByteStream& relay);
+std::optional<CameraModule> cameraModule(const QString& key, const QString& name, const platform::PlistDict& entry);
+
+// What the entries say, apart from the exchange.
+void applyBattery(const platform::PlistDict& entry, IPhoneReport& report);
+void applyStorage(const platform::PlistDict& entry, IPhoneReport& report);
+
+}  // namespace iphone::IPhoneReader
