@@ -51,3 +51,13 @@ void applyBattery(const platform::PlistDict& entry, IPhoneReport& report);
 void applyStorage(const platform::PlistDict& entry, IPhoneReport& report);
 
 }  // namespace iphone::IPhoneReader
+
+// The crash-report names on the device, counted by name; no file is read.
+namespace iphone::IPhoneReader {
+
+DeviceResult<CrashLogSummary> readCrashLogs(ByteStream& lockdown, const USBMux::Device& device,
+                                            const USBMux::PairRecord& record, Date now,
+                                            const USBMux::Endpoint& endpoint = USBMux::Endpoint::system());
+CrashLogSummary summarizeCrashLogs(const QStringList& names, Date now);
+
+}  // namespace iphone::IPhoneReader
