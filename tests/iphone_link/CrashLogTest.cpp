@@ -1,10 +1,15 @@
+#include "FakeUsbmuxd.h"
 #include "MemoryStream.h"
+#include "TestEnvironment.h"
 #include "iphone/link/AFCClient.h"
 #include "iphone/link/IPhoneReader.h"
+#include "platform/plist/PropertyList.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <atomic>
 #include <QTimeZone>
 #include <QtEndian>
 
@@ -106,4 +111,53 @@ TEST(CrashLogs, CountsByName)
     EXPECT_EQ(IPhoneReader::summarizeCrashLogs({"panic-full-2023-12-20.ips"}, now).recentKernelPanics, 0);
     EXPECT_EQ(IPhoneReader::summarizeCrashLogs({"panic-full-2023-12-22.ips"}, now).recentKernelPanics, 1);
     EXPECT_EQ(IPhoneReader::summarizeCrashLogs({}, now), CrashLogSummary{});
+}
+
+TEST(CrashLogs, MoverThenCopyServiceThroughTheDaemon)
+{
+    const QString folder = testenv::testPath("");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    fakeiphone::FakeUsbmuxd mux(folder);
+    std::atomic<int> afcRequests{0};
+    mux.setPortHandler([&](int fd, std::uint16_t port) {
+        if (port == 50001) {
+            fakeiphone::sendAll(fd, "ping");
+            return;
+        }
+        // The copy service: names for "/", a status reply for "/Retired".
+        for (int i = 0; i < 2; ++i) {
+            char header[40];
+            if (!fakeiphone::recvAll(fd, header, 40)) return;
+            const quint64 length = qFromLittleEndian<quint64>(header + 8);
+            QByteArray path(qsizetype(length - 40), '\0');
+            if (!fakeiphone::recvAll(fd, path.data(), std::size_t(path.size()))) return;
+            ++afcRequests;
+            if (path == QByteArray("/\0", 2))
+                fakeiphone::sendAll(fd, afcPacket(2, QByteArray("panic-full-2024-01-02.ips\0MyApp-2024-01-03.ips\0", 48)));
+            else
+                fakeiphone::sendAll(fd, afcPacket(1, QByteArray(8, '\0')));
+        }
+    });
+    auto framed = [](const platform::PlistDict& d) {
+        const QByteArray xml = platform::writeXmlPropertyList(platform::PlistValue(d)).value();
+        QByteArray h(4, '\0');
+        qToBigEndian<quint32>(quint32(xml.size()), h.data());
+        return h + xml;
+    };
+    MemoryStream lockdown;
+    lockdown.incoming = framed(platform::PlistDict{{"Port", 50001}}) + framed(platform::PlistDict{{"Port", 50002}});
+    using namespace std::chrono_literals;
+    const iphone::USBMux::Endpoint endpoint{mux.socketPath(), 300ms};
+    auto summary = IPhoneReader::readCrashLogs(lockdown, {3, "UDID"}, {}, utc(2024, 1, 20), endpoint);
+    ASSERT_TRUE(summary.ok()) << iphone::sentence(summary.error()).toStdString();
+    EXPECT_EQ(summary.value().kernelPanics, 1);
+    EXPECT_EQ(summary.value().recentKernelPanics, 1);
+    EXPECT_EQ(summary.value().appCrashes, 1);
+    EXPECT_EQ(afcRequests.load(), 2);
+
+    // Without a copy service the step fails.
+    MemoryStream refusing;
+    refusing.incoming = framed(platform::PlistDict{{"Error", "InvalidService"}})
+        + framed(platform::PlistDict{{"Error", "InvalidService"}});
+    EXPECT_FALSE(IPhoneReader::readCrashLogs(refusing, {3, "UDID"}, {}, utc(2024, 1, 20), endpoint).ok());
 }
