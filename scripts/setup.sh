@@ -14,6 +14,7 @@ packages=(
   locales
   desktop-file-utils
   poppler-utils
+  usbmuxd
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // 霁岩: a tray monitor of the machine's load and health.
 #include "app/BramblewickMacApp.h"
 #include "app/SingleInstance.h"
+#include "iphone/link/SocketStream.h"
 #include "monitor/MacMonitor.h"
 #include "monitor/SystemReaders.h"
 #include "platform/Quiet.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
 
     auto* kestrova = new BramblewickMacApp(systemMonitorEnvironment, platform::Settings::shared());
     instance.onActivateRequest = [kestrova] { kestrova->openWindow(QStringLiteral("dashboard")); };
+    // Blocking device reads end at once instead of holding the exit for their socket timeout.
+    QObject::connect(&app, &QApplication::aboutToQuit, [] { iphone::SocketStream::shutdownAll(); });
     // The monitor's destructor bounds the wait for background reads, so quitting never hangs.
     QObject::connect(&app, &QApplication::aboutToQuit, [kestrova] { delete kestrova; });
     return app.exec();

@@ -1,0 +1,55 @@
+#include "iphone/link/AFCClient.h"
+
+#include <QStringDecoder>
+#include <QtEndian>
+#include <cstring>
+
+namespace iphone {
+
+namespace {
+
+constexpr char magic[] = "CFA6LPAA";
+
+}  // namespace
+
+DeviceResult<AFCClient::Reply> AFCClient::transact(std::uint64_t operation, const QByteArray& data)
+{
+    ++packetNumber_;
+    QByteArray packet(40, '\0');
+    std::memcpy(packet.data(), magic, 8);
+    qToLittleEndian<quint64>(40 + quint64(data.size()), packet.data() + 8);
+    qToLittleEndian<quint64>(40 + quint64(data.size()), packet.data() + 16);
+    qToLittleEndian<quint64>(packetNumber_, packet.data() + 24);
+    qToLittleEndian<quint64>(operation, packet.data() + 32);
+    packet += data;
+    if (auto failed = stream_->write(packet)) return *failed;
+
+    auto header = stream_->read(40);
+    if (!header) return header.error();
+    const char* h = header.value().constData();
+    const quint64 entire = qFromLittleEndian<quint64>(h + 8);
+    const quint64 thisLength = qFromLittleEndian<quint64>(h + 16);
+    if (std::memcmp(h, magic, 8) != 0 || entire < 40 || entire > maxLength || thisLength < 40 || thisLength > entire)
+        return closedFailure();
+    auto body = stream_->read(qsizetype(entire - 40));
+    if (!body) return body.error();
+    return Reply{qFromLittleEndian<quint64>(h + 32), std::move(body).value()};
+}
+
+DeviceResult<QStringList> AFCClient::listDirectory(const QString& path)
+{
+    auto reply = transact(opReadDirectory, path.toUtf8() + '\0');
+    if (!reply) return reply.error();
+    QStringList names;
+    if (reply.value().operation != opData) return names;
+    for (const QByteArray& piece : reply.value().data.split('\0')) {
+        if (piece.isEmpty()) continue;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString name = utf8(piece);
+        if (utf8.hasError() || name == QLatin1String(".") || name == QLatin1String("..")) continue;
+        names << name;
+    }
+    return names;
+}
+
+}  // namespace iphone

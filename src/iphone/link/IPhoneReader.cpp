@@ -1,0 +1,130 @@
+#include "iphone/link/IPhoneReader.h"
+
+#include "iphone/link/TLSStream.h"
+#include "platform/Text.h"
+#include "platform/plist/PropertyList.h"
+
+#include <QtEndian>
+
+namespace iphone::IPhoneReader {
+
+using platform::PlistDict;
+using platform::PlistValue;
+
+QByteArray withoutXmlControlBytes(const QByteArray& reply)
+{
+    if (!reply.startsWith("<?xml")) return reply;
+    QByteArray out;
+    out.reserve(reply.size());
+    for (char c : reply)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out.append(c);
+    return out;
+}
+
+DeviceResult<PlistDict> request(PlistDict message, ByteStream& stream)
+{
+    message.set(QStringLiteral("Label"), QStringLiteral("Kestrova"));
+    auto payload = platform::writeXmlPropertyList(PlistValue(std::move(message)));
+    if (!payload) return DeviceError(payload.error());
+    if (std::uint64_t(payload.value().size()) > 0xFFFFFFFFull) return closedFailure();
+    QByteArray packet(4, '\0');
+    qToBigEndian<quint32>(quint32(payload.value().size()), packet.data());
+    packet += payload.value();
+    if (auto failed = stream.write(packet)) return *failed;
+
+    auto header = stream.read(4);
+    if (!header) return header.error();
+    const quint32 length = qFromBigEndian<quint32>(header.value().constData());
+    if (length < 1 || length > maxReplyLength) return closedFailure();
+    auto body = stream.read(qsizetype(length));
+    if (!body) return body.error();
+    auto reply = platform::parsePropertyList(withoutXmlControlBytes(body.value()), maxReplyLength);
+    if (!reply) return DeviceError(reply.error());
+    if (PlistDict* d = reply.value().dict()) return std::move(*d);
+    return PlistDict{};
+}
+
+DeviceResult<std::shared_ptr<ByteStream>> startService(const QString& name, ByteStream& lockdown,
+                                                       const USBMux::Device& device,
+                                                       const USBMux::PairRecord& record,
+                                                       const USBMux::Endpoint& endpoint)
+{
+    auto reply = request(PlistDict{{"Request", "StartService"}, {"Service", name}}, lockdown);
+    if (!reply) return reply.error();
+    const PlistDict& r = reply.value();
+    const std::optional<std::int64_t> port = r.int64(QStringLiteral("Port"));
+    if (port && *port >= 1 && *port <= 65535) {
+        auto socket = USBMux::connect(device.id, std::uint16_t(*port), endpoint);
+        if (!socket) return socket.error();
+        if (r.boolean(QStringLiteral("EnableServiceSSL")) != true) return std::shared_ptr<ByteStream>(socket.value());
+        auto tls = TLSStream::create(socket.value(), record);
+        if (!tls) {
+            socket.value()->close();
+            return tls.error();
+        }
+        return std::shared_ptr<ByteStream>(tls.value());
+    }
+    if (const QString* error = r.string(QStringLiteral("Error"))) {
+        if (error->contains(QLatin1String("Password"))) return DeviceError(Failure{Failure::Kind::locked, {}});
+        return DeviceError(Failure{Failure::Kind::unexpected, *error});
+    }
+    return DeviceError(Failure{Failure::Kind::unexpected, L("诊断服务没有响应")});
+}
+
+IPhoneReport newReport(const PlistDict& deviceValues, Date readAt)
+{
+    IPhoneReport report;
+    if (const QString* type = deviceValues.string(QStringLiteral("ProductType"))) report.productType = *type;
+    report.productName = productNames().value(report.productType, report.productType);
+    report.readAt = readAt;
+    return report;
+}
+
+namespace {
+
+std::optional<QString> string(const PlistDict& d, const char* key)
+{
+    if (const QString* s = d.string(QLatin1String(key))) return *s;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void applyDeviceValues(const PlistDict& values, IPhoneReport& report)
+{
+    report.iosVersion = string(values, "ProductVersion");
+    const auto model = string(values, "ModelNumber");
+    const auto region = string(values, "RegionInfo");
+    if (model && region) report.partNumber = *model + *region;
+    if (const auto state = string(values, "ActivationState")) report.isActivated = *state == QLatin1String("Activated");
+    else report.isActivated.reset();
+    report.boardModel = string(values, "HardwareModel");
+    if (const auto chip = values.int64(QStringLiteral("ChipID"))) report.chipName = chipName(*chip);
+    else report.chipName.reset();
+    report.isProductionChip = values.boolean(QStringLiteral("ProductionSOC"));
+    report.basebandVersion = string(values, "BasebandVersion");
+    if (report.basebandVersion && report.basebandVersion->isEmpty()) report.basebandVersion.reset();
+
+    const bool esim = values.boolean(QStringLiteral("SIM1IsEmbedded")) == true
+        || values.boolean(QStringLiteral("SIM2IsEmbedded")) == true;
+    const auto tray = string(values, "SIMTrayStatus");
+    if (tray == QLatin1String("kCTSIMSupportSIMTrayInsertedWithSIM")) report.simStatus = L("已插入 SIM 卡");
+    else if (tray == QLatin1String("kCTSIMSupportSIMTrayInsertedNoSIM")) report.simStatus = L("卡托已插入，没有 SIM 卡");
+    else if (tray == QLatin1String("kCTSIMSupportSIMTrayAbsent")) report.simStatus = esim ? L("使用 eSIM") : L("没有卡托");
+    else if (esim) report.simStatus = L("使用 eSIM");
+    else report.simStatus.reset();
+}
+
+QString chipName(std::int64_t chipId)
+{
+    const QString code = QLatin1Char('T') + QString::number(chipId, 16).toUpper();
+    static const std::pair<std::int64_t, const char*> series[] = {
+        {0x8010, "A10 Fusion"}, {0x8015, "A11 Bionic"}, {0x8020, "A12 Bionic"}, {0x8030, "A13 Bionic"},
+        {0x8101, "A14 Bionic"}, {0x8110, "A15 Bionic"}, {0x8120, "A16 Bionic"}, {0x8130, "A17 Pro"},
+    };
+    for (const auto& [id, name] : series)
+        if (id == chipId) return QString::fromUtf8(name) + L("（") + code + L("）");
+    return code;
+}
+
+}  // namespace iphone::IPhoneReader

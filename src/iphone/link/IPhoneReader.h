@@ -1,0 +1,63 @@
+#pragma once
+
+#include "iphone/link/IPhoneReport.h"
+#include "iphone/link/USBMux.h"
+#include "platform/plist/PlistValue.h"
+
+#include <QHash>
+#include <memory>
+
+// What every step of a device read shares: the framing of lockdown and the device services, the
+// start of a service, and the rules that turn device values into report fields.
+namespace iphone::IPhoneReader {
+
+using Failure = ReaderFailure;
+
+inline constexpr std::uint32_t maxReplyLength = 0x3FFFFFF;
+
+// One exchange: a 4-byte big-endian length and a property list each way. XML replies lose their
+// control bytes first (devices put them in strings, where XML does not allow them).
+DeviceResult<platform::PlistDict> request(platform::PlistDict message, ByteStream& stream);
+
+// Asks lockdown for a service and connects to it, with TLS when the device asks for it.
+DeviceResult<std::shared_ptr<ByteStream>> startService(const QString& name, ByteStream& lockdown,
+                                                       const USBMux::Device& device,
+                                                       const USBMux::PairRecord& record,
+                                                       const USBMux::Endpoint& endpoint = USBMux::Endpoint::system());
+
+// A new report: the product from the device values ("iPhone" when they name none), every reading empty.
+IPhoneReport newReport(const platform::PlistDict& deviceValues, Date readAt);
+void applyDeviceValues(const platform::PlistDict& values, IPhoneReport& report);
+QString chipName(std::int64_t chipId);
+const QHash<QString, QString>& productNames();
+
+// Control bytes other than tab, line feed and carriage return removed, when the bytes start "<?xml".
+QByteArray withoutXmlControlBytes(const QByteArray& reply);
+
+}  // namespace iphone::IPhoneReader
+
+// The diagnostics relay's readings: battery, flash storage and camera modules.
+namespace iphone::IPhoneReader {
+
+// The property dictionary of the registry entry of that class, or nothing when the reply holds none.
+DeviceResult<std::optional<platform::PlistDict>> ioRegistry(ByteStream& relay, const QString& entryClass);
+std::optional<DeviceError> readBattery(ByteStream& relay, IPhoneReport& report);
+std::optional<DeviceError> readStorage(ByteStream& relay, IPhoneReport& report);
+DeviceResult<QList<CameraModule>> readCameras(ByteStream& relay);
+std::optional<CameraModule> cameraModule(const QString& key, const QString& name, const platform::PlistDict& entry);
+
+// What the entries say, apart from the exchange.
+void applyBattery(const platform::PlistDict& entry, IPhoneReport& report);
+void applyStorage(const platform::PlistDict& entry, IPhoneReport& report);
+
+}  // namespace iphone::IPhoneReader
+
+// The crash-report names on the device, counted by name; no file is read.
+namespace iphone::IPhoneReader {
+
+DeviceResult<CrashLogSummary> readCrashLogs(ByteStream& lockdown, const USBMux::Device& device,
+                                            const USBMux::PairRecord& record, Date now,
+                                            const USBMux::Endpoint& endpoint = USBMux::Endpoint::system());
+CrashLogSummary summarizeCrashLogs(const QStringList& names, Date now);
+
+}  // namespace iphone::IPhoneReader

@@ -1,0 +1,213 @@
+#include "platform/plist/PropertyList.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+using Reason = PlistError::Reason;
+
+// Every number in the file is checked against the file before it is used; nothing is trusted.
+class BinaryPlistParser {
+public:
+    explicit BinaryPlistParser(std::string_view bytes) : b_(bytes) {}
+
+    PlistResult run()
+    {
+        constexpr std::size_t header = 8, trailer = 32;
+        if (b_.size() < header + trailer + 1 || b_.substr(0, 8) != "bplist00") return PlistError{Reason::malformed};
+        const std::size_t t = b_.size() - trailer;
+        offsetSize_ = std::uint8_t(b_[t + 6]);
+        refSize_ = std::uint8_t(b_[t + 7]);
+        const std::uint64_t count = be(t + 8, 8);
+        const std::uint64_t top = be(t + 16, 8);
+        const std::uint64_t tableOffset = be(t + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return PlistError{Reason::malformed};
+        if (count < 1 || count > b_.size() || top >= count) return PlistError{Reason::malformed};
+        if (tableOffset < header || tableOffset > t || (t - tableOffset) / offsetSize_ < count)
+            return PlistError{Reason::malformed};
+        objectsEnd_ = std::size_t(tableOffset);
+        offsets_.resize(std::size_t(count));
+        for (std::size_t i = 0; i < offsets_.size(); ++i) {
+            const std::uint64_t o = be(std::size_t(tableOffset) + i * offsetSize_, offsetSize_);
+            if (o < header || o >= objectsEnd_) return PlistError{Reason::malformed};
+            offsets_[i] = std::size_t(o);
+        }
+        onStack_.assign(offsets_.size(), false);
+        // A value for every ref byte in the file at most: shared containers must not multiply the
+        // output beyond what the input could hold written out.
+        budget_ = b_.size();
+        auto v = object(std::size_t(top), 1);
+        if (failure_) return PlistError{*failure_};
+        return std::move(*v);
+    }
+
+private:
+    std::uint64_t be(std::size_t at, std::size_t n) const
+    {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v = (v << 8) | std::uint8_t(b_[at + i]);
+        return v;
+    }
+
+    std::optional<PlistValue> failWith(Reason r)
+    {
+        if (!failure_) failure_ = r;
+        return std::nullopt;
+    }
+
+    // Count of a variable-size object: the marker's low nibble, or 0xF and an integer object after it.
+    bool count(std::size_t& at, std::uint8_t nibble, std::uint64_t& out)
+    {
+        if (nibble != 0xF) {
+            out = nibble;
+            return true;
+        }
+        if (at >= objectsEnd_) return false;
+        const std::uint8_t m = std::uint8_t(b_[at]);
+        if ((m & 0xF0) != 0x10 || (m & 0x0F) > 3) return false;
+        const std::size_t n = std::size_t(1) << (m & 0x0F);
+        if (objectsEnd_ - at - 1 < n) return false;
+        out = be(at + 1, n);
+        at += 1 + n;
+        return true;
+    }
+
+    // Whether n items of `size` bytes fit between `at` and the end of the objects.
+    bool fits(std::size_t at, std::uint64_t n, std::size_t size) const
+    {
+        return at <= objectsEnd_ && n <= (objectsEnd_ - at) / size;
+    }
+
+    std::optional<PlistValue> object(std::size_t ref, int depth)
+    {
+        if (depth > maxPlistDepth) return failWith(Reason::tooDeep);
+        if (onStack_[ref]) return failWith(Reason::cycle);
+        if (budget_ == 0) return failWith(Reason::tooLarge);
+        --budget_;
+        std::size_t at = offsets_[ref];
+        const std::uint8_t marker = std::uint8_t(b_[at++]);
+        const std::uint8_t nibble = marker & 0x0F;
+        switch (marker >> 4) {
+        case 0x0:
+            if (marker == 0x08) return PlistValue(false);
+            if (marker == 0x09) return PlistValue(true);
+            return failWith(marker == 0x00 ? Reason::refused : Reason::malformed);
+        case 0x1: {
+            if (nibble > 4) return failWith(Reason::malformed);
+            const std::size_t n = std::size_t(1) << nibble;
+            if (!fits(at, 1, n)) return failWith(Reason::malformed);
+            if (n < 8) return PlistValue(PlistInteger(std::int64_t(be(at, n))));
+            if (n == 8) return PlistValue(PlistInteger(std::int64_t(be(at, 8))));
+            // 16 bytes: a signed 128-bit number, accepted while it lies in the 64-bit ranges.
+            const std::uint64_t high = be(at, 8), low = be(at + 8, 8);
+            if (high == 0) return PlistValue(PlistInteger::fromUnsigned(low));
+            if (high == ~std::uint64_t(0) && (low >> 63) == 1) return PlistValue(PlistInteger(std::int64_t(low)));
+            return failWith(Reason::malformed);
+        }
+        case 0x2: {
+            if (nibble == 2 && fits(at, 1, 4))
+                return PlistValue(double(std::bit_cast<float>(std::uint32_t(be(at, 4)))));
+            if (nibble == 3 && fits(at, 1, 8)) return PlistValue(std::bit_cast<double>(be(at, 8)));
+            return failWith(Reason::malformed);
+        }
+        case 0x3:
+            if (marker != 0x33 || !fits(at, 1, 8)) return failWith(Reason::malformed);
+            return PlistValue(Date{std::bit_cast<double>(be(at, 8))});
+        case 0x4: {
+            std::uint64_t n;
+            if (!count(at, nibble, n) || !fits(at, n, 1)) return failWith(Reason::malformed);
+            return PlistValue(QByteArray(b_.data() + at, qsizetype(n)));
+        }
+        case 0x5: {
+            std::uint64_t n;
+            if (!count(at, nibble, n) || !fits(at, n, 1)) return failWith(Reason::malformed);
+            for (std::size_t i = 0; i < n; ++i)
+                if (std::uint8_t(b_[at + i]) > 0x7F) return failWith(Reason::malformed);
+            return PlistValue(QString::fromLatin1(b_.data() + at, qsizetype(n)));
+        }
+        case 0x6: {
+            std::uint64_t n;
+            if (!count(at, nibble, n) || !fits(at, n, 2)) return failWith(Reason::malformed);
+            QString s(qsizetype(n), Qt::Uninitialized);
+            for (std::size_t i = 0; i < n; ++i) s[qsizetype(i)] = QChar(char16_t(be(at + 2 * i, 2)));
+            if (!validUtf16(s)) return failWith(Reason::malformed);
+            return PlistValue(std::move(s));
+        }
+        case 0x8: return failWith(Reason::refused);
+        case 0xA: {
+            std::uint64_t n;
+            if (!count(at, nibble, n) || !fits(at, n, refSize_)) return failWith(Reason::malformed);
+            onStack_[ref] = true;
+            PlistArray items;
+            items.reserve(std::size_t(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                auto item = child(at + i * refSize_, depth);
+                if (!item) return std::nullopt;
+                items.push_back(std::move(*item));
+            }
+            onStack_[ref] = false;
+            return PlistValue(std::move(items));
+        }
+        case 0xD: {
+            std::uint64_t n;
+            if (!count(at, nibble, n) || !fits(at, n, refSize_) || !fits(at + n * refSize_, n, refSize_))
+                return failWith(Reason::malformed);
+            onStack_[ref] = true;
+            PlistDict dict;
+            for (std::size_t i = 0; i < n; ++i) {
+                auto key = child(at + i * refSize_, depth);
+                if (!key) return std::nullopt;
+                if (!key->string()) return failWith(Reason::malformed);
+                auto value = child(at + (n + i) * refSize_, depth);
+                if (!value) return std::nullopt;
+                dict.set(*key->string(), std::move(*value));
+            }
+            onStack_[ref] = false;
+            return PlistValue(std::move(dict));
+        }
+        default: return failWith(Reason::malformed);
+        }
+    }
+
+    std::optional<PlistValue> child(std::size_t refAt, int depth)
+    {
+        const std::uint64_t ref = be(refAt, refSize_);
+        if (ref >= offsets_.size()) return failWith(Reason::malformed);
+        return object(std::size_t(ref), depth + 1);
+    }
+
+    static bool validUtf16(const QString& s)
+    {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s[i].unicode();
+            if (QChar::isHighSurrogate(c)) {
+                if (i + 1 >= s.size() || !QChar::isLowSurrogate(s[i + 1].unicode())) return false;
+                ++i;
+            } else if (QChar::isLowSurrogate(c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string_view b_;
+    std::size_t offsetSize_ = 0, refSize_ = 0, objectsEnd_ = 0;
+    std::vector<std::size_t> offsets_;
+    std::vector<bool> onStack_;
+    std::size_t budget_ = 0;
+    std::optional<Reason> failure_;
+};
+
+}  // namespace
+
+PlistResult parseBinaryPropertyList(std::string_view bytes, std::size_t limit)
+{
+    if (bytes.size() > limit) return PlistError{Reason::tooLarge};
+    return BinaryPlistParser(bytes).run();
+}
+
+}  // namespace platform
