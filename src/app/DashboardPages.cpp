@@ -15,7 +15,6 @@ void addFeaturePages(ui::MacDashboardView::Commands& commands, MacMonitor& monit
         ui::fillHealthCheckSheet(sheet, [&monitor] { return monitor.makeHealthReport(); });
     };
     commands.pages[DashboardTab::live] = [&monitor](QWidget* parent) { return ui::live::makeLivePage(monitor, {}, parent); };
-    (void)monitor;
 
     // The battery model lives as long as the dashboard (which keeps this factory); made on first use.
     auto battery = std::make_shared<std::unique_ptr<MacBatteryImport>>();
