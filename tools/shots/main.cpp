@@ -2,6 +2,7 @@
 // drawn from a monitor of made-up readings, for checking the views by eye.
 #include "FixtureMonitor.h"
 #include "KitShots.h"
+#include "CardShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -71,5 +72,6 @@ int main(int argc, char** argv)
         ok &= save(kestrova.dashboard(), out + QStringLiteral("/dashboard-%1.png").arg(QChar(item.key)));
     }
     ok &= saveKitShots(out);
+    ok &= saveCardShots(out);
     return ok ? 0 : 1;
 }

@@ -5,6 +5,8 @@ namespace ui {
 TextLabel::TextLabel(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
+    // Inside a button (a clickable row) the inherited role would be the button's text colour.
+    setForegroundRole(QPalette::WindowText);
     setFont(textFont(TextStyle::body));
 }
 
