@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace ui::cards;
@@ -154,6 +155,34 @@ TEST_F(ProcessCardFixture, RankingArrivesAndSortingKeepsExpansions)
     ASSERT_NE(viewer, nullptr);
     viewer->click();
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(ProcessCardFixture, AThreadListThatArrivesWhileShownGetsItsHeight)
+{
+    makeCard();
+    QWidget frame;
+    auto* box = new QVBoxLayout(&frame);
+    box->addWidget(card.get());
+    frame.setFixedWidth(500);
+    frame.show();
+    tick(3);
+    card->toggleApp(QStringLiteral("firefox-esr"));
+    card->toggleProcess(2188);
+    QCoreApplication::processEvents();
+    threadWork->runAll();
+    // Each level of nesting learns of its child's new size on its own turn of the event loop.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        frame.resize(frame.width(), frame.heightForWidth(frame.width()));
+    }
+    ThreadListView* threads = card->threadList(2188);
+    ASSERT_NE(threads, nullptr);
+    ASSERT_EQ(threads->model().state, ThreadListModel::State::list);
+    EXPECT_GE(threads->height(), threads->sizeHint().height());
+    EXPECT_GE(threads->height(), threads->minimumSizeHint().height());
+    box->removeWidget(card.get());
+    card->setParent(nullptr);
 }
 
 TEST_F(ProcessCardFixture, NamesAreShownAsPlainText)

@@ -11,33 +11,52 @@
 #include "ui/cards/ProcessRankingCard.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 
 namespace {
 
 using namespace ui;
 
-bool save(QWidget* content, int width, const QString& path)
+// The card on the window's black, shown (as on screen) so that what it adds later is laid out too.
+std::unique_ptr<QWidget> framed(QWidget* content, int width)
 {
-    QWidget frame;
-    frame.setAutoFillBackground(true);
-    QPalette p = frame.palette();
+    auto frame = std::make_unique<QWidget>();
+    frame->setAutoFillBackground(true);
+    QPalette p = frame->palette();
     p.setColor(QPalette::Window, colors::windowBackground);
-    frame.setPalette(p);
-    auto* box = new QVBoxLayout(&frame);
+    frame->setPalette(p);
+    auto* box = new QVBoxLayout(frame.get());
     box->setContentsMargins(20, 20, 20, 20);
-    content->setParent(&frame);
     box->addWidget(content);
-    frame.setFixedWidth(width + 40);
-    frame.ensurePolished();
-    frame.adjustSize();
+    frame->setFixedWidth(width + 40);
+    frame->show();
     QApplication::processEvents();
-    frame.adjustSize();
-    const bool ok = frame.grab().save(path);
+    return frame;
+}
+
+bool save(QWidget* frame, const QString& path)
+{
+    // A size change deep inside reaches the frame after a few turns of the event loop.
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The word-wrapped notes make the height depend on the width.
+        frame->resize(frame->width(), std::max(frame->sizeHint().height(), frame->heightForWidth(frame->width())));
+    }
+    const bool ok = frame->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
+}
+
+bool save(QWidget* content, int width, const QString& path)
+{
+    auto frame = framed(content, width);
+    return save(frame.get(), path);
 }
 
 std::vector<ThreadUsage> fixtureThreads(int32_t)
@@ -82,11 +101,12 @@ bool saveCardShots(const QString& out)
 
     auto threadWork = std::make_shared<ManualExecutor>();
     auto* processes = new cards::ProcessRankingCard(monitor, {fixtureThreads, threadWork, [] {}});
+    auto frame = framed(processes, 460);
     processes->toggleApp(QStringLiteral("firefox-esr"));
     processes->toggleProcess(2188);
     threadWork->runAll();
     QApplication::processEvents();
-    ok &= save(processes, 460, out + QStringLiteral("/process-card.png"));
+    ok &= save(frame.get(), out + QStringLiteral("/process-card.png"));
 
     readings->diskHealth.reset();
     readings->diskInfo = MacDiskInfo{};
@@ -94,5 +114,37 @@ bool saveCardShots(const QString& out)
     worker->runAll();
     QApplication::processEvents();
     ok &= save(new cards::DiskCard(monitor), 560, out + QStringLiteral("/disk-card-no-smart.png"));
+    return ok;
+}
+
+#include "monitor/SystemReaders.h"
+
+#include <QTimer>
+
+bool saveRealCardShots(const QString& out, int seconds)
+{
+    MacMonitor monitor(systemMonitorEnvironment());
+    monitor.start();
+    QEventLoop wait;
+    QTimer::singleShot(seconds * 1000, &wait, &QEventLoop::quit);
+    wait.exec();
+
+    bool ok = true;
+    ok &= save(new cards::DiskCard(monitor), 560, out + QStringLiteral("/real-disk-card.png"));
+    ok &= save(new cards::HardwareCard(monitor), 900, out + QStringLiteral("/real-hardware-card.png"));
+    auto* processes = new cards::ProcessRankingCard(monitor);
+    auto frame = framed(processes, 460);
+    if (!monitor.topByCPU().empty()) {
+        const ProcessUsage& top = monitor.topByCPU().front();
+        processes->toggleApp(top.id);
+        auto busiest = std::max_element(top.children.begin(), top.children.end(),
+                                        [](const ChildProcess& a, const ChildProcess& b) { return a.cpu < b.cpu; });
+        if (busiest != top.children.end()) processes->toggleProcess(busiest->id);
+    }
+    // Room for the first thread read (a quarter second) to come back.
+    QEventLoop threads;
+    QTimer::singleShot(1500, &threads, &QEventLoop::quit);
+    threads.exec();
+    ok &= save(frame.get(), out + QStringLiteral("/real-process-card.png"));
     return ok;
 }

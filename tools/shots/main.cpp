@@ -51,6 +51,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
     platform::Settings settings(scratch.path() + QStringLiteral("/settings.conf"));
     settings.setValue(QStringLiteral("menubar.items"), QStringLiteral("cpu,memory,network,temperature,battery"));
+    // --real: the cards over this machine's own readings instead of the fixture.
+    for (int i = 1; i < argc; ++i)
+        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--real")) return saveRealCardShots(out, 8) ? 0 : 1;
 
     auto readings = std::make_shared<FixtureReadings>();
     auto worker = std::make_shared<ManualExecutor>();
