@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -102,6 +103,17 @@ QFont fontOfSize(double points, QFont::Weight weight)
 QFont textFont(TextStyle style) { return fontOfSize(styleEntry(style).points, styleEntry(style).weight); }
 
 QFont textFont(TextStyle style, QFont::Weight weight) { return fontOfSize(styleEntry(style).points, weight); }
+
+double lineHeight(const QFont& f)
+{
+    double height = QFontMetricsF(f).height();
+    for (const QString& family : f.families()) {
+        QFont single = f;
+        single.setFamilies({family});
+        height = std::max(height, QFontMetricsF(single).height());
+    }
+    return std::ceil(height);
+}
 
 bool accessibilityTextSize() { return accessibilityTextSizeOn; }
 void setAccessibilityTextSize(bool on) { accessibilityTextSizeOn = on; }

@@ -50,6 +50,10 @@ QFont textFont(TextStyle style, QFont::Weight weight);
 // A fixed size in points of the original design (scaled like the styles).
 QFont fontOfSize(double points, QFont::Weight weight = QFont::Normal);
 
+// The height of a line of the font's text whichever of its families draws it: Han characters come
+// from Noto Sans CJK, whose lines are taller than DejaVu's.
+double lineHeight(const QFont& font);
+
 // Whether the user's text size is one of the accessibility sizes. Linux has no such setting, so it is
 // off unless a test or a caller turns it on.
 bool accessibilityTextSize();

@@ -25,6 +25,9 @@ TEST(Shots, DrawsEveryViewWithInk)
         QImage page(out + QStringLiteral("/dashboard-%1.png").arg(QChar(key)));
         ASSERT_FALSE(page.isNull()) << key;
         EXPECT_EQ(page.size(), QSize(860, 720));
-        EXPECT_EQ(page.pixelColor(430, 600), QColor(Qt::black));  // the page below the picker is black
+        // The live page draws its cards; the others are still empty black pages.
+        if (key != '1') {
+            EXPECT_EQ(page.pixelColor(430, 600), QColor(Qt::black));
+        }
     }
 }

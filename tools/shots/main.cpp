@@ -3,6 +3,7 @@
 #include "FixtureMonitor.h"
 #include "KitShots.h"
 #include "CardShots.h"
+#include "LiveShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -76,5 +77,6 @@ int main(int argc, char** argv)
     }
     ok &= saveKitShots(out);
     ok &= saveCardShots(out);
+    ok &= saveLiveShots(out);
     return ok ? 0 : 1;
 }

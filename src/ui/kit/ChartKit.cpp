@@ -1,5 +1,7 @@
 #include "ui/kit/ChartKit.h"
 
+#include "ui/Theme.h"
+
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -144,7 +146,7 @@ void drawValueLabels(QPainter& p, const QRectF& column, const std::vector<AxisLa
 {
     p.setFont(font);
     p.setPen(color);
-    const double h = QFontMetricsF(font).height();
+    const double h = lineHeight(font);
     for (const auto& l : labels) {
         const double top = std::clamp(l.position - h / 2, column.top(), std::max(column.top(), column.bottom() - h));
         p.drawText(QRectF(column.left(), top, column.width(), h), horizontal | Qt::AlignVCenter, l.text);

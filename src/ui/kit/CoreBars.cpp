@@ -17,7 +17,7 @@ public:
         setAccessibleName(QStringLiteral("核心 ") + number_);
         const QFont f = digitFont(textPixelSize(TextStyle::caption2));
         setFont(f);
-        setFixedHeight(CoreBars::areaHeight + CoreBars::labelSpacing + QFontMetrics(f).height());
+        setFixedHeight(CoreBars::areaHeight + CoreBars::labelSpacing + int(lineHeight(f)));
         setMinimumWidth(QFontMetrics(f).horizontalAdvance(number_) + 2);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

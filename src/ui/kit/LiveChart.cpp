@@ -90,7 +90,7 @@ LiveChartLayout liveChartLayout(const LiveChart& chart, double width)
     if (roomyText) {
         l.showsTimeRow = true;
         l.timeAgoText = QString::number(static_cast<long long>(chart.timeWindow)) + QStringLiteral(" 秒前");
-        l.timeRow = QRectF(plotInset, chart.height + rowSpacing, std::max(0.0, canvasWidth - 2 * plotInset), std::ceil(fm.height()));
+        l.timeRow = QRectF(plotInset, chart.height + rowSpacing, std::max(0.0, canvasWidth - 2 * plotInset), lineHeight(labelFont()));
         l.totalHeight = l.timeRow.bottom();
     }
     return l;

@@ -67,6 +67,12 @@ void MetricCard::setTint(const QColor& tint)
     titleLabel_->setColor(tint);
 }
 
+void MetricCard::setSymbol(const QString& symbol)
+{
+    symbol_ = symbol;
+    image_->setSymbol(symbol);
+}
+
 void MetricCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

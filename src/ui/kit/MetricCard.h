@@ -30,7 +30,9 @@ public:
 
     void setTitle(const QString& title);
     void setTint(const QColor& tint);
+    void setSymbol(const QString& symbol);
     QString title() const { return title_; }
+    class SymbolImage* image() const { return image_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

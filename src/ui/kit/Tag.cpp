@@ -24,7 +24,7 @@ void Tag::setText(const QString& text)
 QSize Tag::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text_) + 16, fm.height() + 6};
+    return {fm.horizontalAdvance(text_) + 16, int(lineHeight(font())) + 6};
 }
 
 void Tag::paintEvent(QPaintEvent*)
