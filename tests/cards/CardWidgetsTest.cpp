@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -183,6 +184,25 @@ TEST_F(ProcessCardFixture, AThreadListThatArrivesWhileShownGetsItsHeight)
     EXPECT_GE(threads->height(), threads->minimumSizeHint().height());
     box->removeWidget(card.get());
     card->setParent(nullptr);
+}
+
+TEST_F(ProcessCardFixture, ARefreshedThreadListKeepsItsRows)
+{
+    makeCard();
+    tick(3);
+    card->toggleApp(QStringLiteral("firefox-esr"));
+    card->toggleProcess(2188);
+    threadWork->runAll();
+    QCoreApplication::processEvents();
+    ThreadListView* threads = card->threadList(2188);
+    ASSERT_NE(threads, nullptr);
+    QList<ui::ElidedLabel*> rows = threads->findChildren<ui::ElidedLabel*>();
+    ASSERT_EQ(rows.size(), 1);
+    // The next read comes 2 s after the first result.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return threadWork->pending() == 1; }, 3000));
+    threadWork->runAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(threads->findChildren<ui::ElidedLabel*>(), rows);
 }
 
 TEST_F(ProcessCardFixture, NamesAreShownAsPlainText)

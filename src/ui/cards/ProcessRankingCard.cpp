@@ -76,15 +76,40 @@ ThreadListView::ThreadListView(int32_t pid, ThreadLoop::Reader reader, std::shar
     loop_->start();
 }
 
+bool ThreadListView::refreshInPlace(const ThreadListModel& model)
+{
+    if (model.state != ThreadListModel::State::list || model_.state != ThreadListModel::State::list ||
+        model.rows.size() != rows_.size() || model.remainder.has_value() != model_.remainder.has_value())
+        return false;
+    header_->setText(model.header);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const ThreadRowModel& t = model.rows[i];
+        static_cast<Dot6*>(rows_[i].dot)->setColor(toneColor(t.active ? Tone::green : Tone::dim));
+        rows_[i].name->setText(t.name);
+        rows_[i].name->setColor(toneColor(t.unnamed ? Tone::secondary : Tone::primary));
+        rows_[i].value->setText(t.value);
+        rows_[i].value->setColor(toneColor(t.hot ? Tone::yellow : Tone::secondary));
+    }
+    if (remainder_ && model.remainder) remainder_->setText(*model.remainder);
+    return true;
+}
+
 void ThreadListView::show(const ThreadListModel& model)
 {
     if (model == model_) return;
+    // The list is read again every 2 s; its rows stay and only their texts change.
+    if (refreshInPlace(model)) {
+        model_ = model;
+        return;
+    }
     model_ = model;
     auto* stack = static_cast<QVBoxLayout*>(layout());
     while (QLayoutItem* item = stack->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+    header_ = remainder_ = nullptr;
+    rows_.clear();
     QFont font = textFont(TextStyle::caption2);
     switch (model_.state) {
     case ThreadListModel::State::loading: {
@@ -101,7 +126,8 @@ void ThreadListView::show(const ThreadListModel& model)
     case ThreadListModel::State::list:
         break;
     }
-    stack->addWidget(new TextLabel(model_.header, font, colors::secondaryText, this));
+    header_ = new TextLabel(model_.header, font, colors::secondaryText, this);
+    stack->addWidget(header_);
     for (const ThreadRowModel& t : model_.rows) {
         auto* row = new QWidget(this);
         auto* line = new QHBoxLayout(row);
@@ -110,13 +136,18 @@ void ThreadListView::show(const ThreadListModel& model)
         auto* dot = new Dot6(row);
         dot->setColor(toneColor(t.active ? Tone::green : Tone::dim));
         line->addWidget(dot, 0, Qt::AlignVCenter);
-        line->addWidget(new ElidedLabel(t.name, font, toneColor(t.unnamed ? Tone::secondary : Tone::primary), row), 1);
+        auto* name = new ElidedLabel(t.name, font, toneColor(t.unnamed ? Tone::secondary : Tone::primary), row);
+        line->addWidget(name, 1);
         auto* value = new TextLabel(t.value, font, toneColor(t.hot ? Tone::yellow : Tone::secondary), row);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(value);
         stack->addWidget(row);
+        rows_.push_back({dot, name, value});
     }
-    if (model_.remainder) stack->addWidget(new TextLabel(*model_.remainder, font, colors::tertiaryText, this));
+    if (model_.remainder) {
+        remainder_ = new TextLabel(*model_.remainder, font, colors::tertiaryText, this);
+        stack->addWidget(remainder_);
+    }
 }
 
 // ---- members

@@ -35,9 +35,19 @@ public:
 
 private:
     void show(const ThreadListModel& model);
+    // Writes a refreshed list into the rows already shown; false when the rows differ in number.
+    bool refreshInPlace(const ThreadListModel& model);
 
     ThreadLoop* loop_;
     ThreadListModel model_;
+    struct Row {
+        QWidget* dot;
+        ElidedLabel* name;
+        TextLabel* value;
+    };
+    TextLabel* header_ = nullptr;
+    TextLabel* remainder_ = nullptr;
+    std::vector<Row> rows_;
 };
 
 // "占用排行": the program's own use, then the applications using the most CPU or memory, each
