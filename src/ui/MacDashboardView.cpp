@@ -5,6 +5,7 @@
 #include "ui/DashboardTabs.h"
 #include "ui/SegmentedControl.h"
 #include "ui/health/HealthCheckBanner.h"
+#include "ui/WindowVisibility.h"
 
 #include <QDialog>
 #include <QMenuBar>
@@ -96,6 +97,17 @@ MacDashboardView::MacDashboardView(MacMonitor& monitor, Commands commands, QWidg
     });
     showTab();
     syncHealthCheckSheet();
+
+    // Closing, hiding or minimising the window ends its page (and whatever the page polls) at once.
+    visibility_ = new WindowVisibility({}, std::make_unique<QtHideTimer>(), this);
+    connect(visibility_, &WindowVisibility::visibleChanged, this, &MacDashboardView::setWindowVisible);
+    visibility_->attach(this);
+}
+
+MacDashboardView::~MacDashboardView()
+{
+    // The window's own teardown hides it; the half-destroyed view must not hear of that.
+    delete visibility_;
 }
 
 void MacDashboardView::buildMenus(const Commands& commands)

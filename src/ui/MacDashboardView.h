@@ -14,6 +14,7 @@ class QScrollArea;
 namespace ui {
 
 class SegmentedControl;
+class WindowVisibility;
 
 // The dashboard window "dashboard": a tab picker in the toolbar and the page of the monitor's
 // current tab, rebuilt each time it is shown; a black page while the window can't be seen. Closing
@@ -30,6 +31,7 @@ public:
         std::function<void(QDialog* sheet)> fillHealthCheck;  // builds the health-check sheet's content
     };
     MacDashboardView(MacMonitor& monitor, Commands commands, QWidget* parent = nullptr);
+    ~MacDashboardView() override;
 
     SegmentedControl* tabPicker() const { return picker_; }
     // The page now shown (rebuilt on every tab change); null while the page is black.
@@ -43,6 +45,8 @@ public:
     QDialog* healthCheckSheet() const { return healthSheet_; }
     // The health-check banner's action: asks the monitor for the sheet.
     void openHealthCheck();
+    // Tells whether the window can be seen; drives setWindowVisible.
+    WindowVisibility* visibility() const { return visibility_; }
 
 private:
     void buildMenus(const Commands& commands);
@@ -55,6 +59,7 @@ private:
     std::map<DashboardTab, PageFactory> pages_;
     std::function<void(QDialog*)> fillHealthCheck_;
     SegmentedControl* picker_ = nullptr;
+    WindowVisibility* visibility_ = nullptr;
     QWidget* pageHost_ = nullptr;
     QPointer<QWidget> page_;
     QPointer<QScrollArea> historyScroll_;

@@ -25,8 +25,6 @@ TEST(Shots, DrawsEveryViewWithInk)
         QImage page(out + QStringLiteral("/dashboard-%1.png").arg(QChar(key)));
         ASSERT_FALSE(page.isNull()) << key;
         EXPECT_EQ(page.size(), QSize(860, 720));
-        if (key == '1') continue;  // the live tab, below
-        EXPECT_EQ(page.pixelColor(430, 600), QColor(Qt::black));  // the page below the picker is black
     }
 
     // The live tab and the shared components draw cards: dark grey plates on black.

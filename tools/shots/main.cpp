@@ -4,6 +4,7 @@
 #include "BatteryShots.h"
 #include "KitShots.h"
 #include "HealthShots.h"
+#include "CardShots.h"
 #include "LiveShots.h"
 
 #include "app/BramblewickMacApp.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
     platform::Settings settings(scratch.path() + QStringLiteral("/settings.conf"));
     settings.setValue(QStringLiteral("menubar.items"), QStringLiteral("cpu,memory,network,temperature,battery"));
+    // --real: the cards over this machine's own readings instead of the fixture.
+    for (int i = 1; i < argc; ++i)
+        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--real")) return saveRealCardShots(out, 8) ? 0 : 1;
 
     auto readings = std::make_shared<FixtureReadings>();
     auto worker = std::make_shared<ManualExecutor>();
@@ -80,6 +84,7 @@ int main(int argc, char** argv)
         settingsWindow->resize(460, 1500);
         ok &= save(settingsWindow, out + QStringLiteral("/settings.png"));
     }
+    ok &= saveCardShots(out);
     ok &= saveLiveShots(out);
     ok &= saveBatteryShots(out);
     return ok ? 0 : 1;

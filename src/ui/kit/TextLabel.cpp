@@ -10,6 +10,8 @@ TextLabel::TextLabel(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     // A row of text never gives up height to a crowded layout.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Inside a button (a clickable row) the inherited role would be the button's text colour.
+    setForegroundRole(QPalette::WindowText);
     setFont(textFont(TextStyle::body));
 }
 

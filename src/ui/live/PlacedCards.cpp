@@ -1,36 +1,18 @@
 #include "ui/live/PlacedCards.h"
 
-#include "platform/Text.h"
-#include "ui/Theme.h"
-#include "ui/kit/MetricCard.h"
-#include "ui/kit/PlaceholderText.h"
+#include "ui/cards/DiskCard.h"
+#include "ui/cards/HardwareCard.h"
+#include "ui/cards/ProcessRankingCard.h"
 
 namespace ui::live {
 
-namespace {
+QWidget* makeDiskCard(MacMonitor& monitor, QWidget* parent) { return new cards::DiskCard(monitor, parent); }
 
-QWidget* placeholderCard(const QString& title, const QString& symbol, PaletteColor tint, QWidget* parent)
+QWidget* makeHardwareCard(MacMonitor& monitor, QWidget* parent) { return new cards::HardwareCard(monitor, parent); }
+
+QWidget* makeProcessRankingCard(MacMonitor& monitor, QWidget* parent)
 {
-    auto* card = new MetricCard(title, symbol, color(tint), parent);
-    card->addContent(new PlaceholderText(card));
-    return card;
-}
-
-}  // namespace
-
-QWidget* makeDiskCard(MacMonitor&, QWidget* parent)
-{
-    return placeholderCard(L("硬盘"), QStringLiteral("internaldrive"), Palette::yellow, parent);
-}
-
-QWidget* makeHardwareCard(MacMonitor&, QWidget* parent)
-{
-    return placeholderCard(L("硬件与零件"), QStringLiteral("cpu"), Palette::yellow, parent);
-}
-
-QWidget* makeProcessRankingCard(MacMonitor&, QWidget* parent)
-{
-    return placeholderCard(L("占用排行"), QStringLiteral("list.number"), Palette::blue, parent);
+    return new cards::ProcessRankingCard(monitor, parent);
 }
 
 }  // namespace ui::live
