@@ -217,7 +217,9 @@ QWidget* HistoryTab::makeSection(Section section, QWidget* parent)
         auto* clear = new QPushButton(L("清除历史数据"), w);
         clear->setObjectName(QStringLiteral("clearHistory"));
         clear->setFont(textFont(TextStyle::footnote));
-        clear->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(colors::systemRed.name()));
+        clear->setFlat(true);
+        clear->setCursor(Qt::PointingHandCursor);
+        clear->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:2px 0;}").arg(colors::systemRed.name()));
         connect(clear, &QPushButton::clicked, this, &HistoryTab::askClearHistory);
         row->addWidget(clear);
         break;
@@ -323,9 +325,15 @@ QWidget* HistoryTab::makeEventList(QWidget* parent)
     if (!model_.menuEvents.empty()) {
         auto* more = new QToolButton(card);
         more->setObjectName(QStringLiteral("moreEvents"));
-        more->setText(L("更多异常事件"));
         more->setPopupMode(QToolButton::InstantPopup);
         more->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        more->setAutoRaise(true);
+        more->setCursor(Qt::PointingHandCursor);
+        more->setFont(textFont(TextStyle::callout));
+        more->setStyleSheet(QStringLiteral("QToolButton{color:%1;border:none;padding:4px 0;}"
+                                           "QToolButton::menu-indicator{image:none;}")
+                                .arg(color(Palette::blue).name()));
+        more->setText(L("更多异常事件") + QStringLiteral(" ▾"));
         auto* menu = new QMenu(more);
         for (const auto& entry : model_.menuEvents) {
             QAction* action = menu->addAction(entry.menuText);
