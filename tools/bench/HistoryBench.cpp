@@ -74,11 +74,33 @@ int main(int argc, char** argv)
         day.add(dayDone - built);
         hour.add(hourDone - dayDone);
     }
+    // Where the load goes: decoding the lines, and encoding them again for the store's rewrite.
+    Timing decode, encode;
+    QFile in(QDir(folder.path()).filePath(QStringLiteral("history.jsonl")));
+    if (!in.open(QIODevice::ReadOnly)) return 1;
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    std::vector<HistoryRecord> decoded;
+    for (int run = 0; run < runs; ++run) {
+        decoded.clear();
+        QElapsedTimer timer;
+        timer.start();
+        for (const QByteArray& line : lines)
+            if (!line.isEmpty())
+                if (auto r = decodeHistoryLine(line)) decoded.push_back(std::move(*r));
+        decode.add(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        QByteArray block;
+        for (const HistoryRecord& r : decoded)
+            if (auto line = encodeHistoryLine(r)) block += *line;
+        encode.add(double(timer.nsecsElapsed()) / 1e6);
+    }
     std::printf("week: %zu points, %zu charts\n", weekPoints, weekCharts);
     std::printf("load 10080 records       median %7.2f ms  worst %7.2f ms\n", load.median(), load.worst());
     std::printf("build week charts        median %7.2f ms  worst %7.2f ms\n", week.median(), week.worst());
     std::printf("load + week (goal 30 ms) median %7.2f ms  worst %7.2f ms\n", total.median(), total.worst());
     std::printf("build day charts         median %7.2f ms  worst %7.2f ms\n", day.median(), day.worst());
     std::printf("build hour charts        median %7.2f ms  worst %7.2f ms\n", hour.median(), hour.worst());
+    std::printf("  of which: decode lines  median %7.2f ms\n", decode.median());
+    std::printf("            encode lines  median %7.2f ms\n", encode.median());
     return 0;
 }
