@@ -19,9 +19,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
+
+// Time this thread spent on a CPU: on a busy machine the wall clock also counts waits for others.
+double threadCpuMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 struct Timing {
     std::vector<double> ms;
@@ -47,17 +56,19 @@ int main(int argc, char** argv)
     if (bytes < 0) return 1;
     std::printf("history.jsonl: 10080 records, %lld bytes\n", static_cast<long long>(bytes));
 
-    Timing load, week, day, hour, total;
+    Timing load, week, day, hour, total, cpuTotal;
     HistoryChartSelection selection;
     size_t weekPoints = 0, weekCharts = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         HistoryStore store(folder.path(), clock, -1);
         const double loaded = double(timer.nsecsElapsed()) / 1e6;
         const auto w = buildHistoryTab(store.records(), store.events(), false, std::nullopt, HistoryRange::week, now,
                                        &selection);
         const double built = double(timer.nsecsElapsed()) / 1e6;
+        cpuTotal.add(threadCpuMs() - cpuStart);
         const auto d = buildHistoryTab(store.records(), store.events(), false, std::nullopt, HistoryRange::day, now,
                                        &selection);
         const double dayDone = double(timer.nsecsElapsed()) / 1e6;
@@ -98,6 +109,7 @@ int main(int argc, char** argv)
     std::printf("load 10080 records       median %7.2f ms  worst %7.2f ms\n", load.median(), load.worst());
     std::printf("build week charts        median %7.2f ms  worst %7.2f ms\n", week.median(), week.worst());
     std::printf("load + week (goal 30 ms) median %7.2f ms  worst %7.2f ms\n", total.median(), total.worst());
+    std::printf("  the same in CPU time     median %7.2f ms  worst %7.2f ms\n", cpuTotal.median(), cpuTotal.worst());
     std::printf("build day charts         median %7.2f ms  worst %7.2f ms\n", day.median(), day.worst());
     std::printf("build hour charts        median %7.2f ms  worst %7.2f ms\n", hour.median(), hour.worst());
     std::printf("  of which: decode lines  median %7.2f ms\n", decode.median());
