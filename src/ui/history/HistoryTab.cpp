@@ -181,7 +181,7 @@ QWidget* HistoryTab::makeSection(Section section, QWidget* parent)
         row->addStretch(1);
         auto* ok = new QPushButton(L("好"), w);
         ok->setObjectName(QStringLiteral("expiredOk"));
-        connect(ok, &QPushButton::clicked, this, &HistoryTab::leaveEvent);
+        connect(ok, &QPushButton::clicked, this, qOverload<>(&HistoryTab::leaveEvent));
         row->addWidget(ok);
         break;
     }
@@ -242,7 +242,7 @@ QWidget* HistoryTab::makeFocusedSection(QWidget* parent)
     back->setFlat(true);
     back->setCursor(Qt::PointingHandCursor);
     back->setStyleSheet(QStringLiteral("QPushButton{color:%1;text-align:left;padding:2px 0;}").arg(color(Palette::blue).name()));
-    connect(back, &QPushButton::clicked, this, &HistoryTab::leaveEvent);
+    connect(back, &QPushButton::clicked, this, qOverload<>(&HistoryTab::leaveEvent));
     column->addWidget(back, 0, Qt::AlignLeft);
     column->addWidget(new AlertEventSummaryView(*model_.focusedEvent, w));
     auto* legend = new QWidget(w);

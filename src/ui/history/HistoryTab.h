@@ -34,7 +34,9 @@ public:
     bool confirmingClearEvents() const { return confirmingClearEvents_; }
     bool clearFailed() const { return clearFailed_; }
 
-    // The actions of the tab's buttons and menus.
+    // The actions of the tab's buttons and menus. Leaving the focused event keeps its own name; the
+    // widget's pointer-leave handler stays visible beside it.
+    using QWidget::leaveEvent;
     void selectEvent(const QUuid& id);
     void leaveEvent();
     void resetSelection();
