@@ -1,20 +1,30 @@
 #include "app/DashboardPages.h"
 
 #include "batterylog/MacBatteryImport.h"
+#include "history/HistoryEventBinding.h"
 #include "monitor/MacMonitor.h"
-#include "ui/health/HealthCheckSheet.h"
-#include "ui/live/MacDashboardContent.h"
 #include "ui/batterylog/MacBatteryImportView.h"
+#include "ui/health/HealthCheckSheet.h"
+#include "ui/history/HistoryTab.h"
+#include "ui/live/MacDashboardContent.h"
 
 #include <memory>
 
 void addFeaturePages(ui::MacDashboardView::Commands& commands, MacMonitor& monitor)
 {
-    // One entry per feature page: commands.pages[DashboardTab::…] = [&monitor](QWidget* parent) { … };
     commands.fillHealthCheck = [&monitor](QDialog* sheet) {
         ui::fillHealthCheckSheet(sheet, [&monitor] { return monitor.makeHealthReport(); });
     };
-    commands.pages[DashboardTab::live] = [&monitor](QWidget* parent) { return ui::live::makeLivePage(monitor, {}, parent); };
+    commands.pages[DashboardTab::live] = [&monitor](QWidget* parent) {
+        return ui::live::makeLivePage(monitor, {}, parent);
+    };
+    commands.pages[DashboardTab::history] = [&monitor](QWidget* parent) -> QWidget* {
+        auto* binding = new MonitorEventBinding(monitor);
+        auto* tab = new ui::HistoryTab(monitor.history(), *binding, monitor.clock(),
+                                       std::make_shared<ui::MessageBoxPresenter>(), parent);
+        binding->setParent(tab);
+        return tab;
+    };
 
     // The battery model lives as long as the dashboard (which keeps this factory); made on first use.
     auto battery = std::make_shared<std::unique_ptr<MacBatteryImport>>();

@@ -4,8 +4,151 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
 
 using namespace recordjson;
+
+namespace {
+
+// The lines this program writes: one flat object without spaces, each known key once, numbers and
+// plain ASCII strings. Such a line is read here directly; for anything else this gives up (none)
+// and the full JSON reader decides, so both always agree on what a line means.
+class OwnLineReader {
+public:
+    explicit OwnLineReader(std::string_view text) : s_(text) {}
+
+    std::optional<HistoryRecord> read()
+    {
+        if (!take('{')) return std::nullopt;
+        uint32_t seen = 0;
+        HistoryRecord r;
+        bool first = true;
+        while (!take('}')) {
+            if (!first && !take(',')) return std::nullopt;
+            first = false;
+            std::string_view key;
+            if (!string(key) || !take(':')) return std::nullopt;
+            const int field = fieldIndex(key);
+            if (field < 0 || (seen & (1u << field))) return std::nullopt;
+            seen |= 1u << field;
+            if (field == topAppField) {
+                std::string_view value;
+                if (!string(value)) return std::nullopt;
+                r.topApp = QString::fromLatin1(value.data(), qsizetype(value.size()));
+                continue;
+            }
+            double v = 0;
+            if (!number(v) || !std::isfinite(v)) return std::nullopt;
+            if (!store(r, field, v)) return std::nullopt;
+        }
+        constexpr uint32_t required = 0x7f;  // time, cpu, memory, down, up, diskRead, diskWrite
+        if (pos_ != s_.size() || (seen & required) != required) return std::nullopt;
+        return r;
+    }
+
+private:
+    static constexpr std::string_view keys[] = {"time",    "cpu",    "memory",    "down",  "up",
+                                                "diskRead", "diskWrite", "pressureLevel", "temperature", "battery",
+                                                "topApp",  "gpu",    "power",     "thermalLevel", "storageFreeFraction",
+                                                "peakTemperature"};
+    static constexpr int topAppField = 10;
+
+    static int fieldIndex(std::string_view key)
+    {
+        for (int i = 0; i < int(std::size(keys)); ++i)
+            if (keys[i] == key) return i;
+        return -1;
+    }
+
+    static std::optional<int64_t> whole(double d)
+    {
+        if (std::trunc(d) != d || std::fabs(d) > 9007199254740992.0) return std::nullopt;
+        return int64_t(d);
+    }
+
+    static bool store(HistoryRecord& r, int field, double v)
+    {
+        switch (field) {
+        case 0: r.time = Date{v}; return true;
+        case 1: r.cpu = v; return true;
+        case 2: r.memory = v; return true;
+        case 3: r.down = v; return true;
+        case 4: r.up = v; return true;
+        case 5: r.diskRead = v; return true;
+        case 6: r.diskWrite = v; return true;
+        case 7: r.pressureLevel = whole(v); return r.pressureLevel.has_value();
+        case 8: r.temperature = v; return true;
+        case 9: r.battery = v; return true;
+        case 11: r.gpu = v; return true;
+        case 12: r.power = v; return true;
+        case 13: r.thermalLevel = whole(v); return r.thermalLevel.has_value();
+        case 14: r.storageFreeFraction = v; return true;
+        case 15: r.peakTemperature = v; return true;
+        }
+        return false;
+    }
+
+    bool take(char c)
+    {
+        if (pos_ < s_.size() && s_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    // Printable ASCII without escapes only.
+    bool string(std::string_view& out)
+    {
+        if (!take('"')) return false;
+        const size_t start = pos_;
+        while (pos_ < s_.size() && s_[pos_] != '"') {
+            const auto c = static_cast<unsigned char>(s_[pos_]);
+            if (c < 0x20 || c >= 0x7f || c == '\\') return false;
+            ++pos_;
+        }
+        if (pos_ == s_.size()) return false;
+        out = s_.substr(start, pos_ - start);
+        ++pos_;
+        return true;
+    }
+
+    // JSON's number grammar exactly; the value as the nearest double.
+    bool number(double& out)
+    {
+        const size_t start = pos_;
+        take('-');
+        if (take('0')) {
+        } else if (digits() == 0) {
+            return false;
+        }
+        if (take('.') && digits() == 0) return false;
+        if (take('e') || take('E')) {
+            if (!take('+')) take('-');
+            if (digits() == 0) return false;
+        }
+        const char* begin = s_.data() + start;
+        const char* end = s_.data() + pos_;
+        const auto [ptr, ec] = std::from_chars(begin, end, out);
+        return ec == std::errc() && ptr == end;
+    }
+
+    size_t digits()
+    {
+        const size_t start = pos_;
+        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+        return pos_ - start;
+    }
+
+    std::string_view s_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
 
 std::optional<QByteArray> encodeHistoryLine(const HistoryRecord& r)
 {
@@ -31,6 +174,12 @@ std::optional<QByteArray> encodeHistoryLine(const HistoryRecord& r)
 }
 
 std::optional<HistoryRecord> decodeHistoryLine(const QByteArray& line)
+{
+    if (auto own = OwnLineReader(std::string_view(line.constData(), size_t(line.size()))).read()) return own;
+    return decodeHistoryJson(line);
+}
+
+std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line)
 {
     QJsonParseError error;
     QJsonDocument doc = QJsonDocument::fromJson(line, &error);

@@ -36,3 +36,6 @@ std::optional<QByteArray> encodeHistoryLine(const HistoryRecord& record);
 // One line without its line feed. Needs time, cpu, memory, down, up, diskRead and diskWrite; other
 // keys may be missing and unknown keys are ignored.
 std::optional<HistoryRecord> decodeHistoryLine(const QByteArray& line);
+// The same through the full JSON reader, which decides every line; decodeHistoryLine reads the
+// compact form this program writes directly (a week loads several times faster) and agrees with it.
+std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line);

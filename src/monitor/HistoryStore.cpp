@@ -49,23 +49,37 @@ void HistoryStore::load()
     const Date cutoff = clock_.now() - keptSeconds;
     std::vector<HistoryRecord> loaded;
     bool understood = false;
+    // A file that is already what a rewrite would make is left alone: rewriting a week of minutes
+    // at every start costs far more than reading it.
+    bool tidy = content.endsWith('\n');
     for (const QByteArray& line : content.split('\n')) {
-        if (line.trimmed().isEmpty()) continue;
+        if (line.trimmed().isEmpty()) {
+            tidy = tidy && line.isEmpty();
+            continue;
+        }
         auto record = decodeHistoryLine(line);
-        if (!record) continue;
+        if (!record) {
+            tidy = false;
+            continue;
+        }
         understood = true;
-        if (record->time >= cutoff) loaded.push_back(std::move(*record));
+        if (record->time >= cutoff)
+            loaded.push_back(std::move(*record));
+        else
+            tidy = false;
     }
+    tidy = tidy && content.count('\n') == qsizetype(loaded.size());
     if (!understood && !content.trimmed().isEmpty()) {
         // Not one line of ours: somebody else's file, or ours in a form this version can't read.
         historyUnread_ = true;
         return;
     }
-    std::stable_sort(loaded.begin(), loaded.end(),
-                     [](const HistoryRecord& a, const HistoryRecord& b) { return a.time < b.time; });
+    const auto earlier = [](const HistoryRecord& a, const HistoryRecord& b) { return a.time < b.time; };
+    tidy = tidy && std::is_sorted(loaded.begin(), loaded.end(), earlier);
+    std::stable_sort(loaded.begin(), loaded.end(), earlier);
     records_ = std::move(loaded);
     // Skipped lines and old records leave the file, which is in order from now on.
-    rewrite();
+    if (!tidy) rewrite();
 }
 
 void HistoryStore::loadEvents()

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +79,28 @@ TEST_F(HistoryFiles, LoadSortsDropsAndRewrites)
         EXPECT_EQ(times(store.records()), c.times) << c.fixture;
         EXPECT_EQ(fileContent(), linesOf(store.records())) << c.fixture;
     }
+}
+
+TEST_F(HistoryFiles, ATidyFileIsReadWithoutBeingWrittenAgain)
+{
+    install("out-of-order.jsonl");
+    const std::vector<HistoryRecord> sorted = HistoryStore(folder, clock, 4242).records();
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(historyPath()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    HistoryStore again(folder, clock, 4242);
+    EXPECT_EQ(again.records(), sorted);
+    EXPECT_EQ(inode(), before);  // an atomic rewrite would have put a new file in its place
+
+    // A blank line is not tidy: the next load writes the file anew.
+    QFile f(historyPath());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("\n");
+    f.close();
+    HistoryStore third(folder, clock, 4242);
+    EXPECT_EQ(fileContent(), linesOf(sorted));
 }
 
 TEST_F(HistoryFiles, MinutesAreAppendedAndLateOnesInsertedInOrder)

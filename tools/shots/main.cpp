@@ -2,6 +2,7 @@
 // drawn from a monitor of made-up readings, for checking the views by eye.
 #include "FixtureMonitor.h"
 #include "BatteryShots.h"
+#include "HistoryShots.h"
 #include "KitShots.h"
 #include "HealthShots.h"
 #include "CardShots.h"
@@ -87,5 +88,6 @@ int main(int argc, char** argv)
     ok &= saveCardShots(out);
     ok &= saveLiveShots(out);
     ok &= saveBatteryShots(out);
+    ok &= saveHistoryShots(out);
     return ok ? 0 : 1;
 }
