@@ -3,6 +3,7 @@
 #include "app/DashboardPages.h"
 
 #include "monitor/MacMonitor.h"
+#include "net/MeteredGate.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "ui/MacDashboardView.h"
@@ -36,6 +37,12 @@ MacMonitor& BramblewickMacApp::monitor()
 {
     if (!monitor_) {
         monitor_ = std::make_unique<MacMonitor>(makeEnvironment_());
+        // HTTP sessions keep off a metered network unless their caller was allowed onto it.
+        MacMonitor* m = monitor_.get();
+        connect(m, &MacMonitor::changed, m, [m](quint64 fields) {
+            if (fields & MacMonitor::Field::isMeteredNetwork)
+                net::MeteredGate::shared()->setMetered(m->isMeteredNetwork());
+        });
         monitor_->start();
     }
     return *monitor_;
