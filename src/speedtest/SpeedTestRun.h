@@ -1,0 +1,39 @@
+#pragma once
+
+#include "speedtest/NetworkHTTPSProbe.h"
+#include "speedtest/SpeedTest.h"
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+namespace speedtest {
+
+// The body of one test, as a chain of steps on the UI thread. Once cancelled it touches nothing.
+class SpeedTestRun : public QObject {
+    Q_OBJECT
+public:
+    SpeedTestRun(SpeedTest& model, NetworkTestRoute route, bool metered);
+    ~SpeedTestRun() override;
+
+    void begin();
+    void cancel();
+
+private:
+    void probeFinished(const QString& id, ProbeResult result);
+    void startTransfer(TransferDirection direction);
+    void downloadFinished(std::int64_t total, std::optional<double> rate);
+    void uploadFinished(std::int64_t total, std::optional<double> rate);
+    void end();
+
+    SpeedTest& model_;
+    NetworkTestRoute route_;
+    bool metered_;
+    bool cancelled_ = false;
+    std::vector<std::unique_ptr<ProbeHandle>> probes_;
+    int pendingProbes_ = 0;
+    SpeedTestTransfer transfer_;
+    QString network_;
+};
+
+}  // namespace speedtest
