@@ -4,7 +4,6 @@
 #include "platform/Uuid.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 namespace speedtest {
 
@@ -37,18 +36,31 @@ void SpeedTestRun::begin()
         const bool server = entry.id == QLatin1String("server");
         const QString url = server ? env.endpoints.latencyURL(route_)
                                    : QStringLiteral("https://") + entry.host + QStringLiteral("/");
-        QPointer<SpeedTestRun> self(this);
+        // The run outlives its probes: cancel and the destructor end them (and wait) first.
+        SpeedTestRun* self = this;
         const QString id = entry.id;
         probes_.push_back(NetworkHTTPSProbe::probe(
             url, env.probeTimeout, metered_, server,
-            [self, id](ProbeResult result) {
-                QMetaObject::invokeMethod(
-                    self.data(), [self, id, result] { if (self) self->probeFinished(id, result); },
-                    Qt::QueuedConnection);
+            [self, inbox = inbox_, id](ProbeResult result) {
+                {
+                    std::lock_guard guard(inbox->lock);
+                    inbox->results.emplace_back(id, result);
+                }
+                QMetaObject::invokeMethod(self, "takeProbeResults", Qt::QueuedConnection);
             },
             env.http));
     }
     if (pendingProbes_ == 0) startTransfer(TransferDirection::download);
+}
+
+void SpeedTestRun::takeProbeResults()
+{
+    std::vector<std::pair<QString, ProbeResult>> results;
+    {
+        std::lock_guard guard(inbox_->lock);
+        results.swap(inbox_->results);
+    }
+    for (const auto& [id, result] : results) probeFinished(id, result);
 }
 
 void SpeedTestRun::probeFinished(const QString& id, ProbeResult result)

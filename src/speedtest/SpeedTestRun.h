@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace speedtest {
@@ -20,6 +21,12 @@ public:
     void cancel();
 
 private:
+    // Probe results wait here for the UI thread; the queued call that fetches them carries nothing.
+    struct ProbeInbox {
+        std::mutex lock;
+        std::vector<std::pair<QString, ProbeResult>> results;
+    };
+    Q_INVOKABLE void takeProbeResults();
     void probeFinished(const QString& id, ProbeResult result);
     void startTransfer(TransferDirection direction);
     void downloadFinished(std::int64_t total, std::optional<double> rate);
@@ -32,6 +39,7 @@ private:
     bool cancelled_ = false;
     std::vector<std::unique_ptr<ProbeHandle>> probes_;
     int pendingProbes_ = 0;
+    std::shared_ptr<ProbeInbox> inbox_ = std::make_shared<ProbeInbox>();
     SpeedTestTransfer transfer_;
     QString network_;
 };
