@@ -1,0 +1,113 @@
+#include "FixtureMonitor.h"
+
+#include "monitor/MacMonitor.h"
+#include "platform/Clock.h"
+#include "ui/kit/LiveChart.h"
+#include "ui/live/LiveCards.h"
+#include "ui/live/MacDashboardContent.h"
+#include "ui/live/TemperatureCard.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <gtest/gtest.h>
+
+using namespace ui::live;
+
+namespace {
+
+struct Fixture {
+    std::shared_ptr<FixtureReadings> readings = std::make_shared<FixtureReadings>();
+    std::shared_ptr<ManualExecutor> worker = std::make_shared<ManualExecutor>();
+    std::shared_ptr<ManualExecutor> utility = std::make_shared<ManualExecutor>();
+    platform::FakeClock clock;
+    bool gpuPresent = true;
+    std::unique_ptr<MacMonitor> monitor;
+
+    Fixture()
+    {
+        MonitorEnvironment env = fixtureMonitorEnvironment(readings, worker, utility);
+        env.clock = &clock;
+        env.hooks.evaluateAlerts = [](MacMonitor&, std::optional<double>) {};
+        env.hooks.recordHistory = [](MacMonitor&) {};
+        auto r = readings;
+        env.readers.gpu = [this, r] { return gpuPresent ? std::optional<GPUReading>(GPUReading{r->gpu, {}, {}, {}}) : std::nullopt; };
+        monitor = std::make_unique<MacMonitor>(std::move(env));
+    }
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            monitor->tick();
+            worker->runAll();
+            utility->runAll();
+            QApplication::processEvents();
+            clock.advance(1);
+        }
+    }
+};
+
+TEST(LivePage, ChartsGetTheirWholeHeight)
+{
+    Fixture f;
+    f.tick(8);
+    MacDashboardContent page(*f.monitor);
+    page.resize(1000, page.sizeHint().height());
+    page.show();
+    QApplication::processEvents();
+    for (auto* chart : page.findChildren<ui::LiveChartView*>()) {
+        if (!chart->isVisibleTo(&page)) continue;
+        EXPECT_EQ(chart->height(), int(std::ceil(chart->chartLayout().totalHeight))) << chart->parentWidget()->metaObject()->className();
+    }
+}
+
+TEST(LivePage, GridSwitchesWhenTheGPUReadingComesAndGoes)
+{
+    Fixture f;
+    f.gpuPresent = false;
+    f.tick(2);
+    MacDashboardContent page(*f.monitor);
+    auto at = [&](int row, int column) {
+        QLayoutItem* item = page.grid()->itemAtPosition(row, column);
+        return item ? item->widget() : nullptr;
+    };
+    EXPECT_EQ(at(1, 0), page.card(LiveCard::network));
+    EXPECT_EQ(at(2, 1), page.card(LiveCard::disk));
+    EXPECT_FALSE(page.card(LiveCard::gpu)->isVisibleTo(&page));
+
+    f.gpuPresent = true;
+    f.tick();
+    EXPECT_EQ(at(1, 0), page.card(LiveCard::gpu));
+    EXPECT_EQ(at(3, 0), page.card(LiveCard::disk));
+    EXPECT_EQ(at(3, 1), page.card(LiveCard::disk));  // across both columns
+    EXPECT_TRUE(page.card(LiveCard::gpu)->isVisibleTo(&page));
+
+    f.gpuPresent = false;
+    f.tick();
+    EXPECT_EQ(at(1, 0), page.card(LiveCard::network));
+    EXPECT_FALSE(page.card(LiveCard::gpu)->isVisibleTo(&page));
+}
+
+TEST(LivePage, FreshPageShowsPlaceholders)
+{
+    Fixture f;
+    MacDashboardContent page(*f.monitor);
+    auto* cpu = static_cast<CpuCard*>(page.card(LiveCard::cpu));
+    EXPECT_FALSE(cpu->model().hasReading);
+    f.tick(2);
+    EXPECT_TRUE(cpu->model().hasReading);
+}
+
+TEST(LivePage, CardsFollowOnlyTheirOwnReadings)
+{
+    Fixture f;
+    f.tick(3);
+    MacDashboardContent page(*f.monitor);
+    auto* temperature = static_cast<TemperatureCard*>(page.card(LiveCard::temperature));
+    const TemperatureCardModel before = temperature->model();
+    f.readings->cpuTemperature = 85;
+    f.monitor->refreshSensors();
+    f.worker->runAll();
+    QApplication::processEvents();
+    EXPECT_EQ(temperature->model().cpuValue, QStringLiteral("85°C"));
+    EXPECT_NE(temperature->model().tint, before.tint);
+}
+}  // namespace
