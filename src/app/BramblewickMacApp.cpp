@@ -10,6 +10,8 @@
 #include "ui/MenuBarHost.h"
 #include "ui/MenuBarLabel.h"
 #include "ui/MenuBarPanel.h"
+#include "ui/kit/Navigator.h"
+#include "ui/update/DirectUpdateView.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -94,7 +96,8 @@ void BramblewickMacApp::setShowingUpdate(bool value)
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 24, 24, 24);
-    // The update check itself lands with its own feature; the sheet's frame and "完成" are here.
+    static ui::DesktopNavigator navigator;
+    layout->addWidget(new update::DirectUpdateView(true, navigator, {}, sheet));
     auto* done = new QPushButton(L("完成"), sheet);
     layout->addWidget(done, 0, Qt::AlignRight);
     connect(done, &QPushButton::clicked, sheet, &QDialog::accept);

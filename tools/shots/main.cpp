@@ -3,6 +3,7 @@
 #include "FixtureMonitor.h"
 #include "KitShots.h"
 #include "LiveShots.h"
+#include "UpdateShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -73,5 +74,6 @@ int main(int argc, char** argv)
     }
     ok &= saveKitShots(out);
     ok &= saveLiveShots(out);
+    ok &= saveUpdateShots(out);
     return ok ? 0 : 1;
 }
