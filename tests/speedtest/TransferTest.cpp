@@ -58,8 +58,11 @@ TEST_F(TransferTest, LimitedUploadSendsAtMostSixteenBodies)
     const auto out = run(TransferDirection::upload, false);
     EXPECT_EQ(out.total, 64'000'000);
     EXPECT_TRUE(out.rate);
-    EXPECT_EQ(loop.host("maker.test").requests("/kestrova-speed/v1/up"), 16);
-    EXPECT_EQ(loop.host("maker.test").bodyBytesRead(), 64'000'000);
+    // Counted on send: the server may still be reading the last bodies when the transfer stops.
+    auto& server = loop.host("maker.test");
+    EXPECT_TRUE(sttest::spinUntil([&] { return server.bodyBytesRead() >= 64'000'000; }, 5000));
+    EXPECT_EQ(server.bodyBytesRead(), 64'000'000);
+    EXPECT_EQ(server.requests("/kestrova-speed/v1/up"), 16);
 }
 
 TEST_F(TransferTest, UnacceptedDownloadsCountNothingAndAreNotReplaced)
