@@ -77,7 +77,7 @@ TEST_F(TransferTest, UnacceptedDownloadsCountNothingAndAreNotReplaced)
     for (const auto& f : {partial, wrongType, moved}) {
         loop.host("maker.test").resetCounters();
         loop.host("maker.test").setFaults(f);
-        timing.duration = 0.6;
+        timing.duration = 1.0;
         const auto out = run(TransferDirection::download, false);
         EXPECT_EQ(out.total, 0);
         EXPECT_FALSE(out.rate);
