@@ -4,6 +4,7 @@
 
 #include "monitor/MacMonitor.h"
 #include "platform/LoginItem.h"
+#include "net/MeteredGate.h"
 #include "platform/Settings.h"
 #include "platform/notifications/NotificationStatus.h"
 #include "platform/Text.h"
@@ -11,6 +12,8 @@
 #include "ui/MenuBarHost.h"
 #include "ui/MenuBarLabel.h"
 #include "ui/MenuBarPanel.h"
+#include "ui/kit/Navigator.h"
+#include "ui/update/DirectUpdateView.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -38,6 +41,12 @@ MacMonitor& BramblewickMacApp::monitor()
 {
     if (!monitor_) {
         monitor_ = std::make_unique<MacMonitor>(makeEnvironment_());
+        // HTTP sessions keep off a metered network unless their caller was allowed onto it.
+        MacMonitor* m = monitor_.get();
+        connect(m, &MacMonitor::changed, m, [m](quint64 fields) {
+            if (fields & MacMonitor::Field::isMeteredNetwork)
+                net::MeteredGate::shared()->setMetered(m->isMeteredNetwork());
+        });
         monitor_->start();
     }
     return *monitor_;
@@ -109,7 +118,8 @@ void BramblewickMacApp::setShowingUpdate(bool value)
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 24, 24, 24);
-    // The update check itself lands with its own feature; the sheet's frame and "完成" are here.
+    static ui::DesktopNavigator navigator;
+    layout->addWidget(new update::DirectUpdateView(true, navigator, {}, sheet));
     auto* done = new QPushButton(L("完成"), sheet);
     layout->addWidget(done, 0, Qt::AlignRight);
     connect(done, &QPushButton::clicked, sheet, &QDialog::accept);

@@ -4,6 +4,7 @@
 #include "iphone/link/SocketStream.h"
 #include "monitor/MacMonitor.h"
 #include "monitor/SystemReaders.h"
+#include "net/HttpSession.h"
 #include "platform/Quiet.h"
 #include "platform/Settings.h"
 #include "platform/Xdg.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    net::HttpSession::globalInit();  // before any thread starts
     platform::installQuietMessageHandler();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kestrova"));

@@ -7,6 +7,7 @@
 #include "HealthShots.h"
 #include "CardShots.h"
 #include "LiveShots.h"
+#include "UpdateShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -89,5 +90,6 @@ int main(int argc, char** argv)
     ok &= saveLiveShots(out);
     ok &= saveBatteryShots(out);
     ok &= saveHistoryShots(out);
+    ok &= saveUpdateShots(out);
     return ok ? 0 : 1;
 }

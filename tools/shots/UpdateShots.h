@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// update-sheet-available.png and update-sheet-failed.png.
+bool saveUpdateShots(const QString& out);
