@@ -26,8 +26,9 @@ BramblewickMacApp::BramblewickMacApp(std::function<MonitorEnvironment()> makeEnv
 {
     label_ = new MenuBarLabel(monitor(), settings_, [this] { openWindow(QStringLiteral("dashboard")); }, this);
     host_ = new ui::MenuBarHost(QDBusConnection::sessionBus(), [this](QPoint at) { openPanel(at); }, this);
-    host_->setLabel(label_->labelText());
-    connect(label_, &MenuBarLabel::labelChanged, this, [this] { host_->setLabel(label_->labelText()); });
+    host_->setLabel(label_->labelText(), label_->labelGuide());
+    connect(label_, &MenuBarLabel::labelChanged, this,
+            [this] { host_->setLabel(label_->labelText(), label_->labelGuide()); });
 }
 
 BramblewickMacApp::~BramblewickMacApp()
@@ -85,6 +86,8 @@ void BramblewickMacApp::openWindow(const QString& id)
     if (dashboard_->isMinimized()) dashboard_->showNormal();
     dashboard_->raise();
     dashboard_->activateWindow();
+    // A token (from a notification click or a second start) is good for one activation only.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 void BramblewickMacApp::openPanel(QPoint anchor)

@@ -5,12 +5,22 @@
 
 namespace {
 
+// A token is printable ASCII and short; anything else is not passed on.
+QByteArray activationToken(const QByteArray& text)
+{
+    if (text.size() > 512) return {};
+    for (char c : text)
+        if (c <= ' ' || c > '~') return {};
+    return text;
+}
+
 bool askRunningInstance(const QString& socketPath)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(500)) return false;
-    socket.write("show\n");
+    // Under Wayland the running copy may raise its window only with the token this start was given.
+    socket.write("show " + activationToken(qgetenv("XDG_ACTIVATION_TOKEN")) + "\n");
     socket.waitForBytesWritten(500);
     socket.disconnectFromServer();
     return true;
@@ -42,7 +52,12 @@ bool SingleInstance::claim()
             connect(server_, &QLocalServer::newConnection, this, [this] {
                 while (QLocalSocket* s = server_->nextPendingConnection()) {
                     connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                        if (s->readAll().startsWith("show") && onActivateRequest) onActivateRequest();
+                        const QByteArray message = s->readAll();
+                        if (message.startsWith("show") && onActivateRequest) {
+                            const QByteArray token = activationToken(message.mid(5).trimmed());
+                            if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token);
+                            onActivateRequest();
+                        }
                         s->disconnectFromServer();
                     });
                     connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);

@@ -78,7 +78,9 @@ NetworkPath readNetworkPath(const SysFs& fs)
         }
         const QString uevent = QString::fromStdString(fs.readText(dir + "/uevent", 64 * 1024).value_or(""));
         if (uevent.split(QLatin1Char('\n')).contains(QStringLiteral("DEVTYPE=wwan"))) {
+            // Without a network manager to say so, a modem's data plan is the one kind taken as metered.
             path.usesCellular = true;
+            path.isExpensive = true;
             continue;
         }
         if (fs.readInt(dir + "/type") == 1 && fs.exists(dir + "/device")) path.usesWired = true;

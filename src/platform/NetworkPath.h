@@ -26,7 +26,7 @@ struct NetworkPath {
 // - such an interface is Wi-Fi when /sys/class/net/<if> has `wireless` or `phy80211`, cellular when
 //   its `uevent` says DEVTYPE=wwan, wired when its `type` is 1 (Ethernet) and it has a `device` link;
 //   anything else (tunnels, bridges, PPP) counts as other;
-// - nothing here can tell a metered network, so the path is never expensive.
+// - a path through a WWAN modem is expensive (metered); nothing else here can tell a metered network.
 NetworkPath readNetworkPath(const SysFs& fs);
 
 // The path as the network manager reports it through Qt: usable when reachability is local, site or

@@ -6,8 +6,11 @@
 #include <QFile>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace platform {
 
@@ -22,10 +25,44 @@ const QString& usableSettingsPath(const QString& filePath)
     return filePath;
 }
 
+// The value of `key` as the file spells it. QSettings reads an unquoted comma list as a list and trims
+// its pieces, but a hand-edited "menubar.items=disk, cpu" must read as that very text.
+QString rawIniValue(const QString& path, const QString& key)
+{
+    QByteArray content;
+    if (readStoredFile(path, 64 * 1024 * 1024, content) != StoredRead::read) return {};
+    bool general = true;
+    const QByteArray wanted = key.toUtf8();
+    for (const QByteArray& raw : content.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            general = line == "[General]";
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (!general || eq < 0 || line.left(eq).trimmed() != wanted) continue;
+        return QString::fromUtf8(line.mid(eq + 1).trimmed());
+    }
+    return {};
+}
+
+// The file holds the user's choices only, but it is theirs alone: 0600 from the first write on
+// (QSettings' atomic save keeps the mode of the file it replaces).
+void makePrivate(const QString& path)
+{
+    int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 }  // namespace
 
 Settings::Settings(const QString& filePath, QObject* parent)
-    : QObject(parent), store_(std::make_unique<QSettings>(usableSettingsPath(filePath), QSettings::IniFormat))
+    : QObject(parent),
+      path_(filePath),
+      store_(std::make_unique<QSettings>(usableSettingsPath(filePath), QSettings::IniFormat))
 {
 }
 
@@ -73,10 +110,16 @@ double Settings::doubleValue(const QString& key) const
     return d;
 }
 
-QString Settings::stringValue(const QString& key) const { return value(key).toString(); }
+QString Settings::stringValue(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::QStringList) return rawIniValue(path_, key);
+    return v.toString();
+}
 
 void Settings::setValue(const QString& key, const QVariant& value)
 {
+    makePrivate(path_);
     store_->setValue(key, value);
     store_->sync();
     emit changed(key);
@@ -84,6 +127,7 @@ void Settings::setValue(const QString& key, const QVariant& value)
 
 void Settings::remove(const QString& key)
 {
+    makePrivate(path_);
     store_->remove(key);
     store_->sync();
     emit changed(key);

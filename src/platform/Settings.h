@@ -39,6 +39,7 @@ signals:
     void changed(const QString& key);
 
 private:
+    QString path_;
     std::unique_ptr<QSettings> store_;
     QVariantMap defaults_;
 };

@@ -14,22 +14,24 @@ MenuBarHost::MenuBarHost(QDBusConnection bus, std::function<void(QPoint)> openPa
     item_ = new StatusNotifierItem(bus, this);
     item_->onActivate = openPanel_;
     item_->setIcon(symbolPixmap(QStringLiteral("cpu"), 22, Qt::white).toImage());
-    connect(item_, &StatusNotifierItem::hostedChanged, this, &MenuBarHost::hostChanged);
-    hostChanged(item_->isHosted());
+    connect(item_, &StatusNotifierItem::hostedChanged, this, &MenuBarHost::placeStrip);
+    connect(item_, &StatusNotifierItem::hostDrawsLabelChanged, this, &MenuBarHost::placeStrip);
+    placeStrip();
 }
 
 MenuBarHost::~MenuBarHost() { delete strip_; }
 
-void MenuBarHost::setLabel(const std::vector<LabelRun>& runs)
+void MenuBarHost::setLabel(const std::vector<LabelRun>& runs, const std::vector<LabelRun>& guide)
 {
-    item_->setLabel(menuBarLabelPlainText(runs));
-    if (strip_) strip_->setRuns(runs);
+    item_->setLabel(menuBarLabelPlainText(runs), menuBarLabelPlainText(guide));
+    if (strip_) strip_->setRuns(runs, guide);
 }
 
-void MenuBarHost::hostChanged(bool hosted)
+void MenuBarHost::placeStrip()
 {
     if (!strip_) return;
-    if (hosted) {
+    // The strip shows the readout wherever the item's host does not draw it.
+    if (item_->isHosted() && item_->hostDrawsLabel()) {
         strip_->hide();
     } else {
         strip_->placeAtTopRight();

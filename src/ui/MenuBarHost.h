@@ -20,13 +20,14 @@ public:
     MenuBarHost(QDBusConnection bus, std::function<void(QPoint)> openPanel, QObject* parent = nullptr);
     ~MenuBarHost() override;
 
-    void setLabel(const std::vector<LabelRun>& runs);
+    // The label line and the same line at its widest (see menuBarLabelGuideRuns).
+    void setLabel(const std::vector<LabelRun>& runs, const std::vector<LabelRun>& guide = {});
 
     StatusNotifierItem* item() const { return item_; }
     StatusStrip* strip() const { return strip_; }
 
 private:
-    void hostChanged(bool hosted);
+    void placeStrip();
 
     std::function<void(QPoint)> openPanel_;
     StatusNotifierItem* item_ = nullptr;

@@ -129,8 +129,10 @@ QString menuBarValueText(MenuBarItem item, const MenuBarReadings& r)
     return {};
 }
 
-std::vector<LabelRun> menuBarLabelRuns(const std::vector<MenuBarItem>& items, bool showIcons,
-                                       const MenuBarReadings& readings)
+namespace {
+
+template <typename TextOf>
+std::vector<LabelRun> labelRuns(const std::vector<MenuBarItem>& items, bool showIcons, TextOf textOf)
 {
     if (items.empty()) return {LabelRun{QStringLiteral("cpu"), QString()}};
     std::vector<LabelRun> runs;
@@ -144,15 +146,61 @@ std::vector<LabelRun> menuBarLabelRuns(const std::vector<MenuBarItem>& items, bo
             runs.push_back(LabelRun{item.symbol(), QString()});
             pending += QChar(0x2009);
         }
-        pending += menuBarValueText(item, readings);
+        pending += textOf(item);
     }
     if (!pending.isEmpty()) runs.push_back(LabelRun{QString(), pending});
     return runs;
 }
 
+QString widestValueText(MenuBarItem item)
+{
+    switch (item.value) {
+    case MenuBarItem::cpu:
+    case MenuBarItem::memory:
+    case MenuBarItem::gpu:
+    case MenuBarItem::battery: return QStringLiteral("100%");
+    case MenuBarItem::temperature: return QStringLiteral("100°");
+    case MenuBarItem::power: return QStringLiteral("100W");
+    case MenuBarItem::network: return QStringLiteral("↓1024K ↑1024K");
+    case MenuBarItem::disk: return QStringLiteral("R1024K W1024K");
+    case MenuBarItem::thermal: {
+        QString widest;
+        for (int level = 0; level <= 3; ++level) {
+            const QString text = thermalStateLabel(level);
+            if (text.size() > widest.size()) widest = text;
+        }
+        return widest;
+    }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<LabelRun> menuBarLabelRuns(const std::vector<MenuBarItem>& items, bool showIcons,
+                                       const MenuBarReadings& readings)
+{
+    return labelRuns(items, showIcons, [&](MenuBarItem item) { return menuBarValueText(item, readings); });
+}
+
+std::vector<LabelRun> menuBarLabelGuideRuns(const std::vector<MenuBarItem>& items, bool showIcons)
+{
+    return labelRuns(items, showIcons, widestValueText);
+}
+
 QString menuBarLabelPlainText(const std::vector<LabelRun>& runs)
 {
     QString text;
-    for (const LabelRun& run : runs) text += run.text;
-    return text.trimmed();
+    bool afterSymbol = false;
+    for (const LabelRun& run : runs) {
+        if (!run.symbol.isEmpty()) {
+            afterSymbol = true;
+            continue;
+        }
+        QString piece = run.text;
+        if (afterSymbol && piece.startsWith(QChar(0x2009))) piece.remove(0, 1);
+        afterSymbol = false;
+        text += piece;
+    }
+    return text;
 }

@@ -62,5 +62,9 @@ QString menuBarValueText(MenuBarItem item, const MenuBarReadings& readings);
 // The whole label line as runs.
 std::vector<LabelRun> menuBarLabelRuns(const std::vector<MenuBarItem>& items, bool showIcons,
                                        const MenuBarReadings& readings);
-// The line's text alone, for hosts that show text only (tooltip, the indicator label).
+// The line with every item at its widest text ("100%", "↓1024K ↑1024K"): the width a host reserves so
+// the label never jumps.
+std::vector<LabelRun> menuBarLabelGuideRuns(const std::vector<MenuBarItem>& items, bool showIcons);
+// The line's text alone, for hosts that show text only (tooltip, the indicator label): the figure-space
+// padding and the separators stay; a symbol goes with the thin space that follows it.
 QString menuBarLabelPlainText(const std::vector<LabelRun>& runs);

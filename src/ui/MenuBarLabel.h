@@ -20,6 +20,8 @@ public:
     const std::vector<MenuBarItem>& items() const { return items_; }
     bool showIcons() const;
     const std::vector<LabelRun>& labelText() const { return runs_; }
+    // The line at its widest for the chosen items, for hosts that reserve the label's width.
+    std::vector<LabelRun> labelGuide() const { return menuBarLabelGuideRuns(items_, showIcons()); }
     QString valueText(MenuBarItem item) const;
     MenuBarReadings readings() const;
 

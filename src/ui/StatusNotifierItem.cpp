@@ -7,8 +7,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFile>
 #include <QDBusServiceWatcher>
 #include <QtEndian>
+#include <memory>
 
 namespace {
 
@@ -83,6 +86,10 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
                                        this);
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { registerWithWatcher(); });
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { setHosted(false); });
+    // Hosts come and go under a watcher that stays; each change may bring or take the label's drawer.
+    for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+        bus_.connect(kWatcherService, kWatcherPath, kWatcherService, QString::fromLatin1(signal), this,
+                     SLOT(hostsChanged()));
     registerWithWatcher();
 }
 
@@ -110,9 +117,73 @@ void StatusNotifierItem::registerWithWatcher()
 
 void StatusNotifierItem::setHosted(bool hosted)
 {
+    if (hosted) identifyHost();
+    else setHostDrawsLabel(false);
     if (hosted_ == hosted) return;
     hosted_ = hosted;
     emit hostedChanged(hosted);
+}
+
+void StatusNotifierItem::hostsChanged()
+{
+    if (hosted_) identifyHost();
+}
+
+bool StatusNotifierItem::processDrawsLabels(const QString& processName)
+{
+    // GNOME Shell's AppIndicator extension and the Ayatana/Ubuntu indicator service draw the label;
+    // the kernel keeps 15 characters of a process name.
+    static const char* const drawers[] = {"gnome-shell", "indicator-application-service",
+                                          "ayatana-indicator-application-service"};
+    for (const char* name : drawers)
+        if (processName == QString::fromLatin1(name).left(15)) return true;
+    return false;
+}
+
+void StatusNotifierItem::identifyHost()
+{
+    const quint64 round = ++identifyRound_;
+    const QString daemon = QStringLiteral("org.freedesktop.DBus");
+    const QString daemonPath = QStringLiteral("/org/freedesktop/DBus");
+    auto* list = new QDBusPendingCallWatcher(
+        bus_.asyncCall(QDBusMessage::createMethodCall(daemon, daemonPath, daemon, QStringLiteral("ListNames")), 5000),
+        this);
+    connect(list, &QDBusPendingCallWatcher::finished, this, [this, round, daemon, daemonPath](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (round != identifyRound_) return;
+        QDBusPendingReply<QStringList> names = *w;
+        QStringList owners{kWatcherService};
+        if (!names.isError())
+            for (const QString& name : names.value())
+                if (name.startsWith(QLatin1String("org.kde.StatusNotifierHost"))) owners << name;
+        auto left = std::make_shared<int>(int(owners.size()));
+        auto draws = std::make_shared<bool>(false);
+        for (const QString& owner : owners) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(daemon, daemonPath, daemon,
+                                                              QStringLiteral("GetConnectionUnixProcessID"));
+            ask << owner;
+            auto* pid = new QDBusPendingCallWatcher(bus_.asyncCall(ask, 5000), this);
+            connect(pid, &QDBusPendingCallWatcher::finished, this, [this, round, left, draws](QDBusPendingCallWatcher* p) {
+                p->deleteLater();
+                if (round != identifyRound_) return;
+                QDBusPendingReply<uint> reply = *p;
+                if (!reply.isError()) {
+                    QFile comm(QStringLiteral("/proc/%1/comm").arg(reply.value()));
+                    if (comm.open(QIODevice::ReadOnly) && drawsLabels &&
+                        drawsLabels(QString::fromUtf8(comm.read(64)).trimmed()))
+                        *draws = true;
+                }
+                if (--*left == 0) setHostDrawsLabel(*draws);
+            });
+        }
+    });
+}
+
+void StatusNotifierItem::setHostDrawsLabel(bool draws)
+{
+    if (hostDrawsLabel_ == draws) return;
+    hostDrawsLabel_ = draws;
+    emit hostDrawsLabelChanged(draws);
 }
 
 void StatusNotifierItem::setIcon(const QImage& icon)
@@ -121,12 +192,13 @@ void StatusNotifierItem::setIcon(const QImage& icon)
     if (adaptor_) emit adaptor_->NewIcon();
 }
 
-void StatusNotifierItem::setLabel(const QString& text)
+void StatusNotifierItem::setLabel(const QString& text, const QString& guide)
 {
-    if (label_ == text) return;
+    if (label_ == text && guide_ == guide) return;
     label_ = text;
+    guide_ = guide;
     if (adaptor_) {
-        emit adaptor_->XAyatanaNewLabel(label_, QString());
+        emit adaptor_->XAyatanaNewLabel(label_, guide_);
         emit adaptor_->NewToolTip();
     }
 }

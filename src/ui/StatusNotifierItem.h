@@ -39,9 +39,17 @@ public:
     ~StatusNotifierItem() override;
 
     void setIcon(const QImage& icon);
-    void setLabel(const QString& text);  // shown as the label and as the tooltip
+    // Shown as the label and as the tooltip; `guide` is the widest text the label can take, so a host
+    // can reserve its width.
+    void setLabel(const QString& text, const QString& guide = QString());
 
     bool isHosted() const { return hosted_; }
+    // Whether the host that shows the item draws its label as text beside the icon; hosts that
+    // ignore the label (KDE Plasma, XFCE and others) leave the readout to the strip window.
+    bool hostDrawsLabel() const { return hostDrawsLabel_; }
+    // Tells a label-drawing host from its process name (/proc/<pid>/comm); replaceable for tests.
+    std::function<bool(const QString& processName)> drawsLabels = processDrawsLabels;
+    static bool processDrawsLabels(const QString& processName);
     QString serviceName() const { return serviceName_; }
 
     // Called with the pointer position when the host asks for the item's main action.
@@ -49,24 +57,35 @@ public:
 
     // Read by the adaptor.
     QString label() const { return label_; }
+    QString labelGuide() const { return guide_; }
     SniPixmapList iconPixmaps() const { return icon_; }
     SniToolTip toolTip() const;
 
 signals:
     void hostedChanged(bool hosted);
+    void hostDrawsLabelChanged(bool draws);
+
+private slots:
+    void hostsChanged();
 
 private:
     friend class StatusNotifierItemAdaptor;
     void registerWithWatcher();
     void setHosted(bool hosted);
+    // Asks the bus which processes own the watcher and the hosts, and whether one draws labels.
+    void identifyHost();
+    void setHostDrawsLabel(bool draws);
 
     QDBusConnection bus_;
     QString serviceName_;
     QDBusServiceWatcher* watcher_ = nullptr;
     class StatusNotifierItemAdaptor* adaptor_ = nullptr;
     QString label_;
+    QString guide_;
     SniPixmapList icon_;
     bool hosted_ = false;
+    bool hostDrawsLabel_ = false;
+    quint64 identifyRound_ = 0;
     bool exported_ = false;
 };
 
@@ -97,7 +116,7 @@ public:
     SniToolTip toolTip() const { return item_->toolTip(); }
     bool itemIsMenu() const { return false; }
     QString ayatanaLabel() const { return item_->label(); }
-    QString ayatanaLabelGuide() const { return QString(); }
+    QString ayatanaLabelGuide() const { return item_->labelGuide(); }
 
 public slots:
     void Activate(int x, int y);

@@ -26,18 +26,24 @@ StatusStrip::StatusStrip(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void StatusStrip::setRuns(const std::vector<LabelRun>& runs)
+void StatusStrip::setRuns(const std::vector<LabelRun>& runs, const std::vector<LabelRun>& guide)
 {
-    if (runs == runs_) return;
-    const bool resized = labelSize(runs, stripFont()) != labelSize(runs_, stripFont());
+    if (runs == runs_ && guide == guide_) return;
+    const QSize before = contentSize();
     runs_ = runs;
-    if (resized) placeAtTopRight();
+    guide_ = guide;
+    if (contentSize() != before) placeAtTopRight();
     update();
+}
+
+QSize StatusStrip::contentSize() const
+{
+    return labelSize(runs_, stripFont()).expandedTo(labelSize(guide_, stripFont()));
 }
 
 void StatusStrip::placeAtTopRight()
 {
-    const QSize size = labelSize(runs_, stripFont()) + QSize(2 * kPadX, 2 * kPadY);
+    const QSize size = contentSize() + QSize(2 * kPadX, 2 * kPadY);
     resize(size);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;

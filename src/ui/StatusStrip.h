@@ -14,7 +14,9 @@ class StatusStrip : public QWidget {
 public:
     explicit StatusStrip(QWidget* parent = nullptr);
 
-    void setRuns(const std::vector<LabelRun>& runs);
+    // The strip is as wide as the wider of the line and its `guide`, so it keeps its place while the
+    // numbers change.
+    void setRuns(const std::vector<LabelRun>& runs, const std::vector<LabelRun>& guide = {});
     const std::vector<LabelRun>& runs() const { return runs_; }
     // Keeps the strip in the top-right corner of the available screen area.
     void placeAtTopRight();
@@ -26,7 +28,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QSize contentSize() const;
+
     std::vector<LabelRun> runs_;
+    std::vector<LabelRun> guide_;
 };
 
 }  // namespace ui

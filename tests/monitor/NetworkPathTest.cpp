@@ -77,7 +77,7 @@ TEST(NetworkPath, KernelTables)
          {true, true, true, false}},
         {"cellular over IPv6 only", routes("", v6Default("wwan0"))
                                         + iface("wwan0", "65534", "up", {{"device/", ""}, {"uevent", "DEVTYPE=wwan\nINTERFACE=wwan0\n"}}),
-         {true, false, false, true}},
+         {true, false, false, true, true}},  // a modem's data is metered
         {"tunnel", routes(defaultRoute("tun0")) + iface("tun0", "65534", "unknown") + ethernet("eth0"), {true, false, false, false}},
         {"virtual ethernet", routes(defaultRoute("veth0")) + iface("veth0", "1", "up"), {true, false, false, false}},
         {"no default route", routes(subnetRoute("eth0")) + ethernet("eth0"), {}},

@@ -47,6 +47,12 @@ public:
     }
 
     void click(uint id, const QString& action = QStringLiteral("default")) { emitAction(bus, id, action); }
+    void sendToken(uint id, const QString& token)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActivationToken"));
+        signal << id << token;
+        bus.send(signal);
+    }
 
     static void emitAction(QDBusConnection& from, uint id, const QString& action)
     {
@@ -175,6 +181,24 @@ TEST_F(Notifications, AClickOpensItsOwnEventAndNothingElseCounts)
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_FALSE(opened[1]);  // the accessory notification opens the dashboard only
     QDBusConnection::disconnectFromBus("intruder");
+}
+
+TEST_F(Notifications, TheClicksActivationTokenIsThereWhenTheWindowIsActivated)
+{
+    start();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    QByteArray tokenAtOpen;
+    alerts->onOpen = [&](const std::optional<QUuid>& id) {
+        tokenAtOpen = qgetenv("XDG_ACTIVATION_TOKEN");
+        opened.push_back(id);
+    };
+    alerts->post("kestrova.storage", "S", "storage", platform::newUuid());
+    ASSERT_TRUE(waitForCalls(1));
+    server->sendToken(1, "token-of-the-click");
+    server->click(1);
+    ASSERT_TRUE(waitForOpened(1));
+    EXPECT_EQ(tokenAtOpen, "token-of-the-click");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 TEST_F(Notifications, BodiesAreEscapedWhereTheServiceReadsMarkup)

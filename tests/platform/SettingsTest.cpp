@@ -40,3 +40,37 @@ TEST(Settings, StoredValuesWinAndGarbageReadsAsNotANumber)
     again.remove("alerts.cpuThreshold");
     EXPECT_EQ(again.doubleValue("alerts.cpuThreshold"), 90);
 }
+
+// Lines as a user types them into Kestrova.conf read as the same text the settings window would see.
+TEST(Settings, HandEditedListsReadAsTheirText)
+{
+    struct Case {
+        const char* line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"menubar.items=disk,cpu,cpu", "disk,cpu,cpu"},
+        {"menubar.items=cpu, memory", "cpu, memory"},
+        {"menubar.items=\"cpu,memory\"", "cpu,memory"},
+        {"menubar.items= cpu", "cpu"},
+        {"menubar.items=cpu", "cpu"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = testenv::scratchDir() + QString("/hand-edited-%1.conf").arg(n++);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[General]\n") + c.line + "\n");
+        f.close();
+        platform::Settings s(path);
+        EXPECT_EQ(s.stringValue("menubar.items"), c.text) << c.line;
+    }
+}
+
+TEST(Settings, TheFileIsPrivateToTheUser)
+{
+    const QString path = testenv::scratchDir() + "/private.conf";
+    platform::Settings s(path);
+    s.setValue("menubar.items", "cpu");
+    EXPECT_EQ(QFile::permissions(path) & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}

@@ -149,9 +149,9 @@ TEST(MenuBarLabel, FollowsReadingsAndSettings)
     AppFixture f;
     MenuBarLabel* label = f.app.label();
     const QString thin(QChar(0x2009));
-    // Defaults, before any reading: the three default items, absent (the plain form drops the
-    // leading blanks).
-    EXPECT_EQ(menuBarLabelPlainText(label->labelText()), "--%  " + thin + " --%  " + thin + "--°");
+    // Defaults, before any reading: the three default items, absent (the plain form keeps the
+    // padding and drops each symbol with its thin space).
+    EXPECT_EQ(menuBarLabelPlainText(label->labelText()), " --%   --%  --°");
     f.tick();
     f.tick();  // the CPU sampler needs two passes in real life; the fixture gives a value at once
     EXPECT_EQ(label->valueText(MenuBarItem{MenuBarItem::cpu}), "23%");

@@ -92,3 +92,27 @@ TEST(MenuBarItem, LabelRuns)
               (Runs{{"cpu", ""}, {"", thin + "100%  ↓-- ↑--"}}));
     EXPECT_EQ(menuBarLabelRuns(MenuBarItem::parse("cpu,memory"), false, r), (Runs{{"", "100%   --%"}}));
 }
+
+// What a text-only host receives: compared by code points, padding and separators kept.
+TEST(MenuBarItem, PlainTextAndGuideSentToTheHost)
+{
+    MenuBarReadings r;
+    r.cpu = CPUReading{};
+    r.cpu->total = 0.05;
+    const QString thin(QChar(0x2009));
+    const auto items = MenuBarItem::parse("cpu,memory,network");
+    struct Case {
+        bool icons;
+        QString label;
+        QString guide;
+    };
+    for (const Case& c : {Case{true, fs(1) + "5%   --%  ↓-- ↑--", "100%  100%  ↓1024K ↑1024K"},
+                          Case{false, fs(1) + "5%   --%  ↓-- ↑--", "100%  100%  ↓1024K ↑1024K"}}) {
+        EXPECT_EQ(menuBarLabelPlainText(menuBarLabelRuns(items, c.icons, r)), c.label) << c.icons;
+        EXPECT_EQ(menuBarLabelPlainText(menuBarLabelGuideRuns(items, c.icons)), c.guide) << c.icons;
+    }
+    // With icons the runs still carry the thin space after each symbol.
+    EXPECT_EQ(menuBarLabelRuns(MenuBarItem::parse("cpu"), true, r),
+              (std::vector<LabelRun>{{"cpu", ""}, {"", thin + fs(1) + "5%"}}));
+    EXPECT_EQ(menuBarLabelPlainText(menuBarLabelRuns({}, true, r)), "");
+}

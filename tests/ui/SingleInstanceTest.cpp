@@ -21,6 +21,24 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForward)
     QTRY_COMPARE(shown, 1);
 }
 
+TEST(SingleInstance, ASecondStartHandsOnItsActivationToken)
+{
+    const QString folder = testenv::scratchDir() + "/instance-token";
+    QDir().mkpath(folder);
+    SingleInstance first(folder);
+    QByteArray tokenAtActivation;
+    first.onActivateRequest = [&] { tokenAtActivation = qgetenv("XDG_ACTIVATION_TOKEN"); };
+    ASSERT_TRUE(first.claim());
+
+    // The second start runs in this same process here: its token is the environment's now.
+    qputenv("XDG_ACTIVATION_TOKEN", "from-the-launcher_1");
+    SingleInstance second(folder);
+    EXPECT_FALSE(second.claim());
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    QTRY_COMPARE(tokenAtActivation, QByteArray("from-the-launcher_1"));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 TEST(SingleInstance, TheProgramStartsOnce)
 {
     const QString runtime = testenv::scratchDir() + "/runtime";

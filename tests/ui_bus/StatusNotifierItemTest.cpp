@@ -60,14 +60,24 @@ TEST(StatusNotifierItem, RegistersShowsItsLabelAndOpensThePanel)
 
     QPoint opened(-1, -1);
     ui::MenuBarHost host(QDBusConnection::sessionBus(), [&](QPoint at) { opened = at; });
+    QStringList asked;
+    // The fake host lives in this test process: pretend it is one that draws labels.
+    host.item()->drawsLabels = [&](const QString& name) {
+        asked << name;
+        return true;
+    };
     const QString service = host.item()->serviceName();
     QTRY_COMPARE(watcher.registered, QStringList{service});
     QTRY_VERIFY(host.item()->isHosted());
+    QTRY_VERIFY(host.item()->hostDrawsLabel());
     EXPECT_FALSE(host.strip()->isVisible());
+    EXPECT_FALSE(asked.isEmpty());
 
-    const QString thin(QChar(0x2009));
-    host.setLabel({{"cpu", ""}, {"", thin + "23%  "}, {"memorychip", ""}, {"", thin + "61%"}});
-    EXPECT_EQ(property(hostBus, service, "XAyatanaLabel").toString(), "23%  " + thin + "61%");
+    const QString thin(QChar(0x2009)), figure(QChar(0x2007));
+    host.setLabel({{"cpu", ""}, {"", thin + figure + "3%  "}, {"memorychip", ""}, {"", thin + "61%"}},
+                  {{"cpu", ""}, {"", thin + "100%  "}, {"memorychip", ""}, {"", thin + "100%"}});
+    EXPECT_EQ(property(hostBus, service, "XAyatanaLabel").toString(), figure + "3%  61%");
+    EXPECT_EQ(property(hostBus, service, "XAyatanaLabelGuide").toString(), "100%  100%");
     EXPECT_EQ(property(hostBus, service, "Title").toString(), "霁岩");
     EXPECT_EQ(property(hostBus, service, "Status").toString(), "Active");
 
@@ -81,6 +91,41 @@ TEST(StatusNotifierItem, RegistersShowsItsLabelAndOpensThePanel)
     hostBus.unregisterService("org.kde.StatusNotifierWatcher");
     QTRY_VERIFY(!host.item()->isHosted());
     QTRY_VERIFY(host.strip()->isVisible());
+}
+
+TEST(StatusNotifierItem, AHostThatDrawsNoLabelKeepsTheStripBesideTheItem)
+{
+    QDBusConnection hostBus = otherConnection("host-nolabel");
+    FakeWatcher watcher;
+    ASSERT_TRUE(hostBus.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(hostBus.registerService("org.kde.StatusNotifierWatcher"));
+    ui::MenuBarHost host(QDBusConnection::sessionBus(), [](QPoint) {});
+    bool drawing = false;
+    host.item()->drawsLabels = [&](const QString&) { return drawing; };
+    QTRY_VERIFY(host.item()->isHosted());
+    QTest::qWait(100);
+    EXPECT_FALSE(host.item()->hostDrawsLabel());
+    EXPECT_TRUE(host.strip()->isVisible());
+
+    // A label-drawing host registers later under the same watcher: the strip steps back.
+    drawing = true;
+    QDBusMessage registered = QDBusMessage::createSignal("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                                         "StatusNotifierHostRegistered");
+    ASSERT_TRUE(hostBus.send(registered));
+    QTRY_VERIFY(host.item()->hostDrawsLabel());
+    QTRY_VERIFY(!host.strip()->isVisible());
+    hostBus.unregisterService("org.kde.StatusNotifierWatcher");
+    QTRY_VERIFY(host.strip()->isVisible());
+}
+
+TEST(StatusNotifierItem, LabelDrawingHostsByProcessName)
+{
+    using ui::StatusNotifierItem;
+    EXPECT_TRUE(StatusNotifierItem::processDrawsLabels("gnome-shell"));
+    EXPECT_TRUE(StatusNotifierItem::processDrawsLabels("indicator-appli"));  // cut to 15 by the kernel
+    EXPECT_TRUE(StatusNotifierItem::processDrawsLabels("ayatana-indicat"));
+    for (const char* other : {"plasmashell", "kded5", "xfce4-panel", "gnome-shel", ""})
+        EXPECT_FALSE(StatusNotifierItem::processDrawsLabels(other)) << other;
 }
 
 TEST(StatusNotifierItem, WithoutAHostTheStripShowsTheLabel)
@@ -107,18 +152,17 @@ TEST(StatusNotifierItem, TheAppsItemFollowsTheReadingsAndOpensThePanel)
     const QString service = app.host()->item()->serviceName();
     QTRY_VERIFY(app.host()->item()->isHosted());
 
-    const QString thin(QChar(0x2009));
     app.monitor().tick();
     worker->runAll();
-    QTRY_COMPARE(property(hostBus, service, "XAyatanaLabel").toString(), "23%  " + thin + "61%  " + thin + "52°");
+    QTRY_COMPARE(property(hostBus, service, "XAyatanaLabel").toString(), "23%  61%  52°");
 
     readings->cpuTotal = 0.5;
     app.monitor().tick();
-    QTRY_COMPARE(property(hostBus, service, "XAyatanaLabel").toString(), "50%  " + thin + "61%  " + thin + "52°");
+    QTRY_COMPARE(property(hostBus, service, "XAyatanaLabel").toString(), "50%  61%  52°");
     ui::SniToolTip tip;
     property(hostBus, service, "ToolTip").value<QDBusArgument>() >> tip;
     EXPECT_EQ(tip.title, "霁岩");
-    EXPECT_EQ(tip.text, "50%  " + thin + "61%  " + thin + "52°");
+    EXPECT_EQ(tip.text, "50%  61%  52°");
 
     QDBusMessage activate = QDBusMessage::createMethodCall(service, "/StatusNotifierItem",
                                                            "org.kde.StatusNotifierItem", "Activate");

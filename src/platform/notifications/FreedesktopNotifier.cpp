@@ -31,6 +31,9 @@ FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, QObject* parent) :
                  SLOT(actionInvoked(uint, QString, QDBusMessage)));
     bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                  SLOT(notificationClosed(uint, uint, QDBusMessage)));
+    // Sent just before ActionInvoked: under Wayland only this token lets the window come forward.
+    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                 SLOT(activationToken(uint, QString, QDBusMessage)));
 }
 
 FreedesktopNotifier::~FreedesktopNotifier() = default;
@@ -135,7 +138,15 @@ void FreedesktopNotifier::actionInvoked(uint id, const QString& action, const QD
     if (action != QLatin1String("default") || owner_.isEmpty() || message.service() != owner_) return;
     auto it = posted_.constFind(id);
     if (it == posted_.constEnd()) return;
+    // Qt's Wayland window takes the token from the environment when it is next activated.
+    if (const QString token = tokens_.take(id); !token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     emit activated(it->identifier, it->userInfo);
+}
+
+void FreedesktopNotifier::activationToken(uint id, const QString& token, const QDBusMessage& message)
+{
+    if (owner_.isEmpty() || message.service() != owner_ || !posted_.contains(id)) return;
+    tokens_.insert(id, token);
 }
 
 void FreedesktopNotifier::notificationClosed(uint id, uint, const QDBusMessage& message)
@@ -145,6 +156,7 @@ void FreedesktopNotifier::notificationClosed(uint id, uint, const QDBusMessage& 
     if (it == posted_.end()) return;
     if (serviceIds_.value(it->identifier, 0u) == id) serviceIds_.remove(it->identifier);
     posted_.erase(it);
+    tokens_.remove(id);
 }
 
 void FreedesktopNotifier::ownerChanged(const QString& newOwner)
@@ -158,6 +170,7 @@ void FreedesktopNotifier::ownerChanged(const QString& newOwner)
     next_.clear();
     serviceIds_.clear();
     posted_.clear();
+    tokens_.clear();
     capabilities_ = Capabilities::unknown;
     if (!waiting_.empty()) queryCapabilities();
 }

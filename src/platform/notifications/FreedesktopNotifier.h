@@ -33,6 +33,7 @@ public:
 private slots:
     void actionInvoked(uint id, const QString& action, const QDBusMessage& message);
     void notificationClosed(uint id, uint reason, const QDBusMessage& message);
+    void activationToken(uint id, const QString& token, const QDBusMessage& message);
 
 private:
     struct Posted {
@@ -57,6 +58,7 @@ private:
     QHash<QString, Notification> next_;      // the newest post for such an identifier
     QHash<QString, uint> serviceIds_;        // our identifier → the service's id
     QHash<uint, Posted> posted_;             // the service's id → what we posted under it
+    QHash<uint, QString> tokens_;            // the service's id → the activation token sent with a click
 };
 
 }  // namespace platform
