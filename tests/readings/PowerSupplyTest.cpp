@@ -90,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Mains online and a 20 V × 3.25 A USB-PD source; the mouse's battery is not the machine's.
         SupplyCase{"MainsAndUsbPd", "usbpd-charging", {},
                    power(std::nullopt, 20.0, 65), battery(0.65, true, true, 60, 5, 1.0)},
+        // A second, idle battery: 40 of 68 Wh left at 12.345 W; 68 and 74 Wh at 15.4 V.
+        SupplyCase{"TwoBatteriesReadAsOne", "two-batteries", {},
+                   power(12.3, -12.3), battery(40.0 / 68.0, false, false, 194, 212, 4416.0 / 4805.0)},
+        SupplyCase{"EitherBatteryCharging", "two-batteries", {{"BAT1/status", "Charging"}, {"BAT1/power_now", "5000000"}, {"BAT0/status", "Not charging"}, {"BAT0/power_now", "0"}, {"AC/online", "1"}},
+                   power(std::nullopt, 5.0), battery(40.0 / 68.0, true, true, 336, 212, 4416.0 / 4805.0)},
+        SupplyCase{"SecondBayEmpty", "two-batteries", {{"BAT1/present", "0"}},
+                   power(12.3, -12.3), battery(0.62, false, false, 145, 212, kThinkPadHealth)},
         SupplyCase{"EmptyBayIsNoBattery", "thinkpad-discharging", {{"BAT0/present", "0"}}, std::nullopt, std::nullopt},
         SupplyCase{"PeripheralOnly", "peripheral-only", {}, std::nullopt, std::nullopt},
         SupplyCase{"NoSupplyAtAll", "", {}, std::nullopt, std::nullopt}),
