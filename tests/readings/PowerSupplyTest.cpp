@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -103,3 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SupplyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A peripheral's attributes are read from the device itself and can take seconds; the machine's
+// readings must not touch them. A FIFO stands in for one that never answers.
+TEST(PowerSupplies, PeripheralAttributesAreNeverRead)
+{
+    SupplyCase c{"PeripheralFifo", "usbpd-charging", {}, std::nullopt, std::nullopt};
+    const std::string root = machine(c);
+    const fs::path capacity = fs::path(root) / "sys/class/power_supply/hid-11:22:33:44:55:66-battery/capacity";
+    fs::remove(capacity);
+    ASSERT_EQ(::mkfifo(capacity.c_str(), 0600), 0);
+    platform::SysFs tree(root);
+    EXPECT_EQ(MacPowerReading::read(tree), power(std::nullopt, 20.0, 65));
+    EXPECT_EQ(MacBatteryReading::read(tree), battery(0.65, true, true, 60, 5, 1.0));
+}

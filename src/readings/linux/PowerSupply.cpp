@@ -266,8 +266,14 @@ std::vector<PowerSupply> readPowerSupplies(const SysFs& fs)
         auto num = [&](const char* attr) { return fs.readInt(base + attr); };
         PowerSupply s;
         s.name = QString::fromStdString(name);
-        s.type = word(fs, base + "type");
+        // A peripheral's attributes are asked of the device itself (over Bluetooth, seconds), and the
+        // machine's readings never use them: its scope alone is read.
         s.scope = word(fs, base + "scope");
+        s.type = word(fs, base + "type");
+        if (s.isPeripheral()) {
+            out.push_back(std::move(s));
+            continue;
+        }
         s.status = word(fs, base + "status");
         s.present = num("present");
         s.online = num("online");

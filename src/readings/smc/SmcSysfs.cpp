@@ -337,7 +337,7 @@ std::unique_ptr<Backend> openHwmon(const platform::SysFs& fs)
     // Batteries of the system only; a mouse or headset battery has the scope "Device".
     for (const auto& supply : fs.list("/sys/class/power_supply")) {
         const std::string folder = "/sys/class/power_supply/" + supply;
-        if (fs.readText(folder + "/type", 64) != "Battery" || fs.readText(folder + "/scope", 64) == "Device") continue;
+        if (fs.readText(folder + "/scope", 64) == "Device" || fs.readText(folder + "/type", 64) != "Battery") continue;
         if (!fs.exists(folder + "/temp")) continue;
         const std::string name = table.nextName("TB");
         if (name.empty()) break;
