@@ -12,7 +12,9 @@ namespace {
 bool isPlaceholder(const QString& text)
 {
     static const char* const placeholders[] = {
-        "To be filled by O.E.M.", "Default string", "System Product Name", "Not Applicable", "Not Specified", "None",
+        "To be filled by O.E.M.", "Default string", "System Product Name", "System Version", "System Name",
+        "Not Applicable", "Not Specified", "Not Available", "None", "Type1ProductConfigId", "Type1Family", "Type2 - Board Product Name1",
+        "O.E.M.", "OEM", "INVALID", "Undefined", "Unknown", "x.x", "0123456789", "Board Product Name",
     };
     for (const char* p : placeholders)
         if (text.compare(QLatin1String(p), Qt::CaseInsensitive) == 0) return true;
@@ -153,6 +155,11 @@ std::optional<QString> sysctlString(const platform::SysFs& fs, std::string_view 
 
 std::optional<QString> MacDeviceInfo::readProductName(const platform::SysFs& fs)
 {
+    // Lenovo keeps the model code in product_name and the name people know in product_version.
+    auto vendor = firmwareText(fs, "/sys/class/dmi/id/sys_vendor");
+    if (vendor && vendor->compare(QLatin1String("LENOVO"), Qt::CaseInsensitive) == 0) {
+        if (auto version = firmwareText(fs, "/sys/class/dmi/id/product_version")) return version;
+    }
     return firmwareText(fs, "/sys/class/dmi/id/product_family");
 }
 
@@ -162,8 +169,14 @@ MacDeviceInfo MacDeviceInfo::read(const platform::SysFs& fs)
     // The model code as the firmware states it; boards without DMI (ARM) name themselves in the
     // device tree.
     auto model = firmwareText(fs, "/sys/class/dmi/id/product_name");
+    if (!model) {
+        // Self-built desktops name only their mainboard.
+        auto boardVendor = firmwareText(fs, "/sys/class/dmi/id/board_vendor");
+        auto boardName = firmwareText(fs, "/sys/class/dmi/id/board_name");
+        if (boardName) model = boardVendor ? *boardVendor + u' ' + *boardName : *boardName;
+    }
     if (!model) model = firmwareText(fs, "/proc/device-tree/model");
-    d.modelIdentifier = model.value_or(QStringLiteral("Mac"));
+    d.modelIdentifier = model.value_or(QStringLiteral("Linux"));
     d.productName = readProductName(fs);
 
     const std::string cpuinfo = fs.readText("/proc/cpuinfo").value_or(std::string());

@@ -9,7 +9,7 @@
 
 // The machine's fixed identity, read once per run.
 struct MacDeviceInfo {
-    QString modelIdentifier;                 // "Mac" when unknown
+    QString modelIdentifier;                 // "Linux" when unknown
     std::optional<QString> productName;      // marketing name; absent when not found or empty
     QString chip;                            // "未知芯片" when unknown
     std::optional<int64_t> performanceCores;

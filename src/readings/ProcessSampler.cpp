@@ -1,6 +1,9 @@
 #include "readings/ProcessSampler.h"
 
 #include "platform/Text.h"
+#include "readings/linux/DesktopApps.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cerrno>
@@ -175,7 +178,7 @@ std::vector<int32_t> numericNames(const std::vector<std::string>& names)
 }  // namespace
 
 ProcessSampler::ProcessSampler(platform::SysFs fs, const platform::Clock& clock, uint64_t clockTicksPerSecond)
-    : fs_(std::move(fs)), clock_(clock)
+    : fs_(std::move(fs)), clock_(clock), dataDirs_(desktopapps::applicationDataDirs())
 {
     timebase.denom = clockTicksPerSecond > 0 ? clockTicksPerSecond : 100;
 }
@@ -201,11 +204,15 @@ QString ProcessSampler::executablePath(int32_t pid)
         std::string_view target(*link);
         constexpr std::string_view deleted = " (deleted)";
         if (target.size() > deleted.size() && target.ends_with(deleted)) target.remove_suffix(deleted.size());
-        path = QString::fromUtf8(target.data(), qsizetype(target.size()));
-    } else if (auto cmdline = readPrefix(fs_, procPath(pid, "cmdline"), 4096)) {
+        // A program run from an anonymous memory file has no name there.
+        if (!target.starts_with("/memfd:")) path = QString::fromUtf8(target.data(), qsizetype(target.size()));
+    }
+    if (path.isEmpty()) {
         // Other users' executables cannot be resolved; their first argument usually names it.
-        QString first = platform::utf8UpToNul(*cmdline);
-        if (first.startsWith(u'/') && cmdline->find('\0') != std::string::npos) path = first;
+        if (auto cmdline = readPrefix(fs_, procPath(pid, "cmdline"), 4096)) {
+            QString first = platform::utf8UpToNul(*cmdline);
+            if (first.startsWith(u'/') && cmdline->find('\0') != std::string::npos) path = first;
+        }
     }
     pathCache[pid] = path;
     return path;
@@ -220,10 +227,30 @@ std::pair<QString, std::optional<QString>> ProcessSampler::groupKey(int32_t pid,
         QString key = path.left(bundle) + QLatin1String(".app");
         return {key, key};
     }
-    QString name = QString::fromUtf8(processName.data(), qsizetype(processName.size()));
-    if (name.isEmpty()) name = lastPathComponent(path);
+    if (auto cgroup = readSmall(fs_, procPath(pid, "cgroup"), 16384)) {
+        if (auto app = desktopapps::applicationIdFromCgroup(*cgroup)) return {*app, *app};
+    }
+    QString name = displayProcessName(pid, processName, path);
     if (name.isEmpty()) name = unnamedProcess(pid);
     return {QStringLiteral("pid:") + name, std::nullopt};
+}
+
+// The executable's file name; the kernel's name is cut at 15 bytes and often renamed by the program
+// itself ("Isolated Web Co"), so it serves only when the executable can't be read.
+QString ProcessSampler::displayProcessName(int32_t pid, std::string_view kernelName, const QString& path) const
+{
+    QString fromPath = lastPathComponent(path);
+    if (!fromPath.isEmpty()) return fromPath;
+    QString name = QString::fromUtf8(kernelName.data(), qsizetype(kernelName.size()));
+    if (kernelName.size() == 15) {
+        // A cut name: the first argument names the program in full, unless the program rewrote it
+        // ("sshd: user [priv]").
+        if (auto cmdline = readPrefix(fs_, procPath(pid, "cmdline"), 4096)) {
+            QString first = lastPathComponent(platform::utf8UpToNul(*cmdline));
+            if (first.startsWith(name) && !first.contains(u' ') && !first.contains(u':')) return first;
+        }
+    }
+    return name;
 }
 
 std::optional<std::vector<ProcessUsage>> ProcessSampler::sample()
@@ -309,6 +336,10 @@ std::vector<ProcessUsage> ProcessSampler::finalize(std::vector<ProcessUsage> gro
             auto known = cache.constFind(*g.appPath);
             if (known != cache.constEnd()) {
                 g.name = *known;
+            } else if (!g.appPath->endsWith(QLatin1String(".app"))) {
+                auto entry = desktopapps::desktopEntryName(fs_, dataDirs_, *g.appPath, QLocale::system().name());
+                g.name = entry && !entry->isEmpty() ? *entry : desktopapps::fallbackName(*g.appPath);
+                cache.insert(*g.appPath, g.name);
             } else {
                 // Without a file manager's display name the bundle's folder name is what users see.
                 QString name = lastPathComponent(*g.appPath);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -27,7 +28,8 @@ struct ChildProcess {
     bool operator==(const ChildProcess&) const = default;
 };
 
-// One group: an application bundle ("…/Name.app", also `appPath`) or a process name ("pid:" + name).
+// One group: an application (a bundle "…/Name.app", or the id of the desktop's application unit such
+// as "org.mozilla.firefox"; also `appPath`) or a process name ("pid:" + name).
 struct ProcessUsage {
     QString id;
     QString name;
@@ -94,6 +96,9 @@ public:
     // Application path → group name, shared by every sampler for the whole run (worker only).
     static QHash<QString, QString>& displayNameCache();
 
+    // Where applications' desktop entries are looked for (the XDG data folders by default).
+    void setApplicationDataDirs(std::vector<std::string> dirs) { dataDirs_ = std::move(dirs); }
+
     static uint64_t systemClockTicks();
 
 private:
@@ -103,8 +108,11 @@ private:
         uint64_t startedAt = 0;  // clock ticks after boot
     };
 
+    QString displayProcessName(int32_t pid, std::string_view kernelName, const QString& path) const;
+
     platform::SysFs fs_;
     const platform::Clock& clock_;
+    std::vector<std::string> dataDirs_;
     std::unordered_map<int32_t, Raw> previous;
     uint64_t previousTime = 0;  // monotonic ns; 0 = never sampled
     std::unordered_map<int32_t, QString> pathCache;

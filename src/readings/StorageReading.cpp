@@ -45,9 +45,12 @@ std::optional<StorageReading> StorageReading::read(const std::string& path, cons
     auto st = statVfs(path);
     if (!st) return std::nullopt;
     // Linux keeps no purgeable space, so there is no figure for important use. The plain figure is
-    // what an ordinary user may still write (blocks held back for root are not counted).
+    // what an ordinary user may still write; the blocks held back for root count neither as free nor
+    // as used, so the total is used + available as df shows it.
     VolumeCapacities c;
-    c.total = bytes(st->f_blocks, st->f_frsize);
+    uint64_t used = st->f_blocks > st->f_bfree ? uint64_t(st->f_blocks - st->f_bfree) : 0;
+    uint64_t usable = 0;
+    if (!__builtin_add_overflow(used, uint64_t(st->f_bavail), &usable)) c.total = bytes(usable, st->f_frsize);
     c.available = bytes(st->f_bavail, st->f_frsize);
     return fromCapacities(c);
 }

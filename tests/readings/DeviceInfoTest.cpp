@@ -45,7 +45,7 @@ TEST(MacDeviceInfo, ArmCoresOfTwoCapacitiesAndADeviceTreeModel)
 TEST(MacDeviceInfo, FirmwareTemplatesAndUniformCoresFallBack)
 {
     MacDeviceInfo d = MacDeviceInfo::read(fixture("desktop-placeholders"));
-    EXPECT_EQ(d.modelIdentifier, "Mac");
+    EXPECT_EQ(d.modelIdentifier, "ASUSTeK COMPUTER INC. ROG STRIX B550-F GAMING");  // the mainboard
     EXPECT_EQ(d.productName, std::nullopt);
     EXPECT_EQ(d.chip, "AMD Ryzen 5 5600G with Radeon Graphics");
     EXPECT_EQ(d.performanceCores, std::nullopt);
@@ -58,7 +58,7 @@ TEST(MacDeviceInfo, FirmwareTemplatesAndUniformCoresFallBack)
 TEST(MacDeviceInfo, EmptyTreeNeverFails)
 {
     MacDeviceInfo d = MacDeviceInfo::read(platform::SysFs((testenv::scratchDir() + "/device-empty").toStdString()));
-    EXPECT_EQ(d.modelIdentifier, "Mac");
+    EXPECT_EQ(d.modelIdentifier, "Linux");  // a virtual machine names nothing
     EXPECT_EQ(d.chip, u("未知芯片"));
     EXPECT_EQ(d.totalCores, 0);
     EXPECT_EQ(d.physicalMemory, 0u);
@@ -103,6 +103,29 @@ TEST(MacDeviceInfo, ProductNameFromTheFirmwareTables)
         f.close();
         EXPECT_EQ(MacDeviceInfo::readProductName(platform::SysFs(root.toStdString())), c.name) << c.family.toHex().data();
     }
+}
+
+TEST(MacDeviceInfo, LenovoNamesItsModelInTheVersion)
+{
+    const QString root = testenv::scratchDir() + "/lenovo";
+    QDir().mkpath(root + "/sys/class/dmi/id");
+    auto write = [&](const char* file, const char* text) {
+        QFile f(root + "/sys/class/dmi/id/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write("product_family", "ThinkPad T14 Gen 3\n");
+    write("product_version", "ThinkPad T14 Gen 3 (Intel)\n");
+    EXPECT_EQ(MacDeviceInfo::readProductName(platform::SysFs(root.toStdString())), u("ThinkPad T14 Gen 3"));  // not Lenovo
+    write("sys_vendor", "LENOVO\n");
+    EXPECT_EQ(MacDeviceInfo::readProductName(platform::SysFs(root.toStdString())), u("ThinkPad T14 Gen 3 (Intel)"));
+    write("product_version", "None\n");  // a template: the family stands
+    EXPECT_EQ(MacDeviceInfo::readProductName(platform::SysFs(root.toStdString())), u("ThinkPad T14 Gen 3"));
+    write("product_name", "System Product Name\n");
+    write("board_name", "Default string\n");
+    EXPECT_EQ(MacDeviceInfo::read(platform::SysFs(root.toStdString())).modelIdentifier, "Linux");
+    write("board_name", "21CF\n");
+    EXPECT_EQ(MacDeviceInfo::read(platform::SysFs(root.toStdString())).modelIdentifier, "21CF");
 }
 
 TEST(MacDeviceInfo, CurrentIsReadOnce)

@@ -40,9 +40,10 @@ TEST(MacSensorsMachines, IntelMacReadsTheDriversKeys)
 
 TEST(MacSensorsMachines, ThinkPadReadsCoretempNvmeBatteryAndItsFan)
 {
-    // acpitz, iwlwifi and the thinkpad sensors are not grouped; the mouse battery is left out.
+    // acpitz, iwlwifi and the thinkpad sensors are not grouped; the mouse battery is left out; of the
+    // NVMe drive only its composite counts.
     SensorReading expected{TemperatureGroup{52, 54}, std::nullopt,
-                           TemperatureGroup{(f(36.85f) + f(36.85f) + f(40.85f)) / 3, f(40.85f)},
+                           TemperatureGroup{f(36.85f), f(36.85f)},
                            TemperatureGroup{f(30.1f), f(30.1f)}, {{0, 2900, 0, 0}}};
     EXPECT_EQ(readMachine(machine("thinkpad")), expected);
 }
@@ -50,8 +51,10 @@ TEST(MacSensorsMachines, ThinkPadReadsCoretempNvmeBatteryAndItsFan)
 TEST(MacSensorsMachines, AmdDesktopLeavesTheSuspendedGpuAsleep)
 {
     // The suspended integrated GPU's stale 90 °C is never read; fans follow hwmon2 before hwmon10.
-    SensorReading expected{TemperatureGroup{44.0625, 45.125}, TemperatureGroup{130.0 / 3, 46}, TemperatureGroup{35, 35},
-                           std::nullopt, {{0, 0, 0, 3300}, {1, 812, 0, 0}, {2, 1050, 200, 0}}};
+    // k10temp's chiplet stands, not Tctl; the spinning disk is no SSD; the Super-I/O header at 0 is
+    // no fan and its minimum is an alarm limit, not a speed.
+    SensorReading expected{TemperatureGroup{43, 43}, TemperatureGroup{130.0 / 3, 46}, TemperatureGroup{35, 35},
+                           std::nullopt, {{0, 0, 0, 3300}, {1, 812, 0, 0}, {2, 1050, 0, 0}}};
     EXPECT_EQ(readMachine(machine("amd-desktop")), expected);
 }
 
@@ -73,12 +76,12 @@ TEST(MacSensorsMachines, ProbePrintsTheReading)
         QJsonValue sensors;
     };
     const QJsonObject amd = QJsonDocument::fromJson(R"({
-        "cpu": {"average": 44.0625, "maximum": 45.125},
+        "cpu": {"average": 43, "maximum": 43},
         "gpu": {"average": 43.333333333333336, "maximum": 46},
         "ssd": {"average": 35, "maximum": 35},
         "fans": [{"id": 0, "rpm": 0, "minimum": 0, "maximum": 3300},
                  {"id": 1, "rpm": 812, "minimum": 0, "maximum": 0},
-                 {"id": 2, "rpm": 1050, "minimum": 200, "maximum": 0}]})")
+                 {"id": 2, "rpm": 1050, "minimum": 0, "maximum": 0}]})")
                                 .object();
     for (const auto& c : {Case{QString::fromStdString(machine("amd-desktop")), amd},
                           Case{testenv::scratchDir(), QJsonValue(QJsonValue::Null)}}) {

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -90,9 +91,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Mains online and a 20 V × 3.25 A USB-PD source; the mouse's battery is not the machine's.
         SupplyCase{"MainsAndUsbPd", "usbpd-charging", {},
                    power(std::nullopt, 20.0, 65), battery(0.65, true, true, 60, 5, 1.0)},
+        // A second, idle battery: 40 of 68 Wh left at 12.345 W; 68 and 74 Wh at 15.4 V.
+        SupplyCase{"TwoBatteriesReadAsOne", "two-batteries", {},
+                   power(12.3, -12.3), battery(40.0 / 68.0, false, false, 194, 212, 4416.0 / 4805.0)},
+        SupplyCase{"EitherBatteryCharging", "two-batteries", {{"BAT1/status", "Charging"}, {"BAT1/power_now", "5000000"}, {"BAT0/status", "Not charging"}, {"BAT0/power_now", "0"}, {"AC/online", "1"}},
+                   power(std::nullopt, 5.0), battery(40.0 / 68.0, true, true, 336, 212, 4416.0 / 4805.0)},
+        SupplyCase{"SecondBayEmpty", "two-batteries", {{"BAT1/present", "0"}},
+                   power(12.3, -12.3), battery(0.62, false, false, 145, 212, kThinkPadHealth)},
         SupplyCase{"EmptyBayIsNoBattery", "thinkpad-discharging", {{"BAT0/present", "0"}}, std::nullopt, std::nullopt},
         SupplyCase{"PeripheralOnly", "peripheral-only", {}, std::nullopt, std::nullopt},
         SupplyCase{"NoSupplyAtAll", "", {}, std::nullopt, std::nullopt}),
     [](const testing::TestParamInfo<SupplyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A peripheral's attributes are read from the device itself and can take seconds; the machine's
+// readings must not touch them. A FIFO stands in for one that never answers.
+TEST(PowerSupplies, PeripheralAttributesAreNeverRead)
+{
+    SupplyCase c{"PeripheralFifo", "usbpd-charging", {}, std::nullopt, std::nullopt};
+    const std::string root = machine(c);
+    const fs::path capacity = fs::path(root) / "sys/class/power_supply/hid-11:22:33:44:55:66-battery/capacity";
+    fs::remove(capacity);
+    ASSERT_EQ(::mkfifo(capacity.c_str(), 0600), 0);
+    platform::SysFs tree(root);
+    EXPECT_EQ(MacPowerReading::read(tree), power(std::nullopt, 20.0, 65));
+    EXPECT_EQ(MacBatteryReading::read(tree), battery(0.65, true, true, 60, 5, 1.0));
+}

@@ -91,7 +91,7 @@ TEST(ProcessSampler, SharesOverTheIntervalBetweenTwoSnapshots)
     const Row rows[] = {
         {"pid:init", 0.05, 2048, 1, false},
         {"pid:zsh", 1.25, 4000 + 96 + 3000, 2, false},
-        {"pid:a) b", 0.25, 100, 1, false},
+        {"pid:ab", 0.25, 100, 1, false},  // named after its executable, not "a) b"
         {"/opt/Outer.app", 0.6, 50000 + 80000, 2, true},
         {"pid:new-tool", 0.0, 20, 1, false},  // pid 400 now belongs to another process
         {"pid:fresh", 0.0, 30, 1, false},
@@ -139,7 +139,7 @@ TEST(ProcessSampler, FinalizeNamesGroupsAndMembers)
     const Row rows[] = {
         {"pid:init", "init", {{"进程 1", 2}}},  // no readable executable
         {"pid:zsh", "zsh", {{"zsh", 1}, {"zsh", 1}}},
-        {"pid:a) b", "a) b", {{"ab", 3}}},
+        {"pid:ab", "ab", {{"ab", 3}}},
         {"/opt/Outer.app", "Outer", {{"Inner", 12}, {"Outer", 30}}},
         {"pid:new-tool", "new-tool", {{"new-tool", 1}}},
         {"pid:helperd", "helperd", {{"helperd", 1}}},  // path from the first argument
@@ -307,4 +307,41 @@ TEST(ProcessSampler, ThreadListStopsAt2048)
     // Numeric order, so the two left out are the highest identifiers.
     EXPECT_EQ(threads.front().id, 1000u);
     EXPECT_EQ(threads.back().id, 3047u);
+}
+
+TEST(ProcessSampler, DesktopApplicationUnitsFormOneGroupEach)
+{
+    platform::FakeClock clock;
+    ProcessSampler sampler(platform::SysFs(fixture("desktop").string()), clock, 100);
+    sampler.setApplicationDataDirs({"/usr/local/share", "/usr/share", "/var/lib/flatpak/exports/share", "/var/lib/snapd/desktop"});
+    sampler.sample();
+    clock.advance(1);
+    auto named = byId(sampler.finalize(*sampler.sample()));
+
+    struct Row {
+        const char* id;
+        bool isApp;
+        const char* name;
+        int64_t processCount;
+    };
+    const Row rows[] = {
+        {"firefox-esr", true, "Firefox ESR", 3},  // content processes renamed by the browser join it
+        {"org.gimp.GIMP", true, "GNU Image Manipulation Program", 1},  // flatpak
+        {"spotify_spotify", true, "Spotify", 1},                         // snap
+        {"org.kde.dolphin", true, "org.kde.dolphin", 1},                 // no desktop entry: the id
+        {"pid:bash", false, "bash", 1},                                  // a terminal's child
+        {"pid:cron", false, "cron", 1},                                  // a system service
+        {"pid:gnome-shell-calendar-server", false, "gnome-shell-calendar-server", 1},  // cut kernel name
+        {"pid:postgres-walwri", false, "postgres-walwri", 1},            // rewritten first argument
+    };
+    EXPECT_EQ(named.size(), std::size(rows));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        auto it = named.find(QString::fromUtf8(r.id));
+        ASSERT_NE(it, named.end());
+        EXPECT_EQ(it->second.appPath, r.isApp ? std::optional<QString>(it->second.id) : std::nullopt);
+        EXPECT_EQ(it->second.name, QString::fromUtf8(r.name));
+        EXPECT_EQ(it->second.processCount, r.processCount);
+    }
+    for (const auto& member : named[QStringLiteral("firefox-esr")].children) EXPECT_EQ(member.name, QStringLiteral("firefox-esr"));
 }

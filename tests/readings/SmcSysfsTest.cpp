@@ -93,10 +93,12 @@ TEST_F(SmcSysfs, AppleSmcAttributesInTheHwmonFolder)
 TEST_F(SmcSysfs, HwmonSensorsGetClassKeysInWalkOrder)
 {
     open(machine("amd-desktop"));
-    const std::vector<std::string> expected{"#KEY", "F0Ac", "F0Mn", "F0Mx", "F1Ac", "F1Mn", "F2Ac", "F2Mn",
-                                            "FNum", "TH00", "Tg00", "Tg01", "Tg02", "Tg03", "Tp00", "Tp01"};
+    // The Super-I/O's limits are no speed range and its header at 0 is no fan; the spinning disk gets
+    // no key; k10temp's Tccd1 stands for the processor instead of Tctl.
+    const std::vector<std::string> expected{"#KEY", "F0Ac", "F0Mn", "F0Mx", "F1Ac", "F2Ac",
+                                            "FNum", "TH00", "Tg00", "Tg01", "Tg02", "Tg03", "Tp00"};
     EXPECT_EQ(keyNames(), expected);
-    EXPECT_EQ(readFloat("Tp00"), 45.125f);  // k10temp's Tctl before Tccd1
+    EXPECT_EQ(readFloat("Tp00"), 43.f);
     EXPECT_EQ(readFloat("F1Ac"), 812.f);    // hwmon10 after hwmon2
 }
 

@@ -44,10 +44,13 @@ TEST(StorageReading, StatvfsOfTheGivenFolder)
         asked = path;
         return st;
     };
-    EXPECT_EQ(StorageReading::read("/home/ada", hook), (StorageReading{4096000, 1024000, 0}));
+    // 700 used + 250 available: the 50 reserved for root are not counted as used.
+    EXPECT_EQ(StorageReading::read("/home/ada", hook), (StorageReading{3891200, 1024000, 0}));
     EXPECT_EQ(asked, "/home/ada");
 
     st.f_blocks = 0;
+    st.f_bfree = 0;
+    st.f_bavail = 0;
     EXPECT_EQ(StorageReading::read("/home/ada", hook), std::nullopt);
     st.f_blocks = ~fsblkcnt_t(0);  // too large to count in bytes
     EXPECT_EQ(StorageReading::read("/home/ada", hook), std::nullopt);

@@ -1,5 +1,6 @@
 #include "readings/ProcessSampler.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <fstream>
@@ -75,17 +76,19 @@ TEST(ProcessSamplerLive, BusyChildUsesOneCore)
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(groups.has_value());
 
-    const ProcessUsage* spin = nullptr;
     const ProcessUsage* own = nullptr;
+    const ChildProcess* spin = nullptr;
     for (const auto& g : *groups) {
-        if (g.id == QStringLiteral("pid:kestrova-spin")) spin = &g;
         if (isOwnProcess(g)) own = &g;
+        // The child renamed itself, but groups go by the executable, so it shares this program's.
+        for (const auto& c : g.children)
+            if (c.id == child.pid()) spin = &c;
     }
+    ASSERT_NE(own, nullptr);
     ASSERT_NE(spin, nullptr);
+    EXPECT_TRUE(std::any_of(own->children.begin(), own->children.end(), [&](const ChildProcess& c) { return &c == spin; }));
     // On a busy machine the child gets less than a core: compare with the share it really had.
     EXPECT_NEAR(spin->cpu, used / elapsed, 0.2);
     EXPECT_LE(spin->cpu, 1.3);
-    EXPECT_FALSE(isOwnProcess(*spin));
-    EXPECT_NE(own, nullptr);
     EXPECT_GT(sampler.readableRatio(), 0.0);
 }

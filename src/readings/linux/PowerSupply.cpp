@@ -139,7 +139,113 @@ QVariantMap adapterDetails(const std::vector<PowerSupply>& supplies)
     return details;
 }
 
+// A battery's amount in µWh: its energy counter, else its charge through the design voltage.
+std::optional<int64_t> energyOf(const PowerSupply& b, std::optional<int64_t> energy, std::optional<int64_t> charge)
+{
+    if (energy) return energy;
+    if (charge && b.voltageMinDesign && *b.voltageMinDesign > 0)
+        return roundedInt(double(*charge) * double(*b.voltageMinDesign) / 1e6);
+    return std::nullopt;
+}
+
+// A battery's rate in µW (magnitude), from power or current × voltage.
+std::optional<int64_t> powerOf(const PowerSupply& b)
+{
+    if (b.powerNow) return magnitude(*b.powerNow);
+    if (b.currentNow && b.voltageNow) return roundedInt(double(magnitude(*b.currentNow)) * double(magnitude(*b.voltageNow)) / 1e6);
+    return std::nullopt;
+}
+
+// A battery's rate in µA (magnitude), from current or power ÷ voltage.
+std::optional<int64_t> currentOf(const PowerSupply& b)
+{
+    if (b.currentNow) return magnitude(*b.currentNow);
+    if (b.powerNow && b.voltageNow && *b.voltageNow != 0)
+        return roundedInt(double(magnitude(*b.powerNow)) / double(magnitude(*b.voltageNow)) * 1e6);
+    return std::nullopt;
+}
+
+// The sum of one value over the batteries; absent when any battery lacks it.
+template <typename F>
+std::optional<int64_t> sumAll(const std::vector<const PowerSupply*>& batteries, F value)
+{
+    int64_t total = 0;
+    for (const PowerSupply* b : batteries) {
+        std::optional<int64_t> v = value(*b);
+        if (!v || __builtin_add_overflow(total, *v, &total)) return std::nullopt;
+    }
+    return total;
+}
+
+// The sum over the batteries that report the value; absent when none does.
+template <typename F>
+std::optional<int64_t> sumAny(const std::vector<const PowerSupply*>& batteries, F value)
+{
+    std::optional<int64_t> total;
+    for (const PowerSupply* b : batteries)
+        if (auto v = value(*b)) total = total.value_or(0) + *v;
+    return total;
+}
+
 }  // namespace
+
+std::vector<PowerSupply> combineInternalBatteries(const std::vector<PowerSupply>& supplies)
+{
+    std::vector<const PowerSupply*> batteries;
+    for (const auto& s : supplies)
+        if (s.isInternalBattery()) batteries.push_back(&s);
+    if (batteries.size() < 2) return supplies;
+
+    PowerSupply m = *batteries.front();
+    m.capacity.reset();  // the level comes from the summed amounts
+    m.timeToEmpty.reset();
+    m.timeToFull.reset();
+    auto energyNow = sumAll(batteries, [](const PowerSupply& b) { return energyOf(b, b.energyNow, b.chargeNow); });
+    auto energyFull = sumAll(batteries, [](const PowerSupply& b) { return energyOf(b, b.energyFull, b.chargeFull); });
+    auto chargeNow = sumAll(batteries, [](const PowerSupply& b) { return b.chargeNow; });
+    auto chargeFull = sumAll(batteries, [](const PowerSupply& b) { return b.chargeFull; });
+    if (energyNow && energyFull) {
+        m.energyNow = energyNow;
+        m.energyFull = energyFull;
+        m.energyFullDesign = sumAll(batteries, [](const PowerSupply& b) { return energyOf(b, b.energyFullDesign, b.chargeFullDesign); });
+        m.chargeNow.reset();
+        m.chargeFull.reset();
+        m.chargeFullDesign.reset();
+        m.powerNow = sumAny(batteries, powerOf);
+        m.currentNow.reset();
+        // Capacities in mAh go through one design voltage; the first battery's may be missing.
+        if (!m.voltageMinDesign)
+            for (const PowerSupply* b : batteries)
+                if (b->voltageMinDesign) { m.voltageMinDesign = b->voltageMinDesign; break; }
+    } else if (chargeNow && chargeFull) {
+        m.chargeNow = chargeNow;
+        m.chargeFull = chargeFull;
+        m.chargeFullDesign = sumAll(batteries, [](const PowerSupply& b) { return b.chargeFullDesign; });
+        m.energyNow.reset();
+        m.energyFull.reset();
+        m.energyFullDesign.reset();
+        m.currentNow = sumAny(batteries, currentOf);
+        m.powerNow.reset();
+    } else {
+        return supplies;  // amounts that can't be added up: the first battery stands for all
+    }
+    auto anyStatus = [&](const char* status) {
+        return std::any_of(batteries.begin(), batteries.end(), [&](const PowerSupply* b) { return b->status == QLatin1String(status); });
+    };
+    if (anyStatus("Charging")) m.status = QStringLiteral("Charging");
+    else if (anyStatus("Discharging")) m.status = QStringLiteral("Discharging");
+    else if (std::all_of(batteries.begin(), batteries.end(), [](const PowerSupply* b) { return b->status == QLatin1String("Full"); }))
+        m.status = QStringLiteral("Full");
+
+    std::vector<PowerSupply> out;
+    out.reserve(supplies.size() - batteries.size() + 1);
+    bool placed = false;
+    for (const auto& s : supplies) {
+        if (!s.isInternalBattery()) out.push_back(s);
+        else if (!placed) { out.push_back(m); placed = true; }
+    }
+    return out;
+}
 
 bool PowerSupply::isInternalBattery() const
 {
@@ -160,8 +266,14 @@ std::vector<PowerSupply> readPowerSupplies(const SysFs& fs)
         auto num = [&](const char* attr) { return fs.readInt(base + attr); };
         PowerSupply s;
         s.name = QString::fromStdString(name);
-        s.type = word(fs, base + "type");
+        // A peripheral's attributes are asked of the device itself (over Bluetooth, seconds), and the
+        // machine's readings never use them: its scope alone is read.
         s.scope = word(fs, base + "scope");
+        s.type = word(fs, base + "type");
+        if (s.isPeripheral()) {
+            out.push_back(std::move(s));
+            continue;
+        }
         s.status = word(fs, base + "status");
         s.present = num("present");
         s.online = num("online");
@@ -188,8 +300,9 @@ std::vector<PowerSupply> readPowerSupplies(const SysFs& fs)
     return out;
 }
 
-std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>& supplies)
+std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>& separate)
 {
+    const std::vector<PowerSupply> supplies = combineInternalBatteries(separate);
     const PowerSupply* b = internalBattery(supplies);
     if (!b) return std::nullopt;
     QVariantMap p;
@@ -209,8 +322,9 @@ std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>
     return p;
 }
 
-QVariantList powerSourceDescriptions(const std::vector<PowerSupply>& supplies)
+QVariantList powerSourceDescriptions(const std::vector<PowerSupply>& separate)
 {
+    const std::vector<PowerSupply> supplies = combineInternalBatteries(separate);
     QVariantList out;
     const PowerSupply* first = internalBattery(supplies);
     const bool external = externalConnected(supplies, first);

@@ -36,6 +36,11 @@ struct PowerSupply {
 // Every supply, in name order.
 std::vector<PowerSupply> readPowerSupplies(const SysFs& fs);
 
+// The supplies with the machine's internal batteries read as the one battery the desktop shows (the
+// first in place of all): energies (or charges) and rates summed, charging when any charges, level and
+// times from the sums. One battery or none: the list as it is.
+std::vector<PowerSupply> combineInternalBatteries(const std::vector<PowerSupply>& supplies);
+
 // The machine's supplies in the shape of a smart-battery service: "ExternalConnected", "Voltage"
 // (mV), "InstantAmperage" (mA, negative while discharging), "BatteryPower" (mW, signed likewise;
 // only for batteries that report power instead of current), "CycleCount", "DesignCapacity" and
@@ -44,7 +49,7 @@ std::vector<PowerSupply> readPowerSupplies(const SysFs& fs);
 // battery.
 std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>& supplies);
 
-// One power-source description per internal battery, with "Type" ("InternalBattery"), "Current
+// One power-source description for the internal batteries read as one, with "Type" ("InternalBattery"), "Current
 // Capacity", "Max Capacity", "Is Charging", "Power Source State" ("AC Power" or "Battery Power"),
 // "Time to Full Charge" and "Time to Empty" (minutes, −1 when unknown).
 QVariantList powerSourceDescriptions(const std::vector<PowerSupply>& supplies);

@@ -110,16 +110,16 @@ public:
     }
 
     // A fan from its folder and number ("fan<n>_input"); minimum and maximum only when reported.
-    void addFan(const std::string& folder, int n, const std::vector<std::string>& power)
+    void addFan(const std::string& folder, int n, const std::vector<std::string>& power, bool speedRange = true)
     {
         if (fans_ >= maxFans) return;
         std::string id = "F";  // appended, not "F" + …: GCC 12 at -O3 warns falsely on that form
         id += std::to_string(fans_);
         const std::string base = folder + "/fan" + std::to_string(n);
         keys_.push_back(TableKey{packKey(id + "Ac"), packKey("flt "), {}, base + "_input", 1, power});
-        if (fs_.exists(base + "_min"))
+        if (speedRange && fs_.exists(base + "_min"))
             keys_.push_back(TableKey{packKey(id + "Mn"), packKey("flt "), {}, base + "_min", 1, power});
-        if (fs_.exists(base + "_max"))
+        if (speedRange && fs_.exists(base + "_max"))
             keys_.push_back(TableKey{packKey(id + "Mx"), packKey("flt "), {}, base + "_max", 1, power});
         ++fans_;
         hasSensor_ = true;
@@ -222,6 +222,7 @@ SensorClass classOf(const std::string& driver)
     static const std::map<std::string, SensorClass> classes{
         {"coretemp", SensorClass::cpu}, {"k10temp", SensorClass::cpu},   {"zenpower", SensorClass::cpu},
         {"amdgpu", SensorClass::gpu},   {"radeon", SensorClass::gpu},    {"nouveau", SensorClass::gpu},
+        {"xe", SensorClass::gpu},
         {"nvme", SensorClass::drive},   {"drivetemp", SensorClass::drive},
     };
     auto it = classes.find(driver);
@@ -261,27 +262,82 @@ std::unique_ptr<Backend> openAppleSmc(const platform::SysFs& fs)
     return nullptr;
 }
 
+namespace {
+
+// A SATA disk that spins: reading its temperature every few seconds keeps it from spinning down, and
+// it is no SSD.
+bool isSpinningDisk(const platform::SysFs& fs, const std::string& hwmon)
+{
+    for (const auto& block : fs.list(hwmon + "/device/block"))
+        if (fs.readInt(hwmon + "/device/block/" + block + "/queue/rotational") == 1) return true;
+    return false;
+}
+
+// Super-I/O chips list every header of the board, connected or not.
+bool isSuperIo(const std::string& driver)
+{
+    for (const char* prefix : {"nct6", "nct7", "it87", "it86", "w83", "f71", "sch5", "asus"})
+        if (driver.starts_with(prefix) && driver != "asus_wmi_sensors") return true;
+    return false;
+}
+
+// Drivers whose fan minimum and maximum are speeds (others hold alarm limits there).
+bool hasSpeedRange(const std::string& driver) { return driver == "thinkpad" || driver == "amdgpu"; }
+
+// The temperature inputs of a driver that stand for its part.
+std::vector<int> partTemperatures(const platform::SysFs& fs, const std::string& folder, const std::string& driver)
+{
+    std::vector<int> all = numberedFiles(fs, folder, "temp", "_input");
+    auto label = [&](int n) {
+        auto t = fs.readText(folder + "/temp" + std::to_string(n) + "_label", 64);
+        return t ? std::string(platform::trimSpace(*t)) : std::string();
+    };
+    if (driver == "nvme") {
+        // The composite is the drive's own figure; the other sensors sit beside it.
+        for (int n : all)
+            if (label(n) == "Composite") return {n};
+        return all.empty() ? all : std::vector<int>{all.front()};
+    }
+    if (driver == "k10temp") {
+        // Tctl carries a fan-control offset on some processors; the die and chiplet readings don't.
+        std::vector<int> dies;
+        for (int n : all) {
+            std::string l = label(n);
+            if (l == "Tdie" || l.starts_with("Tccd")) dies.push_back(n);
+        }
+        if (!dies.empty()) return dies;
+    }
+    return all;
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> openHwmon(const platform::SysFs& fs)
 {
     TableBuilder table(fs);
     for (const auto& hwmon : hwmonFolders(fs)) {
-        const auto cls = classOf(deviceName(fs, hwmon).value_or(std::string()));
+        const std::string driver = deviceName(fs, hwmon).value_or(std::string());
+        auto cls = classOf(driver);
+        if (driver == "drivetemp" && isSpinningDisk(fs, hwmon)) cls = SensorClass::none;
         const auto power = powerStates(fs, hwmon);
         for (const auto& folder : attributeFolders(hwmon)) {
             if (cls != SensorClass::none) {
-                for (int n : numberedFiles(fs, folder, "temp", "_input")) {
+                for (int n : partTemperatures(fs, folder, driver)) {
                     const std::string name = table.nextName(prefixOf(cls));
                     if (name.empty()) break;
                     table.addTemperature(name, folder + "/temp" + std::to_string(n) + "_input", 0.001, power);
                 }
             }
-            for (int n : numberedFiles(fs, folder, "fan", "_input")) table.addFan(folder, n, power);
+            for (int n : numberedFiles(fs, folder, "fan", "_input")) {
+                if (isSuperIo(driver) && fs.readInt(folder + "/fan" + std::to_string(n) + "_input").value_or(0) == 0) continue;
+                table.addFan(folder, n, power, hasSpeedRange(driver));
+            }
         }
     }
     // Batteries of the system only; a mouse or headset battery has the scope "Device".
     for (const auto& supply : fs.list("/sys/class/power_supply")) {
         const std::string folder = "/sys/class/power_supply/" + supply;
-        if (fs.readText(folder + "/type", 64) != "Battery" || fs.readText(folder + "/scope", 64) == "Device") continue;
+        if (fs.readText(folder + "/scope", 64) == "Device" || fs.readText(folder + "/type", 64) != "Battery") continue;
         if (!fs.exists(folder + "/temp")) continue;
         const std::string name = table.nextName("TB");
         if (name.empty()) break;
