@@ -11,7 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <unordered_map>
 
 namespace listening {
 
@@ -182,9 +181,11 @@ ListeningReport ListeningReport::build(std::vector<ListeningSample> samples, con
 {
     DayClock clock(zone, dayBudget, stop);
     SummaryBuilder all;
-    std::unordered_map<QString, SummaryBuilder> groups;
-    QHash<QString, QString> names;       // key → display name first met
-    QHash<QString, QString> keyOfName;   // a raw name → its key, worked out once
+    // Groups by key; a raw name is folded into its key once and then finds its group directly.
+    std::vector<SummaryBuilder> groups(1);     // [0]: the records without a name
+    std::vector<std::optional<QString>> names(1);  // display name first met, per group
+    QHash<QString, size_t> groupOfKey{{QString(), 0}};
+    QHash<QString, size_t> groupOfName;
 
     // The sample order: earlier start, then later end, then the louder; ties keep the export's order.
     std::vector<Order> order;
@@ -211,36 +212,41 @@ ListeningReport ListeningReport::build(std::vector<ListeningSample> samples, con
         const ListeningSample& s = samples[order[i].index];
         if (!(s.end > s.start))
             continue;
-        QString key;
+        size_t group = 0;
         if (s.headphones) {
-            const auto known = keyOfName.constFind(*s.headphones);
-            if (known != keyOfName.cend()) {
-                key = *known;
+            const auto known = groupOfName.constFind(*s.headphones);
+            if (known != groupOfName.cend()) {
+                group = *known;
             } else {
                 const QString display = s.headphones->trimmed();
-                key = foldWidth(display).toCaseFolded();
-                keyOfName.insert(*s.headphones, key);
-                if (!display.isEmpty() && !names.contains(key))
-                    names.insert(key, display);
+                const QString key = foldWidth(display).toCaseFolded();
+                const auto existing = groupOfKey.constFind(key);
+                if (existing != groupOfKey.cend()) {
+                    group = *existing;
+                } else {
+                    group = groups.size();
+                    groups.emplace_back();
+                    names.emplace_back();
+                    groupOfKey.insert(key, group);
+                }
+                if (!display.isEmpty() && !names[group])
+                    names[group] = display;
+                groupOfName.insert(*s.headphones, group);
             }
         }
         const bool noLevel = !s.decibels;
         const double rate = s.decibels ? std::pow(10.0, *s.decibels / 10) : 0;
         all.add(s.start.seconds, s.end.seconds, rate, noLevel, clock);
-        groups[key].add(s.start.seconds, s.end.seconds, rate, noLevel, clock);
+        groups[group].add(s.start.seconds, s.end.seconds, rate, noLevel, clock);
     }
 
     std::optional<ListeningSummary> total = all.summary();
     if (!total)
         throw ReportError::empty;
     std::vector<ListeningDevice> devices;
-    for (const auto& [key, builder] : groups) {
-        if (std::optional<ListeningSummary> summary = builder.summary()) {
-            std::optional<QString> name;
-            if (const auto it = names.constFind(key); it != names.cend())
-                name = *it;
-            devices.push_back({name, std::move(*summary)});
-        }
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (std::optional<ListeningSummary> summary = groups[g].summary())
+            devices.push_back({names[g], std::move(*summary)});
     }
     // Sorted through indices: moving the devices themselves about is needless work.
     std::vector<size_t> byOrder(devices.size());
