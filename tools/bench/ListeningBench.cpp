@@ -5,9 +5,9 @@
 //   floor-inflate FILE.zip    raw inflate and CRC-32 of that entry into one 64 KiB buffer
 //   build [RUNS]              the daily summaries of 750,000 made-up samples
 //   cancel FILE [RUNS]        stops the import after 0.3 s: how long it takes to return
-//   import FILE [RUNS [S]]    the real import; runs the floor in turns with it and prints the ratio. For a ZIP,
-//                             S is the floor-xml median (seconds) of its document: the serial floor is then
-//                             1 / (1/parse + 1/inflate)
+//   import FILE [RUNS [DOC]]  the real import; runs the floor in turns with it and prints the ratio. For a ZIP,
+//                             DOC is its document as plain XML: the serial floor 1 / (1/parse + 1/inflate)
+//                             is then measured in turns too
 // Sizes are MB = 10^6 bytes. Medians over RUNS (default 5) after one warm-up read of the file.
 #include "listening/HealthExport.h"
 #include "listening/ListeningReport.h"
@@ -158,7 +158,7 @@ int gen(const char* out, double mb, unsigned seed)
     return 0;
 }
 
-double xmlFloor = 0;  // seconds of floor-xml over the archive's document, when given
+const char* xmlDocument = nullptr;  // the archive's document, for the serial floor
 
 uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -286,7 +286,7 @@ int import(const char* path, int runs)
 {
     const uint64_t bytes = warm(path);
     const bool zip = isZip(path);
-    std::vector<double> times, floors;
+    std::vector<double> times, floors, xmlFloors;
     size_t samples = 0;
     uint64_t xmlBytes = bytes;
     for (int i = 0; i < runs; ++i) {
@@ -297,6 +297,8 @@ int import(const char* path, int runs)
             return 1;
         }
         floors.push_back(f);
+        if (zip && xmlDocument)
+            xmlFloors.push_back(floorOnce(xmlDocument));
         const auto t0 = Clock::now();
         const listening::ImportResult r = listening::parseHealthExport(QString::fromLocal8Bit(path));
         times.push_back(seconds(t0, Clock::now()));
@@ -316,10 +318,11 @@ int import(const char* path, int runs)
     }
     std::printf("floor-inflate  %8.1f MB/s of XML  (median %.3f s; archive %.1f MB)\n", double(xmlBytes) / 1e6 / f, f,
                 double(bytes) / 1e6);
-    if (xmlFloor > 0) {
-        const double serial = xmlFloor + f;  // 1 / (1/parse + 1/inflate), as times
-        std::printf("floor-xml      %8.3f s (given)\nserial floor   %8.1f MB/s\nratio          %.3f of the serial floor\n",
-                    xmlFloor, double(xmlBytes) / 1e6 / serial, serial / m);
+    if (!xmlFloors.empty()) {
+        const double x = median(xmlFloors);
+        const double serial = x + f;  // 1 / (1/parse + 1/inflate), as times
+        std::printf("floor-xml      %8.1f MB/s  (median %.3f s)\nserial floor   %8.1f MB/s\nratio          %.3f of the serial floor\n",
+                    double(xmlBytes) / 1e6 / x, x, double(xmlBytes) / 1e6 / serial, serial / m);
     }
     return 0;
 }
@@ -404,7 +407,7 @@ int main(int argc, char** argv)
     }
     if (argc >= 3 && std::strcmp(argv[1], "import") == 0) {
         if (argc > 4)
-            xmlFloor = std::atof(argv[4]);
+            xmlDocument = argv[4];
         return import(argv[2], runs);
     }
     if (argc >= 3 && std::strcmp(argv[1], "cancel") == 0) {
@@ -470,6 +473,6 @@ int main(int argc, char** argv)
         return 0;
     }
     std::fprintf(stderr, "usage: listening-bench gen OUT MB [SEED] | zip IN.xml OUT.zip [LEVEL] | floor-xml FILE [RUNS]"
-                         " | floor-inflate FILE.zip [RUNS] | import FILE [RUNS [XML-FLOOR-SECONDS]]\n");
+                         " | floor-inflate FILE.zip [RUNS] | import FILE [RUNS [DOC.xml]]\n");
     return 2;
 }
