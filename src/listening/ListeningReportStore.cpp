@@ -4,7 +4,9 @@
 #include "listening/HealthExport.h"
 #include "platform/Xdg.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -34,18 +36,46 @@ struct ListeningReportStore::Mailbox {
     QObject* receiver = nullptr;
 };
 
+namespace {
+
+// A result on its way back to the store; the event queue owns it, so it is used and dropped on the UI
+// thread (or dropped with the store), never on the worker.
+struct ResultEvent : QEvent {
+    static QEvent::Type type()
+    {
+        static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    explicit ResultEvent(std::function<void()> apply) : QEvent(type()), apply(std::move(apply)) {}
+    std::function<void()> apply;
+};
+
+}  // namespace
+
 template <typename Work, typename Then>
 void ListeningReportStore::runInBackground(Work work, Then then)
 {
     QThreadPool::globalInstance()->start([mailbox = mailbox_, work = std::move(work), then = std::move(then)]() mutable {
-        auto result = work();
+        auto* event = new ResultEvent([then = std::move(then), result = work()]() mutable { then(std::move(result)); });
         std::lock_guard lock(mailbox->mutex);
-        if (!mailbox->receiver)
+        if (!mailbox->receiver) {
+            delete event;
             return;
-        QMetaObject::invokeMethod(
-            mailbox->receiver, [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); },
-            Qt::QueuedConnection);
+        }
+        QCoreApplication::postEvent(mailbox->receiver, event);
     });
+}
+
+bool ListeningReportStore::event(QEvent* e)
+{
+    {
+        // Pairs with the worker's post under this lock: what it made is seen whole here.
+        std::lock_guard lock(mailbox_->mutex);
+    }
+    if (e->type() != ResultEvent::type())
+        return QObject::event(e);
+    static_cast<ResultEvent*>(e)->apply();
+    return true;
 }
 
 ListeningReportStore::ListeningReportStore(const QString& directory, QObject* parent)

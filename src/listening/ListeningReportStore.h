@@ -69,6 +69,9 @@ public:
     // Tests put a slow or failing worker here.
     void setBuilder(Builder builder) { builder_ = std::move(builder); }
 
+protected:
+    bool event(QEvent* e) override;
+
 signals:
     void reportChanged();
     void importingChanged();

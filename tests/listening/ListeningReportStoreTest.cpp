@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -76,7 +77,7 @@ struct Gate {
     std::mutex m;
     std::condition_variable cv;
     bool open = false;
-    int started = 0;
+    std::atomic<int> started{0};
     void release()
     {
         std::lock_guard l(m);
