@@ -1,0 +1,162 @@
+#include "listening/ListeningXML.h"
+
+#include "listening/Cancellation.h"
+#include "listening/HeadphoneNames.h"
+#include "listening/HealthValues.h"
+
+#include <cstring>
+
+namespace listening {
+
+namespace {
+
+using Refusal = platform::xml::ExpatParser::Refusal;
+
+bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+const char* attribute(const char** atts, const char* name)
+{
+    for (const char** a = atts; *a; a += 2) {
+        if (same(a[0], name))
+            return a[1];
+    }
+    return nullptr;
+}
+
+bool acceptedUnit(const char* unit)
+{
+    return same(unit, "dBASPL") || same(unit, "dB") || same(unit, "dBA") || same(unit, "dB(A)");
+}
+
+constexpr size_t deviceCacheCap = 1024;
+
+}  // namespace
+
+ListeningXML::ListeningXML(const Limits& limits, std::stop_token stop)
+    : limits_(limits), stop_(std::move(stop)), parser_(*this, {.maxDistinctNames = limits.maxDistinctNames})
+{
+    if (!parser_.valid())
+        throw ListeningImportError::tooLarge;
+}
+
+void ListeningXML::fail(ListeningImportError error)
+{
+    if (!failure_)
+        failure_ = error;
+    parser_.stop();
+}
+
+void ListeningXML::throwFailure()
+{
+    if (failure_)
+        throw *failure_;
+    switch (parser_.refusal()) {
+    case Refusal::tooManyNames:
+        throw ListeningImportError::tooLarge;
+    default:
+        throw ListeningImportError::invalid;
+    }
+}
+
+void ListeningXML::feed(const char* data, size_t length)
+{
+    throwIfCancelled(stop_);
+    bytesRead_ += length;
+    if (bytesRead_ > limits_.maxBytes)
+        throw ListeningImportError::tooLarge;
+    if (!parser_.parse(data, length, false))
+        throwFailure();
+    const int64_t unconsumed = static_cast<int64_t>(bytesRead_) - parser_.consumedBytes();
+    if (unconsumed >= limits_.maxUnconsumed)
+        throw ListeningImportError::tooLarge;
+}
+
+std::vector<ListeningSample> ListeningXML::finish()
+{
+    throwIfCancelled(stop_);
+    if (!parser_.finish())
+        throwFailure();
+    return std::move(samples_);
+}
+
+void ListeningXML::startElement(const char* name, const char** atts)
+{
+    ++depth_;
+    if (depth_ == 1) {
+        if (!same(name, "HealthData"))
+            fail(ListeningImportError::invalid);
+        return;
+    }
+    if (depth_ > limits_.maxDepth) {
+        fail(ListeningImportError::invalid);
+        return;
+    }
+    if (depth_ == 2) {
+        if (same(name, "Record"))
+            startRecord(atts);
+        return;
+    }
+    if (depth_ == 3 && current_ && !current_->headphones && same(name, "MetadataEntry")) {
+        const char* key = attribute(atts, "key");
+        if (key && (same(key, "HKDeviceName") || same(key, "HKHeadphoneName") ||
+                    same(key, "HKAudioExposureDeviceName"))) {
+            if (const char* value = attribute(atts, "value"))
+                current_->headphones = cleanHeadphoneName(QString::fromUtf8(value));
+        }
+    }
+}
+
+void ListeningXML::startRecord(const char** atts)
+{
+    // Most records are of other kinds: look at the type before anything else.
+    const char* type = attribute(atts, "type");
+    if (!type || !same(type, "HKQuantityTypeIdentifierHeadphoneAudioExposure"))
+        return;
+    const char* startText = attribute(atts, "startDate");
+    const char* endText = attribute(atts, "endDate");
+    if (!startText || !endText)
+        return;
+    const std::optional<Date> start = parseHealthDate(startText);
+    const std::optional<Date> end = parseHealthDate(endText);
+    if (!start || !end || !(*end > *start) || *end - *start > limits_.maxSpan)
+        return;
+
+    ListeningSample sample{*start, *end, std::nullopt, std::nullopt};
+    const char* unit = attribute(atts, "unit");
+    if (const char* valueText = attribute(atts, "value"); valueText && acceptedUnit(unit ? unit : "")) {
+        const std::optional<double> value = parseWholeNumber(valueText);
+        if (value && *value >= -30 && *value <= 180)
+            sample.decibels = *value;
+    }
+    if (const char* device = attribute(atts, "device"))
+        sample.headphones = deviceName(device);
+    current_ = std::move(sample);
+}
+
+std::optional<QString> ListeningXML::deviceName(const char* device)
+{
+    const std::string key(device);
+    if (const auto it = deviceNames_.find(key); it != deviceNames_.end())
+        return it->second;
+    std::optional<QString> name = headphoneNameFromDevice(QString::fromUtf8(device));
+    if (deviceNames_.size() < deviceCacheCap)
+        deviceNames_.emplace(key, name);
+    return name;
+}
+
+void ListeningXML::endElement(const char*)
+{
+    if (depth_ == 2 && current_) {
+        if (samples_.size() >= limits_.maxSamples) {
+            current_.reset();
+            fail(ListeningImportError::tooLarge);
+            --depth_;
+            return;
+        }
+        samples_.push_back(std::move(*current_));
+        current_.reset();
+    }
+    --depth_;
+}
+
+}  // namespace listening

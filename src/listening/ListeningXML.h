@@ -1,0 +1,55 @@
+#pragma once
+#include "listening/ListeningSample.h"
+#include "platform/xml/ExpatParser.h"
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+
+namespace listening {
+
+// Reads a Health export's XML document as it streams in and keeps only the headphone exposure records.
+// Lives for one import. feed() and finish() throw ListeningImportError or Cancelled.
+class ListeningXML : private platform::xml::XmlHandler {
+public:
+    struct Limits {
+        uint64_t maxBytes = 12884901888ull;     // 12 GiB fed in total
+        int64_t maxUnconsumed = 8388608;        // bytes the parser may hold back after a chunk
+        int maxDepth = 96;
+        size_t maxSamples = 750000;
+        double maxSpan = 2678400;               // seconds; longer records are skipped
+        size_t maxDistinctNames = 4096;         // element and attribute names (real exports use ~30)
+    };
+
+    explicit ListeningXML(std::stop_token stop = {}) : ListeningXML(Limits{}, std::move(stop)) {}
+    ListeningXML(const Limits& limits, std::stop_token stop);
+
+    void feed(const char* data, size_t length);
+    // Ends the document and hands over the samples in document order.
+    std::vector<ListeningSample> finish();
+
+    const Limits& limits() const { return limits_; }
+    uint64_t bytesRead() const { return bytesRead_; }
+
+private:
+    void startElement(const char* name, const char** attributes) override;
+    void endElement(const char* name) override;
+    [[noreturn]] void throwFailure();
+    void fail(ListeningImportError error);
+    void startRecord(const char** attributes);
+    std::optional<QString> deviceName(const char* device);
+
+    Limits limits_;
+    std::stop_token stop_;
+    platform::xml::ExpatParser parser_;
+    int depth_ = 0;
+    uint64_t bytesRead_ = 0;
+    std::optional<ListeningImportError> failure_;
+    std::optional<ListeningSample> current_;
+    std::vector<ListeningSample> samples_;
+    // A few device texts stand behind thousands of records: their names are worked out once.
+    std::unordered_map<std::string, std::optional<QString>> deviceNames_;
+};
+
+}  // namespace listening

@@ -1,0 +1,184 @@
+#include "platform/xml/ExpatParser.h"
+
+#include <cstring>
+#include <expat.h>
+
+namespace platform::xml {
+
+namespace {
+XML_Parser P(void* p) { return static_cast<XML_Parser>(p); }
+
+uint32_t hashName(const char* s, size_t n)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h;
+}
+constexpr uint32_t emptySlot = UINT32_MAX;
+}  // namespace
+
+struct ExpatParser::Callbacks {
+    static ExpatParser& self(void* data) { return *static_cast<ExpatParser*>(data); }
+
+    static void start(void* data, const XML_Char* name, const XML_Char** atts)
+    {
+        ExpatParser& p = self(data);
+        if (p.stopped_)
+            return;
+        if (!p.noteName(name))
+            return;
+        if (atts) {
+            for (const XML_Char** a = atts; *a; a += 2) {
+                if (!p.noteName(*a))
+                    return;
+            }
+        }
+        p.handler_.startElement(name, atts);
+    }
+    static void end(void* data, const XML_Char* name)
+    {
+        ExpatParser& p = self(data);
+        if (!p.stopped_)
+            p.handler_.endElement(name);
+    }
+    static void text(void* data, const XML_Char* s, int len)
+    {
+        ExpatParser& p = self(data);
+        if (!p.stopped_)
+            p.handler_.characters(s, len);
+    }
+    static void entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                       const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        self(data).refuse(Refusal::entityDeclaration);
+    }
+    static void doctype(void* data, const XML_Char*, const XML_Char* sysid, const XML_Char* pubid, int)
+    {
+        if (sysid || pubid)
+            self(data).refuse(Refusal::externalDoctype);
+    }
+    static void elementDecl(void* data, const XML_Char* name, XML_Content* model)
+    {
+        ExpatParser& p = self(data);
+        XML_FreeContentModel(P(p.parser_), model);
+        if (!p.stopped_)
+            p.noteName(name);
+    }
+    static void attlistDecl(void* data, const XML_Char* element, const XML_Char* attribute,
+                            const XML_Char*, const XML_Char*, int)
+    {
+        ExpatParser& p = self(data);
+        if (!p.stopped_ && p.noteName(element))
+            p.noteName(attribute);
+    }
+};
+
+ExpatParser::ExpatParser(XmlHandler& handler, Options options) : handler_(handler), options_(options)
+{
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser)
+        return;
+    parser_ = parser;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &Callbacks::start, &Callbacks::end);
+    if (options_.wantText)
+        XML_SetCharacterDataHandler(parser, &Callbacks::text);
+    XML_SetEntityDeclHandler(parser, &Callbacks::entity);
+    XML_SetStartDoctypeDeclHandler(parser, &Callbacks::doctype);
+    XML_SetElementDeclHandler(parser, &Callbacks::elementDecl);
+    XML_SetAttlistDeclHandler(parser, &Callbacks::attlistDecl);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    slots_.assign(64, emptySlot);
+}
+
+ExpatParser::~ExpatParser()
+{
+    if (parser_)
+        XML_ParserFree(P(parser_));
+}
+
+bool ExpatParser::parse(const char* data, size_t length, bool final)
+{
+    if (!parser_ || stopped_)
+        return false;
+    // expat takes an int length: hand over big inputs in pieces.
+    constexpr size_t piece = size_t(1) << 30;
+    do {
+        const size_t n = length < piece ? length : piece;
+        length -= n;
+        const bool last = final && length == 0;
+        if (XML_Parse(P(parser_), data, static_cast<int>(n), last) != XML_STATUS_OK) {
+            stopped_ = true;
+            return false;
+        }
+        data += n;
+    } while (length > 0);
+    return !stopped_;
+}
+
+void ExpatParser::stop()
+{
+    if (stopped_ || !parser_)
+        return;
+    stopped_ = true;
+    XML_StopParser(P(parser_), XML_FALSE);
+}
+
+void ExpatParser::refuse(Refusal why)
+{
+    if (refusal_ == Refusal::none && !stopped_)
+        refusal_ = why;
+    stop();
+}
+
+bool ExpatParser::noteName(const char* name)
+{
+    const size_t n = std::strlen(name);
+    const uint32_t mask = static_cast<uint32_t>(slots_.size() - 1);
+    uint32_t i = hashName(name, n) & mask;
+    while (slots_[i] != emptySlot) {
+        const std::string& known = names_[slots_[i]];
+        if (known.size() == n && std::memcmp(known.data(), name, n) == 0)
+            return true;
+        i = (i + 1) & mask;
+    }
+    if (names_.size() >= options_.maxDistinctNames) {
+        refuse(Refusal::tooManyNames);
+        return false;
+    }
+    slots_[i] = static_cast<uint32_t>(names_.size());
+    names_.emplace_back(name, n);
+    if (names_.size() * 2 > slots_.size()) {
+        std::vector<uint32_t> grown(slots_.size() * 2, emptySlot);
+        const uint32_t m = static_cast<uint32_t>(grown.size() - 1);
+        for (uint32_t k = 0; k < names_.size(); ++k) {
+            uint32_t j = hashName(names_[k].data(), names_[k].size()) & m;
+            while (grown[j] != emptySlot)
+                j = (j + 1) & m;
+            grown[j] = k;
+        }
+        slots_.swap(grown);
+    }
+    return true;
+}
+
+int64_t ExpatParser::consumedBytes() const
+{
+    if (!parser_)
+        return 0;
+    const XML_Index index = XML_GetCurrentByteIndex(P(parser_));
+    return index < 1 ? 0 : static_cast<int64_t>(index);
+}
+
+int ExpatParser::errorCode() const
+{
+    return parser_ ? static_cast<int>(XML_GetErrorCode(P(parser_))) : 0;
+}
+
+unsigned long ExpatParser::line() const
+{
+    return parser_ ? XML_GetCurrentLineNumber(P(parser_)) : 0;
+}
+
+}  // namespace platform::xml

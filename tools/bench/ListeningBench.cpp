@@ -1,0 +1,478 @@
+// listening-bench: measures the Health-export import against what expat alone can do.
+//   gen OUT.xml MB [SEED]     writes a seeded synthetic export of about MB megabytes
+//   floor-xml FILE [RUNS]     expat with empty handlers, same chunks and settings as the reader
+//   zip IN.xml OUT.zip [LEVEL] the document as the one entry of a ZIP64 archive (deflate, level 6)
+//   floor-inflate FILE.zip    raw inflate and CRC-32 of that entry into one 64 KiB buffer
+//   build [RUNS]              the daily summaries of 750,000 made-up samples
+//   cancel FILE [RUNS]        stops the import after 0.3 s: how long it takes to return
+//   import FILE [RUNS [DOC]]  the real import; runs the floor in turns with it and prints the ratio. For a ZIP,
+//                             DOC is its document as plain XML: the serial floor 1 / (1/parse + 1/inflate)
+//                             is then measured in turns too
+// Sizes are MB = 10^6 bytes. Medians over RUNS (default 5) after one warm-up read of the file.
+#include "listening/HealthExport.h"
+#include "listening/ListeningReport.h"
+#include "listening/ListeningZIP.h"
+
+#include <QCoreApplication>
+#include <QTimeZone>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <expat.h>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string dateText(long long unix, const char* zone)
+{
+    const long long days = unix / 86400, rest = unix % 86400;
+    // civil from days (1970-01-01 based)
+    long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long y = (long long)yoe + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02d:%02d:%02d %s", y, m, d, int(rest / 3600), int(rest / 60 % 60),
+                  int(rest % 60), zone);
+    return text;
+}
+
+int gen(const char* out, double mb, unsigned seed)
+{
+    FILE* f = std::fopen(out, "wb");
+    if (!f)
+        return 1;
+    std::mt19937_64 rng(seed);
+    const uint64_t target = uint64_t(mb * 1e6);
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE HealthData [\n"
+        "<!ELEMENT HealthData (ExportDate,Me,(Record|Correlation|Workout|ActivitySummary)*)>\n"
+        "<!ATTLIST HealthData locale CDATA #REQUIRED>\n<!ELEMENT ExportDate EMPTY>\n"
+        "<!ATTLIST ExportDate value CDATA #REQUIRED>\n<!ELEMENT Record ((MetadataEntry|HeartRateVariabilityMetadataList)*)>\n"
+        "<!ATTLIST Record type CDATA #REQUIRED unit CDATA #IMPLIED value CDATA #IMPLIED sourceName CDATA #REQUIRED"
+        " sourceVersion CDATA #IMPLIED device CDATA #IMPLIED creationDate CDATA #IMPLIED startDate CDATA #REQUIRED"
+        " endDate CDATA #REQUIRED>\n<!ELEMENT MetadataEntry EMPTY>\n<!ATTLIST MetadataEntry key CDATA #REQUIRED"
+        " value CDATA #REQUIRED>\n]>\n<HealthData locale=\"zh_CN\">\n <ExportDate value=\"2024-06-01 10:00:00 +0800\"/>\n"
+        " <Me HKCharacteristicTypeIdentifierDateOfBirth=\"\" HKCharacteristicTypeIdentifierBiologicalSex="
+        "\"HKBiologicalSexFemale\"/>\n";
+    struct Kind {
+        const char* type;
+        const char* unit;
+        const char* source;
+        double lo, hi;
+        int span;
+    };
+    const Kind kinds[] = {
+        {"HKQuantityTypeIdentifierStepCount", "count", "张三的 iPhone", 10, 800, 600},
+        {"HKQuantityTypeIdentifierHeartRate", "count/min", "张三的 Apple Watch", 55, 140, 0},
+        {"HKQuantityTypeIdentifierActiveEnergyBurned", "kcal", "张三的 Apple Watch", 0.1, 5, 60},
+        {"HKQuantityTypeIdentifierDistanceWalkingRunning", "km", "张三的 iPhone", 0.01, 0.6, 600},
+        {"HKQuantityTypeIdentifierBasalEnergyBurned", "kcal", "张三的 Apple Watch", 0.5, 2, 900},
+        {"HKQuantityTypeIdentifierEnvironmentalAudioExposure", "dBASPL", "张三的 Apple Watch", 40, 85, 1800},
+    };
+    const char* phoneDevice = "&lt;&lt;HKDevice: 0x283c1b200&gt;, name:iPhone, manufacturer:Apple Inc., model:iPhone, "
+                              "hardware:iPhone15,2, software:17.4.1&gt;";
+    const char* watchDevice = "&lt;&lt;HKDevice: 0x283c1a8c0&gt;, name:Apple Watch, manufacturer:Apple Inc., model:Watch, "
+                              "hardware:Watch6,2, software:10.4&gt;";
+    const char* headphones[] = {
+        "&lt;&lt;HKDevice: 0x283c1b4e0&gt;, name:AirPods Pro, manufacturer:Apple Inc., model:0x2014, localIdentifier:"
+        "7D3E2C1A-5B9F-4E0D-8C7A-1F2E3D4C5B6A&gt;",
+        "&lt;&lt;HKDevice: 0x283c1b4e0&gt;, name:张三的 AirPods Max, manufacturer:Apple Inc., model:0x200A&gt;",
+        "&lt;&lt;HKDevice: 0x283c1b4e0&gt;, name:WH-1000XM5, manufacturer:Sony, model:WH-1000XM5&gt;",
+    };
+    long long t = 1577836800;  // 2020-01-01
+    uint64_t written = 0, records = 0, headphoneRecords = 0;
+    std::uniform_real_distribution<double> unit(0, 1);
+    char value[64];
+    while (written + s.size() < target) {
+        t += 30 + static_cast<long long>(rng() % 240);
+        const bool headphone = unit(rng) < 0.03;
+        ++records;
+        if (headphone) {
+            ++headphoneRecords;
+            const int span = 60 + int(rng() % 1800);
+            std::snprintf(value, sizeof value, "%.4f", 55 + unit(rng) * 35);
+            s += " <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" sourceName=\"张三的 iPhone\" "
+                 "sourceVersion=\"17.4.1\" device=\"";
+            s += headphones[rng() % 3];
+            s += "\" unit=\"dBASPL\" creationDate=\"" + dateText(t + span, "+0800") + "\" startDate=\"" +
+                 dateText(t, "+0800") + "\" endDate=\"" + dateText(t + span, "+0800") + "\" value=\"" + value + "\">\n";
+            s += "  <MetadataEntry key=\"HKMetadataKeyAudioExposureLevel\" value=\"1\"/>\n </Record>\n";
+        } else {
+            const Kind& k = kinds[rng() % 6];
+            std::snprintf(value, sizeof value, "%.3f", k.lo + unit(rng) * (k.hi - k.lo));
+            const bool watch = std::strstr(k.source, "Watch") != nullptr;
+            s += " <Record type=\"";
+            s += k.type;
+            s += "\" sourceName=\"";
+            s += k.source;
+            s += "\" sourceVersion=\"";
+            s += watch ? "10.4" : "17.4.1";
+            s += "\" device=\"";
+            s += watch ? watchDevice : phoneDevice;
+            s += "\" unit=\"";
+            s += k.unit;
+            s += "\" creationDate=\"" + dateText(t + k.span + 5, "+0800") + "\" startDate=\"" + dateText(t, "+0800") +
+                 "\" endDate=\"" + dateText(t + k.span, "+0800") + "\" value=\"" + value + "\"";
+            if (rng() % 8 == 0)
+                s += ">\n  <MetadataEntry key=\"HKMetadataKeyHeartRateMotionContext\" value=\"0\"/>\n </Record>\n";
+            else
+                s += "/>\n";
+        }
+        if (s.size() > (1 << 20)) {
+            std::fwrite(s.data(), 1, s.size(), f);
+            written += s.size();
+            s.clear();
+        }
+    }
+    s += "</HealthData>\n";
+    std::fwrite(s.data(), 1, s.size(), f);
+    written += s.size();
+    std::fclose(f);
+    std::printf("%s: %.1f MB, %llu records, %llu headphone records\n", out, double(written) / 1e6,
+                (unsigned long long)records, (unsigned long long)headphoneRecords);
+    return 0;
+}
+
+const char* xmlDocument = nullptr;  // the archive's document, for the serial floor
+
+uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+uint64_t warm(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0)
+        return 0;
+    std::vector<char> buf(1 << 20);
+    uint64_t total = 0;
+    for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
+        total += uint64_t(n);
+    ::close(fd);
+    return total;
+}
+
+void XMLCALL noStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL noEnd(void*, const XML_Char*) {}
+void XMLCALL noEntity(void*, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                      const XML_Char*, const XML_Char*) {}
+void XMLCALL noDoctype(void*, const XML_Char*, const XML_Char*, const XML_Char*, int) {}
+
+// One pass of plain expat over the file; seconds, or a negative value when the document is broken.
+double floorOnce(const char* path)
+{
+    const auto t0 = Clock::now();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    XML_Parser p = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(p, noStart, noEnd);
+    XML_SetEntityDeclHandler(p, noEntity);
+    XML_SetStartDoctypeDeclHandler(p, noDoctype);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+    std::vector<char> chunk(65536);
+    bool ok = true;
+    for (ssize_t n; ok && (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
+        ok = XML_Parse(p, chunk.data(), int(n), 0) == XML_STATUS_OK;
+    ok = ok && XML_Parse(p, nullptr, 0, 1) == XML_STATUS_OK;
+    XML_ParserFree(p);
+    ::close(fd);
+    return ok ? seconds(t0, Clock::now()) : -1;
+}
+
+double floorXml(const char* path, int runs, uint64_t bytes)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double s = floorOnce(path);
+        if (s < 0) {
+            std::fprintf(stderr, "floor-xml: not a well-formed document\n");
+            return -1;
+        }
+        times.push_back(s);
+    }
+    const double m = median(times);
+    std::printf("floor-xml  %8.1f MB/s  (median %.3f s of %d)\n", double(bytes) / 1e6 / m, m, runs);
+    return m;
+}
+
+bool isZip(const char* path)
+{
+    char magic[2] = {};
+    if (FILE* f = std::fopen(path, "rb")) {
+        if (std::fread(magic, 1, 2, f) != 2)
+            magic[0] = 0;
+        std::fclose(f);
+    }
+    return magic[0] == 'P' && magic[1] == 'K';
+}
+
+// The archive's single entry (as `zip` writes it): raw inflate and CRC-32 into one 64 KiB buffer.
+// Seconds, or negative on failure; `output` gets the uncompressed size.
+double inflateOnce(const char* path, uint64_t& output)
+{
+    const auto t0 = Clock::now();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    listening::ExportFile file(fd);
+    const uint64_t size = file.size();
+    const listening::ListeningZIP::Directory dir = listening::ListeningZIP::findDirectory(file, size);
+    file.seek(dir.offset);
+    unsigned char h[46];
+    if (file.read(reinterpret_cast<char*>(h), 46) != 46)
+        return -1;
+    std::string extra(size_t(h[30] | h[31] << 8), '\0');
+    file.seek(dir.offset + 46 + size_t(h[28] | h[29] << 8));
+    file.read(extra.data(), extra.size());
+    const listening::ListeningZIP::Sizes sizes = listening::ListeningZIP::zip64Values(h, extra);
+    unsigned char l[30];
+    file.seek(sizes.offset);
+    file.read(reinterpret_cast<char*>(l), 30);
+    file.seek(sizes.offset + 30 + size_t(l[26] | l[27] << 8) + size_t(l[28] | l[29] << 8));
+    z_stream z{};
+    inflateInit2(&z, -15);
+    std::vector<char> in(65536), out(65536);
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t remaining = sizes.compressedSize;
+    output = 0;
+    int result = Z_OK;
+    while (remaining > 0 && result != Z_STREAM_END) {
+        const size_t n = file.read(in.data(), size_t(std::min<uint64_t>(remaining, in.size())));
+        if (n == 0)
+            break;
+        remaining -= n;
+        z.next_in = reinterpret_cast<Bytef*>(in.data());
+        z.avail_in = uInt(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            result = inflate(&z, Z_NO_FLUSH);
+            const size_t produced = out.size() - z.avail_out;
+            crc = crc32(crc, reinterpret_cast<Bytef*>(out.data()), uInt(produced));
+            output += produced;
+        } while (result == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
+    }
+    inflateEnd(&z);
+    if (result != Z_STREAM_END || crc != le32(h + 16))
+        return -1;
+    return seconds(t0, Clock::now());
+}
+
+int import(const char* path, int runs)
+{
+    const uint64_t bytes = warm(path);
+    const bool zip = isZip(path);
+    std::vector<double> times, floors, xmlFloors;
+    size_t samples = 0;
+    uint64_t xmlBytes = bytes;
+    for (int i = 0; i < runs; ++i) {
+        // Floor and import take turns, so a busy machine weighs on both alike.
+        const double f = zip ? inflateOnce(path, xmlBytes) : floorOnce(path);
+        if (f < 0) {
+            std::fprintf(stderr, "floor: the file can't be read\n");
+            return 1;
+        }
+        floors.push_back(f);
+        if (zip && xmlDocument)
+            xmlFloors.push_back(floorOnce(xmlDocument));
+        const auto t0 = Clock::now();
+        const listening::ImportResult r = listening::parseHealthExport(QString::fromLocal8Bit(path));
+        times.push_back(seconds(t0, Clock::now()));
+        if (!r.ok()) {
+            std::fprintf(stderr, "import failed: %s\n", qPrintable(r.failure->message()));
+            return 1;
+        }
+        samples = r.samples.size();
+    }
+    const double m = median(times), f = median(floors);
+    std::printf("import         %8.1f MB/s of XML  (median %.3f s of %d, %zu samples)\n", double(xmlBytes) / 1e6 / m, m,
+                runs, samples);
+    if (!zip) {
+        std::printf("floor-xml      %8.1f MB/s  (median %.3f s)\n", double(bytes) / 1e6 / f, f);
+        std::printf("ratio          %.3f of the expat floor\n", f / m);
+        return 0;
+    }
+    std::printf("floor-inflate  %8.1f MB/s of XML  (median %.3f s; archive %.1f MB)\n", double(xmlBytes) / 1e6 / f, f,
+                double(bytes) / 1e6);
+    if (!xmlFloors.empty()) {
+        const double x = median(xmlFloors);
+        const double serial = x + f;  // 1 / (1/parse + 1/inflate), as times
+        std::printf("floor-xml      %8.1f MB/s  (median %.3f s)\nserial floor   %8.1f MB/s\nratio          %.3f of the serial floor\n",
+                    double(xmlBytes) / 1e6 / x, x, double(xmlBytes) / 1e6 / serial, serial / m);
+    }
+    return 0;
+}
+
+// Writes IN as the single entry "apple_health_export/export.xml" of a ZIP, deflated at LEVEL (ZIP64 when
+// sizes need it), streaming.
+int zipFile(const char* in, const char* out, int level)
+{
+    FILE* src = std::fopen(in, "rb");
+    FILE* dst = std::fopen(out, "wb");
+    if (!src || !dst)
+        return 1;
+    const std::string name = "apple_health_export/export.xml";
+    std::string local = "PK\x03\x04";
+    auto put16 = [](std::string& s, uint64_t v) { s += char(v & 0xFF); s += char(v >> 8 & 0xFF); };
+    auto put32 = [&](std::string& s, uint64_t v) { put16(s, v & 0xFFFF); put16(s, v >> 16 & 0xFFFF); };
+    auto put64 = [&](std::string& s, uint64_t v) { put32(s, v & 0xFFFFFFFF); put32(s, v >> 32); };
+    // Sizes follow in a data descriptor; the central directory holds them (always as ZIP64).
+    put16(local, 45); put16(local, 0x0808); put16(local, 8); put32(local, 0x58210000);
+    put32(local, 0); put32(local, 0); put32(local, 0); put16(local, name.size()); put16(local, 0);
+    local += name;
+    std::fwrite(local.data(), 1, local.size(), dst);
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<char> ib(1 << 20), ob(1 << 20);
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t usize = 0, csize = 0;
+    for (;;) {
+        const size_t n = std::fread(ib.data(), 1, ib.size(), src);
+        usize += n;
+        crc = crc32(crc, reinterpret_cast<Bytef*>(ib.data()), uInt(n));
+        z.next_in = reinterpret_cast<Bytef*>(ib.data());
+        z.avail_in = uInt(n);
+        const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int r;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(ob.data());
+            z.avail_out = uInt(ob.size());
+            r = deflate(&z, flush);
+            const size_t have = ob.size() - z.avail_out;
+            std::fwrite(ob.data(), 1, have, dst);
+            csize += have;
+        } while (z.avail_out == 0);
+        if (flush == Z_FINISH && r == Z_STREAM_END)
+            break;
+    }
+    deflateEnd(&z);
+    std::string tail = "PK\x07\x08";
+    put32(tail, crc); put64(tail, csize); put64(tail, usize);
+    const uint64_t dirOffset = local.size() + csize + tail.size();
+    std::string central = "PK\x01\x02";
+    put16(central, 0x031E); put16(central, 45); put16(central, 0x0808); put16(central, 8); put32(central, 0x58210000);
+    put32(central, crc); put32(central, 0xFFFFFFFF); put32(central, 0xFFFFFFFF); put16(central, name.size());
+    put16(central, 28); put16(central, 0); put16(central, 0); put16(central, 0); put32(central, 0); put32(central, 0xFFFFFFFF);
+    central += name;
+    put16(central, 1); put16(central, 24); put64(central, usize); put64(central, csize); put64(central, 0);
+    tail += central;
+    const uint64_t recordOffset = dirOffset + central.size();
+    tail += "PK\x06\x06"; put64(tail, 44); put16(tail, 45); put16(tail, 45); put32(tail, 0); put32(tail, 0);
+    put64(tail, 1); put64(tail, 1); put64(tail, central.size()); put64(tail, dirOffset);
+    tail += "PK\x06\x07"; put32(tail, 0); put64(tail, recordOffset); put32(tail, 1);
+    tail += "PK\x05\x06"; put16(tail, 0); put16(tail, 0); put16(tail, 0xFFFF); put16(tail, 0xFFFF);
+    put32(tail, 0xFFFFFFFF); put32(tail, 0xFFFFFFFF); put16(tail, 0);
+    std::fwrite(tail.data(), 1, tail.size(), dst);
+    std::fclose(src);
+    std::fclose(dst);
+    std::printf("%s: %.1f MB of XML in %.1f MB\n", out, double(usize) / 1e6, double(csize) / 1e6);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "gen") == 0)
+        return gen(argv[2], std::atof(argv[3]), argc > 4 ? unsigned(std::atoi(argv[4])) : 1u);
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    if (argc >= 3 && std::strcmp(argv[1], "floor-xml") == 0) {
+        const uint64_t bytes = warm(argv[2]);
+        return floorXml(argv[2], runs, bytes) > 0 ? 0 : 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "import") == 0) {
+        if (argc > 4)
+            xmlDocument = argv[4];
+        return import(argv[2], runs);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "cancel") == 0) {
+        // Stops the import after 0.3 s and times how long it takes to return.
+        warm(argv[2]);
+        std::vector<double> latencies;
+        for (int i = 0; i < runs; ++i) {
+            std::stop_source source;
+            Clock::time_point stopped, returned;
+            std::thread worker([&] {
+                listening::parseHealthExport(QString::fromLocal8Bit(argv[2]), source.get_token());
+                returned = Clock::now();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stopped = Clock::now();
+            source.request_stop();
+            worker.join();
+            latencies.push_back(seconds(stopped, returned) * 1000);
+        }
+        std::printf("cancel         %.2f ms median, %.2f ms worst (of %d)\n", median(latencies),
+                    *std::max_element(latencies.begin(), latencies.end()), runs);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "build") == 0) {
+        // 750,000 samples over about four years, three headphones, in shuffled order.
+        std::mt19937_64 rng(7);
+        std::vector<listening::ListeningSample> samples;
+        const QString names[] = {QStringLiteral("AirPods Pro 2 (Lightning)"), QStringLiteral("WH-1000XM5"),
+                                 QStringLiteral("airpods pro 2 (lightning)")};
+        double t = 600000000;
+        for (int i = 0; i < 750000; ++i) {
+            t += double(rng() % 300);
+            const double span = 60 + double(rng() % 1800);
+            samples.push_back({Date{t}, Date{t + span}, 55 + double(rng() % 350) / 10, names[rng() % 3]});
+        }
+        std::shuffle(samples.begin(), samples.end(), rng);
+        std::vector<double> times, cpu;
+        for (int i = 0; i < (argc > 2 ? std::max(1, std::atoi(argv[2])) : 5); ++i) {
+            const std::clock_t c0 = std::clock();
+            const auto t0 = Clock::now();
+            const listening::ListeningReport r =
+                listening::ListeningReport::build(samples, QTimeZone("Asia/Shanghai"), Date{0});
+            times.push_back(seconds(t0, Clock::now()));
+            cpu.push_back(double(std::clock() - c0) / CLOCKS_PER_SEC);
+            if (r.devices.size() != 2)
+                return 1;
+        }
+        std::printf("build          %.3f s median for 750,000 samples (%.3f s of CPU)\n", median(times), median(cpu));
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "zip") == 0)
+        return zipFile(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 6);
+    if (argc >= 3 && std::strcmp(argv[1], "floor-inflate") == 0) {
+        warm(argv[2]);
+        std::vector<double> times;
+        uint64_t out = 0;
+        for (int i = 0; i < runs; ++i)
+            times.push_back(inflateOnce(argv[2], out));
+        const double m = median(times);
+        if (m < 0)
+            return 1;
+        std::printf("floor-inflate  %8.1f MB/s of XML  (median %.3f s of %d)\n", double(out) / 1e6 / m, m, runs);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: listening-bench gen OUT MB [SEED] | zip IN.xml OUT.zip [LEVEL] | floor-xml FILE [RUNS]"
+                         " | floor-inflate FILE.zip [RUNS] | import FILE [RUNS [DOC.xml]]\n");
+    return 2;
+}
