@@ -1,12 +1,12 @@
 #include "monitor/HistoryStore.h"
 
+#include "platform/StoredFile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -15,53 +15,6 @@ namespace {
 // Seven days of minutes is some 10 000 short lines; far larger files are not ours to load.
 constexpr qint64 kHistoryLimit = 64 * 1024 * 1024;
 constexpr qint64 kEventLimit = 4 * 1024 * 1024;
-
-enum class ReadOutcome { read, missing, failed };
-
-// Reads a whole regular file of at most `limit` bytes.
-ReadOutcome readFile(const QString& path, qint64 limit, QByteArray& out)
-{
-    out.clear();
-    const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
-        ::close(fd);
-        return ReadOutcome::failed;
-    }
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return ReadOutcome::failed;
-        }
-        if (n == 0) break;
-        out.append(buffer, n);
-        if (out.size() > limit) {
-            ::close(fd);
-            return ReadOutcome::failed;
-        }
-    }
-    ::close(fd);
-    return ReadOutcome::read;
-}
-
-bool writeAll(int fd, const QByteArray& data)
-{
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 // Deletes a file; one that is not there counts as deleted.
 bool removeFile(const QString& path)
@@ -79,6 +32,8 @@ HistoryStore::HistoryStore(const QString& folder, const platform::Clock& clock, 
     fileURL_ = folder + QStringLiteral("/history.jsonl");
     eventURL_ = folder + QStringLiteral("/alert-events.json");
     platform::ensureDirectory(folder, 0700);
+    platform::removeStaleTemporaries(fileURL_);
+    platform::removeStaleTemporaries(eventURL_);
     load();
     loadEvents();
 }
@@ -86,17 +41,25 @@ HistoryStore::HistoryStore(const QString& folder, const platform::Clock& clock, 
 void HistoryStore::load()
 {
     QByteArray content;
-    switch (readFile(fileURL_, kHistoryLimit, content)) {
-    case ReadOutcome::missing: return;
-    case ReadOutcome::failed: historyUnread_ = true; return;
-    case ReadOutcome::read: break;
+    switch (platform::readStoredFile(fileURL_, kHistoryLimit, content)) {
+    case platform::StoredRead::missing: return;
+    case platform::StoredRead::unreadable: historyUnread_ = true; return;
+    case platform::StoredRead::read: break;
     }
     const Date cutoff = clock_.now() - keptSeconds;
     std::vector<HistoryRecord> loaded;
+    bool understood = false;
     for (const QByteArray& line : content.split('\n')) {
-        if (line.isEmpty()) continue;
+        if (line.trimmed().isEmpty()) continue;
         auto record = decodeHistoryLine(line);
-        if (record && record->time >= cutoff) loaded.push_back(std::move(*record));
+        if (!record) continue;
+        understood = true;
+        if (record->time >= cutoff) loaded.push_back(std::move(*record));
+    }
+    if (!understood && !content.trimmed().isEmpty()) {
+        // Not one line of ours: somebody else's file, or ours in a form this version can't read.
+        historyUnread_ = true;
+        return;
     }
     std::stable_sort(loaded.begin(), loaded.end(),
                      [](const HistoryRecord& a, const HistoryRecord& b) { return a.time < b.time; });
@@ -108,14 +71,24 @@ void HistoryStore::load()
 void HistoryStore::loadEvents()
 {
     QByteArray content;
-    if (readFile(eventURL_, kEventLimit, content) != ReadOutcome::read) return;
+    switch (platform::readStoredFile(eventURL_, kEventLimit, content)) {
+    case platform::StoredRead::missing: return;
+    case platform::StoredRead::unreadable: eventsUnread_ = true; return;
+    case platform::StoredRead::read: break;
+    }
     QJsonParseError error;
     QJsonDocument doc = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) return;
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        eventsUnread_ = true;
+        return;
+    }
     std::vector<MacAlertEvent> decoded;
     for (const QJsonValue& v : doc.array()) {
         auto event = eventFromJson(v);
-        if (!event) return;  // one unreadable element makes the whole log unreadable
+        if (!event) {  // one unreadable element makes the whole log unreadable
+            eventsUnread_ = true;
+            return;
+        }
         decoded.push_back(std::move(*event));
     }
     const size_t before = decoded.size();
@@ -188,30 +161,16 @@ void HistoryStore::append(const HistoryRecord& record)
 {
     auto line = encodeHistoryLine(record);
     if (!line) return;  // stays in memory; a later rewrite leaves it out as well
-    const QByteArray name = QFile::encodeName(fileURL_);
-    // Never truncates: a file that exists but can't be opened keeps what it has.
-    int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    // A writer that died mid-line leaves a torn last line; start on a fresh line rather than glue
-    // this record onto it (the torn fragment is dropped at the next load).
-    if (st.st_size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') line->prepend('\n');
-    }
-    writeAll(fd, *line);
-    ::close(fd);
+    if (!setAsideUnreadHistory()) return;
+    // The torn fragment a killed writer left is dropped at the next load.
+    platform::appendToStoredFile(fileURL_, *line);
 }
 
 void HistoryStore::rewrite()
 {
     const Date cutoff = clock_.now() - keptSeconds;
     std::erase_if(records_, [cutoff](const HistoryRecord& r) { return r.time < cutoff; });
-    if (historyUnread_) return;
+    if (!setAsideUnreadHistory()) return;
     QByteArray block;
     for (const HistoryRecord& r : records_)
         if (auto line = encodeHistoryLine(r)) block += *line;
@@ -251,6 +210,13 @@ void HistoryStore::saveEvents()
         array.append(*object);
     }
     const QByteArray data = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    if (eventsUnread_) {
+        if (!platform::moveAside(eventURL_)) {
+            setEventSaveFailed(true);
+            return;
+        }
+        eventsUnread_ = false;
+    }
     setEventSaveFailed(!platform::writeFileAtomically(eventURL_, data, 0600));
 }
 
@@ -259,6 +225,14 @@ void HistoryStore::setEventSaveFailed(bool failed)
     if (eventSaveFailed_ == failed) return;
     eventSaveFailed_ = failed;
     emit eventSaveFailedChanged();
+}
+
+bool HistoryStore::setAsideUnreadHistory()
+{
+    if (!historyUnread_) return true;
+    if (!platform::moveAside(fileURL_)) return false;
+    historyUnread_ = false;
+    return true;
 }
 
 bool HistoryStore::clear()
@@ -277,6 +251,7 @@ bool HistoryStore::clear()
 bool HistoryStore::clearEvents()
 {
     if (!removeFile(eventURL_)) return false;
+    eventsUnread_ = false;
     events_.clear();
     emit eventsChanged();
     setEventSaveFailed(false);

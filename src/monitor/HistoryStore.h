@@ -75,6 +75,8 @@ private:
     void rewrite();
     void saveEvents();
     void setEventSaveFailed(bool failed);
+    // Moves an unread history file aside before the first write; false while it is still there.
+    bool setAsideUnreadHistory();
 
     const platform::Clock& clock_;
     int32_t ownPid_;
@@ -87,7 +89,8 @@ private:
     std::optional<Date> lastSample_;
     QString fileURL_;
     QString eventURL_;
-    // The history file exists but could not be read: memory holds only this run's minutes, so the
-    // file is never rewritten from memory (appends still go on) until it is cleared.
+    // A stored file exists but could not be read or understood: it is moved aside before the first
+    // write, so the user's bytes survive under another name; until then it is left as it is.
     bool historyUnread_ = false;
+    bool eventsUnread_ = false;
 };

@@ -1,14 +1,31 @@
 #include "platform/Settings.h"
 
+#include "platform/StoredFile.h"
 #include "platform/Xdg.h"
+
+#include <QFile>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
 
 namespace platform {
 
+namespace {
+
+// QSettings opens its file with a blocking open(): a FIFO there would hang the start for good (and the
+// hung process would hold the single-instance lock). What is not a regular file is moved aside first.
+const QString& usableSettingsPath(const QString& filePath)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(filePath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) moveAside(filePath);
+    return filePath;
+}
+
+}  // namespace
+
 Settings::Settings(const QString& filePath, QObject* parent)
-    : QObject(parent), store_(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : QObject(parent), store_(std::make_unique<QSettings>(usableSettingsPath(filePath), QSettings::IniFormat))
 {
 }
 

@@ -21,15 +21,14 @@ MenuBarLabel::MenuBarLabel(MacMonitor& monitor, platform::Settings& settings, st
         if (fields & fieldsShown()) rebuild();
     });
     connect(&settings_, &platform::Settings::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(kMenuBarItemsKey))
+            items_ = MenuBarItem::parse(settings_.stringValue(QString::fromLatin1(kMenuBarItemsKey)));
         if (key == QLatin1String(kMenuBarItemsKey) || key == QLatin1String(kMenuBarShowIconsKey)) rebuild();
     });
+    items_ = MenuBarItem::parse(settings_.stringValue(QString::fromLatin1(kMenuBarItemsKey)));
     rebuild();
 }
 
-std::vector<MenuBarItem> MenuBarLabel::items() const
-{
-    return MenuBarItem::parse(settings_.stringValue(QString::fromLatin1(kMenuBarItemsKey)));
-}
 
 bool MenuBarLabel::showIcons() const { return settings_.boolValue(QString::fromLatin1(kMenuBarShowIconsKey)); }
 

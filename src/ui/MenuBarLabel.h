@@ -17,7 +17,7 @@ public:
     MenuBarLabel(MacMonitor& monitor, platform::Settings& settings, std::function<void()> openDashboard,
                  QObject* parent = nullptr);
 
-    std::vector<MenuBarItem> items() const;
+    const std::vector<MenuBarItem>& items() const { return items_; }
     bool showIcons() const;
     const std::vector<LabelRun>& labelText() const { return runs_; }
     QString valueText(MenuBarItem item) const;
@@ -33,6 +33,8 @@ private:
     MacMonitor& monitor_;
     platform::Settings& settings_;
     std::function<void()> openDashboard_;
+    // Parsed once per change of the setting: a hand-edited value can be very long.
+    std::vector<MenuBarItem> items_;
     std::vector<LabelRun> runs_;
     long long lastRequest_ = 0;
 };

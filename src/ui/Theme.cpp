@@ -4,9 +4,27 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ui {
 
 QColor color(PaletteColor c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue)); }
+
+QColor color(PaletteColor c, double alpha) { return colors::withAlpha(color(c), alpha); }
+
+namespace colors {
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
+QColor white(double alpha) { return withAlpha(QColor(255, 255, 255), alpha); }
+QColor black(double alpha) { return withAlpha(QColor(0, 0, 0), alpha); }
+
+}  // namespace colors
 
 void applyDarkAppearance(QApplication& app)
 {
@@ -40,5 +58,52 @@ QFont digitFont(int pixelSize, bool bold)
     f.setBold(bold);
     return f;
 }
+
+namespace {
+
+struct StyleEntry {
+    double points;
+    QFont::Weight weight;
+};
+
+StyleEntry styleEntry(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::largeTitle: return {26, QFont::Normal};
+    case TextStyle::title: return {22, QFont::Normal};
+    case TextStyle::title2: return {17, QFont::Normal};
+    case TextStyle::title3: return {15, QFont::Normal};
+    case TextStyle::headline: return {13, QFont::DemiBold};
+    case TextStyle::body: return {13, QFont::Normal};
+    case TextStyle::callout: return {12, QFont::Normal};
+    case TextStyle::subheadline: return {11, QFont::Normal};
+    case TextStyle::footnote: return {10, QFont::Normal};
+    case TextStyle::caption: return {10, QFont::Normal};
+    case TextStyle::caption2: return {10, QFont::Normal};
+    }
+    return {13, QFont::Normal};
+}
+
+bool accessibilityTextSizeOn = false;
+
+}  // namespace
+
+int textPixelSize(TextStyle style) { return int(std::lround(styleEntry(style).points * textScale)); }
+
+QFont fontOfSize(double points, QFont::Weight weight)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPixelSize(std::max(1, int(std::lround(points * textScale))));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont textFont(TextStyle style) { return fontOfSize(styleEntry(style).points, styleEntry(style).weight); }
+
+QFont textFont(TextStyle style, QFont::Weight weight) { return fontOfSize(styleEntry(style).points, weight); }
+
+bool accessibilityTextSize() { return accessibilityTextSizeOn; }
+void setAccessibilityTextSize(bool on) { accessibilityTextSizeOn = on; }
 
 }  // namespace ui

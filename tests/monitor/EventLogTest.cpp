@@ -104,7 +104,7 @@ TEST_F(EventLog, LoadPrunesAndSavesOnlyWhenSomethingWent)
     EXPECT_EQ(fileContent(), saved);
 }
 
-TEST_F(EventLog, AnUnreadableLogStartsEmptyAndIsReplacedByTheFirstEvent)
+TEST_F(EventLog, AnUnreadableLogStartsEmptyAndIsMovedAsideByTheFirstEvent)
 {
     install("events-unknown-kind.json");
     const QByteArray before = fileContent();
@@ -115,6 +115,11 @@ TEST_F(EventLog, AnUnreadableLogStartsEmptyAndIsReplacedByTheFirstEvent)
     MacAlertEvent e = event(clock.now().seconds);
     store.recordEvent(e);
     EXPECT_EQ(onDisk(), std::vector<MacAlertEvent>{e});
+    const QStringList aside = QDir(folder).entryList({"alert-events.json.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder + "/" + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
 }
 
 TEST_F(EventLog, AFailedSaveIsFlaggedAndRetriedAtTheHourlyPrune)

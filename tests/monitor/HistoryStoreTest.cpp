@@ -127,7 +127,7 @@ TEST_F(HistoryFiles, TheHourlyPruneRewritesWithoutOldRecords)
     EXPECT_EQ(fileContent(), linesOf(store.records()));
 }
 
-TEST_F(HistoryFiles, AFailedLoadNeverLetsARewriteReplaceTheFile)
+TEST_F(HistoryFiles, AFileTooLargeToLoadIsMovedAsideBeforeTheFirstWrite)
 {
     install("out-of-order.jsonl");
     // Too large to be ours to load: what this run holds is not the whole history.
@@ -136,18 +136,18 @@ TEST_F(HistoryFiles, AFailedLoadNeverLetsARewriteReplaceTheFile)
 
     HistoryStore store(folder, clock, 4242);
     EXPECT_TRUE(store.records().empty());
+    EXPECT_EQ(fileContent().left(300), head);  // untouched until something is written
     clock.advance(2 * 3600);
     closeMinute(store, clock.now(), 0.3);  // appended, then the hourly prune
     closeMinute(store, clock.now() - 600, 0.2);  // out of order
     EXPECT_EQ(store.records().size(), 2u);
-    const QByteArray after = fileContent();
-    EXPECT_EQ(after.left(300), head);
-    EXPECT_TRUE(after.endsWith(*encodeHistoryLine(store.records().back())));
-
-    // Clearing is the user's choice; from then on the file is this run's again.
-    EXPECT_TRUE(store.clear());
-    closeMinute(store, clock.now() + 60, 0.1);
     EXPECT_EQ(fileContent(), linesOf(store.records()));
+    const QStringList aside = QDir(folder).entryList({"history.jsonl.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder + "/" + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.size(), 64 * 1024 * 1024 + 1);
+    EXPECT_EQ(kept.read(300), head);
 }
 
 TEST_F(HistoryFiles, ClearTreatsAMissingFileAsDoneAndTheNextMinuteCreatesIt)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -42,6 +45,20 @@ private:
     pid_t pid_ = -1;
 };
 
+// The child's own CPU time in seconds, from its stat line (utime and stime follow the name's ')').
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / double(::sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 TEST(ProcessSamplerLive, BusyChildUsesOneCore)
@@ -50,8 +67,12 @@ TEST(ProcessSamplerLive, BusyChildUsesOneCore)
     ASSERT_GT(child.pid(), 0);
     ProcessSampler sampler;
     ASSERT_FALSE(sampler.sample().has_value());
+    const double before = cpuSeconds(child.pid());
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     auto groups = sampler.sample();
+    const double used = cpuSeconds(child.pid()) - before;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(groups.has_value());
 
     const ProcessUsage* spin = nullptr;
@@ -61,7 +82,8 @@ TEST(ProcessSamplerLive, BusyChildUsesOneCore)
         if (isOwnProcess(g)) own = &g;
     }
     ASSERT_NE(spin, nullptr);
-    EXPECT_GE(spin->cpu, 0.7);
+    // On a busy machine the child gets less than a core: compare with the share it really had.
+    EXPECT_NEAR(spin->cpu, used / elapsed, 0.2);
     EXPECT_LE(spin->cpu, 1.3);
     EXPECT_FALSE(isOwnProcess(*spin));
     EXPECT_NE(own, nullptr);

@@ -1,6 +1,7 @@
 // kestrova-shots --out DIR: pictures of the tray strip, the panel and the dashboard with each tab,
 // drawn from a monitor of made-up readings, for checking the views by eye.
 #include "FixtureMonitor.h"
+#include "KitShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -69,5 +70,6 @@ int main(int argc, char** argv)
         monitor.setDashboardTab(item.tab);
         ok &= save(kestrova.dashboard(), out + QStringLiteral("/dashboard-%1.png").arg(QChar(item.key)));
     }
+    ok &= saveKitShots(out);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+// The shared view components and charts in one include.
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "ui/kit/BigValue.h"
+#include "ui/kit/ChartKit.h"
+#include "ui/kit/CoreBars.h"
+#include "ui/kit/InfoRow.h"
+#include "ui/kit/LiveChart.h"
+#include "ui/kit/MetricCard.h"
+#include "ui/kit/Navigator.h"
+#include "ui/kit/NiceScale.h"
+#include "ui/kit/PlaceholderText.h"
+#include "ui/kit/PrivacyPolicyLink.h"
+#include "ui/kit/SegmentedBar.h"
+#include "ui/kit/SpeedValue.h"
+#include "ui/kit/StorageBreakdown.h"
+#include "ui/kit/Tag.h"
+#include "ui/kit/TextLabel.h"

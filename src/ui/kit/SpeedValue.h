@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace ui {
+
+class SymbolImage;
+class TextLabel;
+
+// A transfer rate in bytes per second behind a tinted symbol ("1.6 MB/s").
+class SpeedValue : public QWidget {
+    Q_OBJECT
+public:
+    SpeedValue(const QString& symbol, const QColor& tint, double value, QWidget* parent = nullptr);
+    void setValue(double bytesPerSecond);
+    QString text() const;
+
+private:
+    SymbolImage* image_;
+    TextLabel* value_;
+};
+
+}  // namespace ui

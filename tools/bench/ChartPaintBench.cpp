@@ -1,0 +1,74 @@
+// Paints the live tab's worth of charts (eight sparklines of 60 samples and one throughput chart at
+// their live sizes) into an image, again and again, and reports the median time per frame.
+#include "platform/Quiet.h"
+#include "ui/Theme.h"
+#include "ui/kit/LiveChart.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::vector<Sample> wave(double base, double swing, double period)
+{
+    std::vector<Sample> out;
+    for (int i = 0; i < 60; ++i)
+        out.push_back({i, std::max(0.0, base + swing * std::sin(i / period * 6.283) + 0.05 * std::sin(i * 12.9898)),
+                       Date{800000000.0 + i}});
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::installQuietMessageHandler();
+    QGuiApplication app(argc, argv);
+    int frames = 400;
+    if (argc > 1) frames = std::max(10, std::atoi(argv[1]));
+
+    // Cards of a 1200-wide window: two columns of about 540 points of chart width.
+    const double width = 540;
+    struct Chart {
+        ui::LiveChart chart;
+        ui::LiveChartLayout layout;
+    };
+    std::vector<Chart> charts;
+    const double heights[8] = {64, 64, 64, 64, 36, 64, 40, 40};
+    for (int i = 0; i < 8; ++i) {
+        ui::Sparkline s{wave(0.4 + 0.05 * i, 0.3, 9 + i), ui::color(Palette::green), 1.0, 0, heights[i], 60, {}};
+        charts.push_back({s.chart(), {}});
+    }
+    charts.push_back({ui::ThroughputChart{wave(1e6, 8e5, 13), wave(2e5, 1e5, 7), 60}.chart(), {}});
+    double totalHeight = 0;
+    for (auto& c : charts) {
+        c.layout = ui::liveChartLayout(c.chart, width);
+        totalHeight += c.layout.totalHeight + 10;
+    }
+    QImage image(int(width), int(std::ceil(totalHeight)), QImage::Format_ARGB32_Premultiplied);
+
+    std::vector<double> times;
+    times.reserve(size_t(frames));
+    for (int f = 0; f < frames; ++f) {
+        image.fill(QColor(28, 28, 28));
+        const auto start = std::chrono::steady_clock::now();
+        QPainter p(&image);
+        for (const auto& c : charts) {
+            ui::paintLiveChart(p, c.chart, c.layout);
+            p.translate(0, c.layout.totalHeight + 10);
+        }
+        p.end();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("frames %d, median %.3f ms per frame (8 sparklines + 1 throughput chart, %g wide), p90 %.3f ms\n", frames,
+                times[times.size() / 2], width, times[times.size() * 9 / 10]);
+    return 0;
+}
