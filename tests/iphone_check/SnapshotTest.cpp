@@ -1,6 +1,7 @@
 #include "iphone/check/IPhoneCheckSnapshot.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace iphone;
@@ -186,4 +187,18 @@ TEST(IPhoneSnapshotField, RawValuesMatchExactly)
     EXPECT_FALSE(snapshotFieldFromRaw(QStringLiteral("System")));
     EXPECT_FALSE(snapshotFieldFromRaw(QStringLiteral("cycleCount")));
     EXPECT_EQ(title(IPhoneSnapshotField::crashes), QString::fromUtf8("App 闪退"));
+}
+
+TEST(IPhoneCheckSnapshot, OldestLogDateIsAbbreviatedWithoutTime)
+{
+    const Date date = Date::fromDateTime(QDateTime(QDate(2024, 3, 5), QTime(23, 30), Qt::UTC));
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"zh_CN", "2024年3月5日"},
+        {"en_US", "Mar 5, 2024"},
+    };
+    for (const auto& [locale, expected] : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(abbreviatedDateText(date), QString::fromUtf8(expected)) << locale;
+    }
+    QLocale::setDefault(QLocale::c());
 }
