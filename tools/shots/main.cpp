@@ -4,6 +4,7 @@
 #include "KitShots.h"
 #include "LiveShots.h"
 #include "UpdateShots.h"
+#include "SpeedTestShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -75,5 +76,6 @@ int main(int argc, char** argv)
     ok &= saveKitShots(out);
     ok &= saveLiveShots(out);
     ok &= saveUpdateShots(out);
+    ok &= saveSpeedTestShots(out);
     return ok ? 0 : 1;
 }
