@@ -28,7 +28,10 @@ bool spinUntil(const std::function<bool()>& done, int limitMs = 20000)
 
 bool save(QWidget& view, const QString& path)
 {
-    QApplication::processEvents();
+    // Let rebuilt blocks lay out and the gauge's arc finish its animation.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 350) QApplication::processEvents(QEventLoop::AllEvents, 20);
     const bool ok = view.grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;

@@ -255,13 +255,23 @@ QString trendYLabel(double value)
 
 namespace ui::speedtab {
 
+namespace {
+// The locale's short time without seconds (the C locale's short time carries them).
+QString hourMinute(const QLocale& locale, const QTime& time)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    return locale.toString(time, format);
+}
+}  // namespace
+
 QString recordDateText(Date date)
 {
     const QLocale locale;
     const QDateTime t = date.toDateTime().toLocalTime();
     const QString day = locale.language() == QLocale::Chinese ? locale.toString(t, QStringLiteral("M月d日"))
                                                               : locale.toString(t, QStringLiteral("MMM d"));
-    return day + QLatin1Char(' ') + locale.toString(t.time(), QLocale::ShortFormat);
+    return day + QLatin1Char(' ') + hourMinute(locale, t.time());
 }
 
 }  // namespace ui::speedtab
@@ -296,7 +306,7 @@ QString comparisonDateText(Date date)
 {
     const QLocale locale;
     const QDateTime t = date.toDateTime().toLocalTime();
-    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(t.time(), QLocale::ShortFormat);
+    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + hourMinute(locale, t.time());
 }
 
 }  // namespace ui::speedtab
