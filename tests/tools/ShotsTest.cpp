@@ -25,6 +25,8 @@ TEST(Shots, DrawsEveryViewWithInk)
         QImage page(out + QStringLiteral("/dashboard-%1.png").arg(QChar(key)));
         ASSERT_FALSE(page.isNull()) << key;
         EXPECT_EQ(page.size(), QSize(860, 720));
-        EXPECT_EQ(page.pixelColor(430, 600), QColor(Qt::black));  // the page below the picker is black
+        if (key != '1' && key != '3') {  // the live and speed-test tabs have cards there
+            EXPECT_EQ(page.pixelColor(430, 600), QColor(Qt::black)) << key;  // the page below the picker is black
+        }
     }
 }

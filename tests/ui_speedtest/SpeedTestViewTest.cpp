@@ -7,7 +7,9 @@
 #include "ui/speedtest/SpeedTestHistoryPanel.h"
 #include "ui/speedtest/SpeedTestView.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -250,3 +252,17 @@ TEST_F(SpeedTestViewTest, HistoryPanelDeletesAndClears)
 }
 
 }  // namespace
+
+TEST(SpeedTestViewBuiltIn, IdleProbeRowsOfTheChosenRoute)
+{
+    platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("international"));
+    SpeedTest test;
+    SpeedTestView view(test, false, {});
+    view.resize(860, 650);
+    view.show();
+    QApplication::processEvents();
+    const auto rows = view.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^speedTest\\.probe\\.")));
+    ASSERT_FALSE(rows.isEmpty());
+    for (auto* row : rows) EXPECT_GT(row->height(), 0) << qPrintable(row->objectName());
+    platform::Settings::shared().remove(speedtest::routePreferenceKey);
+}
