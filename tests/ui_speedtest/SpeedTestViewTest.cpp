@@ -255,9 +255,11 @@ TEST_F(SpeedTestViewTest, HistoryPanelDeletesAndClears)
 
 TEST(SpeedTestViewBuiltIn, IdleProbeRowsOfTheChosenRoute)
 {
-    platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("international"));
+    platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("automatic"));
     SpeedTest test;
-    SpeedTestView view(test, false, {});
+    SpeedTestView::Options options;
+    options.region = [] { return std::optional<QString>(QStringLiteral("US")); };
+    SpeedTestView view(test, false, options);
     view.resize(860, 650);
     view.show();
     QApplication::processEvents();
