@@ -3,10 +3,12 @@
 #include "batterylog/MacBatteryImport.h"
 #include "history/HistoryEventBinding.h"
 #include "monitor/MacMonitor.h"
+#include "speedtest/SpeedTest.h"
 #include "ui/batterylog/MacBatteryImportView.h"
 #include "ui/health/HealthCheckSheet.h"
 #include "ui/history/HistoryTab.h"
 #include "ui/live/MacDashboardContent.h"
+#include "ui/speedtest/SpeedTestView.h"
 
 #include <memory>
 
@@ -24,6 +26,16 @@ void addFeaturePages(ui::MacDashboardView::Commands& commands, MacMonitor& monit
                                        std::make_shared<ui::MessageBoxPresenter>(), parent);
         binding->setParent(tab);
         return tab;
+    };
+
+    // One test model for the whole run, so a test goes on while another tab is shown.
+    auto* speedTest = new speedtest::SpeedTest(&monitor);
+    commands.pages[DashboardTab::speedTest] = [&monitor, speedTest](QWidget* parent) -> QWidget* {
+        auto* view = new ui::speedtab::SpeedTestView(*speedTest, monitor.isMeteredNetwork(), {}, parent);
+        QObject::connect(&monitor, &MacMonitor::changed, view, [view, &monitor](quint64 fields) {
+            if (fields & MacMonitor::Field::isMeteredNetwork) view->setExpensive(monitor.isMeteredNetwork());
+        });
+        return view;
     };
 
     // The battery model lives as long as the dashboard (which keeps this factory); made on first use.

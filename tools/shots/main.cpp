@@ -8,6 +8,7 @@
 #include "CardShots.h"
 #include "LiveShots.h"
 #include "UpdateShots.h"
+#include "SpeedTestShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -91,5 +92,6 @@ int main(int argc, char** argv)
     ok &= saveBatteryShots(out);
     ok &= saveHistoryShots(out);
     ok &= saveUpdateShots(out);
+    ok &= saveSpeedTestShots(out);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,370 @@
+#include "ui/speedtest/SpeedTestView.h"
+
+#include "platform/Settings.h"
+#include "ui/Theme.h"
+#include "ui/kit/MetricCard.h"
+#include "ui/kit/TextLabel.h"
+#include "ui/speedtest/BaselineBlock.h"
+#include "ui/speedtest/SpeedTestComponents.h"
+#include "ui/speedtest/SpeedTestHistoryPanel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace ui::speedtab {
+
+using speedtest::SpeedTest;
+
+namespace {
+
+constexpr int columnMaximum = 640;
+
+TextLabel* caption(const QString& text, QWidget* parent = nullptr)
+{
+    auto* l = new TextLabel(text, textFont(TextStyle::caption), colors::secondaryText, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+speedtest::NetworkTestRoutePreference storedPreference()
+{
+    return speedtest::preferenceFromStored(
+        platform::Settings::shared().value(speedtest::routePreferenceKey).toString());
+}
+
+}  // namespace
+
+SpeedTestView::SpeedTestView(SpeedTest& test, bool isExpensive, Options options, QWidget* parent)
+    : QWidget(parent), test_(test), options_(std::move(options)), isExpensive_(isExpensive)
+{
+    setWindowTitle(QStringLiteral("网络测速"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colors::windowBackground);
+    setPalette(pal);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll_);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    content->setPalette(pal);
+    auto* centring = new QHBoxLayout(content);
+    centring->setContentsMargins(20, 20, 20, 20);
+    auto* columnWidget = new QWidget;
+    columnWidget->setMaximumWidth(columnMaximum - 40);
+    centring->addStretch();
+    centring->addWidget(columnWidget, 1);
+    centring->addStretch();
+    column_ = new QVBoxLayout(columnWidget);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(16);
+    column_->addWidget(buildRouteBlock());
+    baselineBlock_ = new BaselineBlock(columnWidget);
+    baselineBlock_->hide();
+    connect(baselineBlock_, &BaselineBlock::exitRequested, this, &SpeedTestView::exitComparison);
+    column_->addWidget(baselineBlock_);
+    column_->addWidget(buildMainPanel());
+    column_->addWidget(buildProbePanel());
+    history_ = new SpeedTestHistoryPanel(options_.history ? *options_.history : speedtest::SpeedTestHistory::shared(),
+                                         resolvedRoute(), [this](const SpeedTestRecord& r) { retest(r); }, columnWidget);
+    column_->addWidget(history_);
+    column_->addWidget(caption(QStringLiteral(
+        "自动模式按系统地区选线路。已连接 VPN 或代理时，可切换到国际线路测 Google、GitHub 等站点。请求按设备当前的网络设置发送。")));
+    column_->addStretch();
+    scroll_->setWidget(content);
+
+    connect(&test_, &SpeedTest::changed, this, &SpeedTestView::modelChanged);
+    connect(&platform::Settings::shared(), &platform::Settings::changed, this, [this](const QString& key) {
+        if (key == speedtest::routePreferenceKey) routePreferenceChanged();
+    });
+
+    wasRunning_ = test_.phase().isRunning();
+    lastResolved_ = resolvedRoute();
+    syncRoute();
+    refresh(false);
+}
+
+SpeedTestView::~SpeedTestView() { adPause_.hidden(); }
+
+NetworkTestRoute SpeedTestView::resolvedRoute() const
+{
+    return speedtest::resolvedRoute(storedPreference(), options_.region());
+}
+
+QWidget* SpeedTestView::buildRouteBlock()
+{
+    auto* block = new PanelCard(20);
+    block->setObjectName(QStringLiteral("speedTest.routePicker"));
+    auto* row = new QHBoxLayout(block);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->addWidget(new TextLabel(QStringLiteral("测试线路"), TextStyle::body));
+    row->addStretch();
+    picker_ = new QComboBox;
+    picker_->setObjectName(QStringLiteral("networkTest.route"));
+    for (auto preference : speedtest::allPreferences)
+        picker_->addItem(speedtest::title(preference, options_.region()), int(preference));
+    picker_->setCurrentIndex(picker_->findData(int(storedPreference())));
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        const auto preference = speedtest::NetworkTestRoutePreference(picker_->itemData(index).toInt());
+        platform::Settings::shared().setValue(speedtest::routePreferenceKey, speedtest::rawValue(preference));
+    });
+    row->addWidget(picker_);
+    return block;
+}
+
+QWidget* SpeedTestView::buildMainPanel()
+{
+    auto* panel = new PanelCard(20);
+    mainLayout_ = new QVBoxLayout(panel);
+    mainLayout_->setContentsMargins(20, 20, 20, 20);
+    mainLayout_->setSpacing(16);
+    serverCaption_ = caption({});
+    serverCaption_->setAlignment(Qt::AlignHCenter);
+    mainLayout_->addWidget(serverCaption_);
+    gauge_ = new SpeedGauge;
+    mainLayout_->addWidget(gauge_);
+
+    auto* tiles = new QWidget;
+    auto* tilesLayout = accessibilityTextSize() ? static_cast<QBoxLayout*>(new QVBoxLayout(tiles))
+                                                : static_cast<QBoxLayout*>(new QHBoxLayout(tiles));
+    tilesLayout->setContentsMargins(0, 0, 0, 0);
+    tilesLayout->setSpacing(12);
+    downloadTile_ = new ResultTile(QStringLiteral("下载"), QStringLiteral("arrow.down"), color(Palette::blue));
+    uploadTile_ = new ResultTile(QStringLiteral("上传"), QStringLiteral("arrow.up"), color(Palette::orange));
+    downloadTile_->setObjectName(QStringLiteral("speedTest.download"));
+    uploadTile_->setObjectName(QStringLiteral("speedTest.upload"));
+    tilesLayout->addWidget(downloadTile_);
+    tilesLayout->addWidget(uploadTile_);
+    mainLayout_->addWidget(tiles);
+
+    failure_ = new TextLabel(QString(), textFont(TextStyle::footnote), colors::systemRed);
+    failure_->setWordWrap(true);
+    failure_->setAlignment(Qt::AlignHCenter);
+    mainLayout_->addWidget(failure_);
+
+    partial_ = new QWidget;
+    auto* partialRow = new QHBoxLayout(partial_);
+    partialRow->setContentsMargins(0, 0, 0, 0);
+    partialRow->setSpacing(4);
+    partialRow->addStretch();
+    partialRow->addWidget(new SymbolImage(QStringLiteral("exclamationmark.circle"), textPixelSize(TextStyle::footnote),
+                                          colors::systemOrange));
+    partialRow->addWidget(new TextLabel(QStringLiteral("上传未完成，请检查连接后重试。"), textFont(TextStyle::footnote),
+                                        colors::systemOrange));
+    partialRow->addStretch();
+    mainLayout_->addWidget(partial_);
+
+    dataUsed_ = caption({});
+    dataUsed_->setAlignment(Qt::AlignHCenter);
+    mainLayout_->addWidget(dataUsed_);
+
+    startStop_ = new QPushButton;
+    startStop_->setObjectName(QStringLiteral("speedTest.startStop"));
+    startStop_->setMinimumHeight(36);
+    startStop_->setMaximumWidth(220);
+    startStop_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    startStop_->setFont(textFont(TextStyle::body, QFont::DemiBold));
+    connect(startStop_, &QPushButton::clicked, this, &SpeedTestView::startOrStop);
+    mainLayout_->addWidget(startStop_, 0, Qt::AlignHCenter);
+    return panel;
+}
+
+QWidget* SpeedTestView::buildProbePanel()
+{
+    auto* panel = new PanelCard(20);
+    auto* l = new QVBoxLayout(panel);
+    l->setContentsMargins(16, 16, 16, 16);
+    l->setSpacing(10);
+    l->addWidget(new TextLabel(QStringLiteral("HTTPS 响应"), TextStyle::headline));
+    auto* rows = new QWidget;
+    probeRows_ = new QVBoxLayout(rows);
+    probeRows_->setContentsMargins(0, 0, 0, 0);
+    probeRows_->setSpacing(10);
+    l->addWidget(rows);
+    l->addWidget(caption(QStringLiteral("网站响应只测一条 HTTPS 请求的耗时。上方的下载和上传速度来自所选测速服务器。")));
+    return panel;
+}
+
+void SpeedTestView::startOrStop()
+{
+    if (test_.phase().isRunning()) {
+        test_.reset();
+        wasCancelled_ = true;
+        refresh(true);
+        return;
+    }
+    if (isExpensive_) {
+        if (confirmation_) return;
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("此网络可能按流量计费"),
+                                    meteredMessage(resolvedRoute()), QMessageBox::NoButton, this);
+        box->setObjectName(QStringLiteral("speedTest.meteredConfirmation"));
+        box->setTextFormat(Qt::PlainText);
+        auto* go = box->addButton(QStringLiteral("继续测速"), QMessageBox::AcceptRole);
+        box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::buttonClicked, this, [this, go](QAbstractButton* button) {
+            if (button == go) startOnMeteredNetwork();
+        });
+        confirmation_ = box;
+        box->open();
+        return;
+    }
+    test_.start(resolvedRoute(), false);
+}
+
+void SpeedTestView::startOnMeteredNetwork() { test_.start(resolvedRoute(), true); }
+
+void SpeedTestView::syncRoute()
+{
+    if (test_.phase().isRunning()) return;
+    const auto resolved = resolvedRoute();
+    if (test_.route() && *test_.route() != resolved) {
+        test_.reset();
+        wasCancelled_ = false;
+    }
+    if (baseline_ && recordRoute(*baseline_) != resolved) exitComparison();
+    refresh(false);
+}
+
+void SpeedTestView::retest(const SpeedTestRecord& record)
+{
+    test_.reset();
+    wasCancelled_ = false;
+    baseline_ = record;
+    refresh(false);
+    scroll_->verticalScrollBar()->setValue(0);
+}
+
+void SpeedTestView::exitComparison()
+{
+    baseline_.reset();
+    refresh(false);
+}
+
+void SpeedTestView::routePreferenceChanged()
+{
+    const int index = picker_->findData(int(storedPreference()));
+    if (index != picker_->currentIndex()) picker_->setCurrentIndex(index);
+    const auto resolved = resolvedRoute();
+    if (lastResolved_ != resolved) {
+        lastResolved_ = resolved;
+        syncRoute();
+    }
+    refresh(false);
+}
+
+void SpeedTestView::modelChanged(quint64 fields)
+{
+    const bool running = test_.phase().isRunning();
+    if (running != wasRunning_) {
+        wasRunning_ = running;
+        if (running) wasCancelled_ = false;
+        else syncRoute();
+    }
+    if (isVisible()) adPause_.activeChanged(running);
+    if (fields & (SpeedTest::Field::phase | SpeedTest::Field::latencies)) refreshProbes();
+    refresh(true);
+}
+
+void SpeedTestView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    adPause_.shown(test_.phase().isRunning());
+}
+
+void SpeedTestView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    adPause_.hidden();
+}
+
+void SpeedTestView::refresh(bool animate)
+{
+    const auto& phase = test_.phase();
+    const PhaseKind kind = phase.kind;
+    const bool running = phase.isRunning();
+    const auto resolved = resolvedRoute();
+    const auto route = shownRoute(kind, test_.route(), resolved);
+
+    serverCaption_->setText(serverName(route) + QStringLiteral(" · ") + serverHost(route, options_.endpoints));
+    const double speed = displayedSpeed(kind, test_.liveSpeed(), test_.download());
+    const QColor tint = color(kind == PhaseKind::upload ? Palette::orange : Palette::blue);
+    gauge_->display(kind == PhaseKind::latency ? QStringLiteral("—") : mbpsText(speed), phaseText(kind, wasCancelled_), tint,
+                 meterFraction(speed), kind == PhaseKind::latency, animate);
+    downloadTile_->setValue(kind == PhaseKind::download ? std::optional(test_.liveSpeed()) : test_.download());
+    uploadTile_->setValue(kind == PhaseKind::upload ? std::optional(test_.liveSpeed()) : test_.upload());
+
+    failure_->setText(phase.message);
+    failure_->setVisible(kind == PhaseKind::failed);
+    partial_->setVisible(kind == PhaseKind::partial);
+    const QString used = dataUsedText(test_.finishedRecord().has_value(), test_.bytesUsed());
+    dataUsed_->setText(used);
+    dataUsed_->setVisible(!used.isEmpty());
+
+    startStop_->setText(startStopTitle(kind, baseline_.has_value()));
+    QPalette pal = startStop_->palette();
+    pal.setColor(QPalette::Button, running ? QColor(99, 99, 102) : color(Palette::blue));
+    pal.setColor(QPalette::ButtonText, Qt::white);
+    startStop_->setPalette(pal);
+    if (baseline_) baselineBlock_->present(*baseline_, test_.finishedRecord(), running);
+    if (baseline_.has_value() != buttonInBlock_) {
+        buttonInBlock_ = baseline_.has_value();
+        if (buttonInBlock_) baselineBlock_->takeButton(startStop_);
+        else mainLayout_->addWidget(startStop_, 0, Qt::AlignHCenter);
+        startStop_->show();  // moving it to another parent hides it
+    }
+    baselineBlock_->setVisible(baseline_.has_value());
+    picker_->setEnabled(!running);
+    history_->setRoute(resolved);
+    history_->setCanRetest(!running);
+    if (probeRows_->count() == 0) refreshProbes();
+}
+
+void SpeedTestView::refreshProbes()
+{
+    while (auto* item = probeRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const PhaseKind kind = test_.phase().kind;
+    const auto targets = kind == PhaseKind::idle ? SpeedTest::latencyTargets(resolvedRoute(), options_.endpoints)
+                                                 : test_.latencies();
+    const bool stacked = accessibilityTextSize();
+    for (const auto& target : targets) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("speedTest.probe.") + target.id);
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* names = new QWidget;
+        auto* nl = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(names)) : static_cast<QBoxLayout*>(new QHBoxLayout(names));
+        nl->setContentsMargins(0, 0, 0, 0);
+        nl->setSpacing(stacked ? 4 : 6);
+        nl->addWidget(new TextLabel(target.name, TextStyle::subheadline));
+        nl->addWidget(new TextLabel(target.host, textFont(TextStyle::caption), colors::tertiaryText));
+        if (!stacked) nl->addStretch();
+        l->addWidget(names, 1, Qt::AlignTop);
+        const auto value = probeValue(target.milliseconds, kind);
+        if (value.look == ProbeValue::Look::spinner) {
+            l->addWidget(new Spinner(12), 0, Qt::AlignTop);
+        } else {
+            auto* v = new TextLabel(value.text, textFont(TextStyle::subheadline), value.color);
+            v->setObjectName(QStringLiteral("value"));
+            l->addWidget(v, 0, Qt::AlignTop);
+        }
+        probeRows_->addWidget(row);
+    }
+}
+
+}  // namespace ui::speedtab

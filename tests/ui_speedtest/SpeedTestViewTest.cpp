@@ -1,0 +1,270 @@
+#include "speedtest/SpeedTestSupport.h"
+
+#include "TestEnvironment.h"
+#include "platform/Settings.h"
+#include "ui/speedtest/BaselineBlock.h"
+#include "ui/speedtest/SpeedTestComponents.h"
+#include "ui/speedtest/SpeedTestHistoryPanel.h"
+#include "ui/speedtest/SpeedTestView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace ui::speedtab;
+using speedtest::NetworkTestRoute;
+using speedtest::SpeedTest;
+
+namespace {
+
+class SpeedTestViewTest : public ::testing::Test {
+protected:
+    SpeedTestViewTest()
+    {
+        env.endpoints = sttest::testEndpoints();
+        env.http = loop.http;
+        env.timing = {0.8, 0.25, 0.05, 60};
+        env.probeTimeout = 1;
+        env.currentNetwork = [] { return QStringLiteral("有线网络"); };
+        env.history = &history;
+        platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("mainland"));
+    }
+    ~SpeedTestViewTest() override { platform::Settings::shared().remove(speedtest::routePreferenceKey); }
+
+    std::unique_ptr<SpeedTestView> makeView(SpeedTest& test, bool expensive = false)
+    {
+        SpeedTestView::Options options;
+        options.endpoints = sttest::testEndpoints();
+        options.history = &history;
+        options.region = [] { return std::optional<QString>(QStringLiteral("US")); };
+        auto view = std::make_unique<SpeedTestView>(test, expensive, options);
+        view->resize(520, 900);
+        view->show();
+        return view;
+    }
+    static QString phaseText(SpeedTestView& view)
+    {
+        // The gauge's third line.
+        const auto labels = view.findChild<SpeedGauge*>()->findChildren<QLabel*>();
+        return labels.size() >= 3 ? labels[2]->text() : QString();
+    }
+    static QPushButton* button(SpeedTestView& view)
+    {
+        return view.findChild<QPushButton*>(QStringLiteral("speedTest.startStop"));
+    }
+    static QString tile(SpeedTestView& view, const char* name)
+    {
+        return view.findChild<ResultTile*>(QString::fromLatin1(name))->valueText();
+    }
+    static QStringList probeValues(SpeedTestView& view)
+    {
+        QStringList out;
+        for (auto* label : view.findChildren<QLabel*>(QStringLiteral("value"))) out << label->text();
+        return out;
+    }
+
+    sttest::Loopback loop;
+    platform::Settings settings{testenv::testPath(QStringLiteral("view-settings.conf"))};
+    speedtest::SpeedTestHistory history{settings};
+    SpeedTest::Environment env;
+};
+
+TEST_F(SpeedTestViewTest, PhaseTextsFollowTheRun)
+{
+    ASSERT_TRUE(sttest::curlReady);
+    SpeedTest test(env);
+    auto view = makeView(test);
+    EXPECT_EQ(phaseText(*view), "点下方按钮开始");
+    EXPECT_EQ(button(*view)->text(), "开始测速");
+    QStringList seen;
+    QObject::connect(&test, &SpeedTest::changed, view.get(), [&] {
+        const QString t = phaseText(*view);
+        if (seen.isEmpty() || seen.back() != t) seen << t;
+    });
+    button(*view)->click();
+    EXPECT_FALSE(view->findChild<QComboBox*>()->isEnabled());
+    EXPECT_EQ(button(*view)->text(), "停止");
+    ASSERT_TRUE(sttest::spinUntil([&] { return !test.phase().isRunning(); }, 20000));
+    if (!seen.isEmpty() && seen.front() == "点下方按钮开始") seen.pop_front();
+    EXPECT_EQ(seen, (QStringList{"正在测延迟…", "正在测下载…", "正在测上传…", "下载速度"}));
+    EXPECT_EQ(button(*view)->text(), "重新测速");
+    EXPECT_TRUE(view->findChild<QComboBox*>()->isEnabled());
+    EXPECT_NE(tile(*view, "speedTest.download"), "--");
+
+    // Another route clears the result; going back does not bring it back.
+    platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("international"));
+    EXPECT_EQ(test.phase().kind, SpeedTest::Phase::idle);
+    EXPECT_EQ(phaseText(*view), "点下方按钮开始");
+    platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("mainland"));
+    EXPECT_EQ(tile(*view, "speedTest.download"), "--");
+}
+
+TEST_F(SpeedTestViewTest, StopDuringDownload)
+{
+    SpeedTest test(env);
+    auto view = makeView(test);
+    button(*view)->click();
+    ASSERT_TRUE(sttest::spinUntil([&] { return test.phase().kind == SpeedTest::Phase::download; }));
+    button(*view)->click();
+    EXPECT_EQ(phaseText(*view), "已停止，可重新开始");
+    EXPECT_EQ(tile(*view, "speedTest.download"), "--");
+    EXPECT_EQ(tile(*view, "speedTest.upload"), "--");
+    const auto values = probeValues(*view);
+    EXPECT_FALSE(values.isEmpty());
+    for (const auto& v : values) EXPECT_EQ(v, "--");
+    EXPECT_EQ(button(*view)->text(), "开始测速");
+
+    // A page built anew starts without the stopped flag; the model lives on.
+    view.reset();
+    auto again = makeView(test);
+    EXPECT_EQ(phaseText(*again), "点下方按钮开始");
+    button(*again)->click();
+    EXPECT_EQ(phaseText(*again), "正在测延迟…");
+    test.reset();
+}
+
+TEST_F(SpeedTestViewTest, MeteredNetworkAsksFirst)
+{
+    SpeedTest test(env);
+    auto view = makeView(test, true);
+    button(*view)->click();
+    ASSERT_TRUE(view->confirmation());
+    EXPECT_EQ(view->confirmation()->text(), "测速会连接 霁岩大陆节点，下载和上传合计最多约 128 MB，另有少量请求开销。");
+    EXPECT_EQ(test.phase().kind, SpeedTest::Phase::idle);
+    for (auto* b : view->confirmation()->buttons())
+        if (view->confirmation()->buttonRole(b) == QMessageBox::RejectRole) b->click();
+    sttest::spinFor(20);
+    EXPECT_EQ(test.phase().kind, SpeedTest::Phase::idle);
+    EXPECT_EQ(test.task(), 0u);
+
+    button(*view)->click();
+    ASSERT_TRUE(view->confirmation());
+    for (auto* b : view->confirmation()->buttons())
+        if (b->text() == "继续测速") b->click();
+    EXPECT_TRUE(test.phase().isRunning());
+    ASSERT_TRUE(sttest::spinUntil([&] { return !test.phase().isRunning(); }, 20000));
+    ASSERT_TRUE(test.finishedRecord());
+    EXPECT_EQ(test.finishedRecord()->metered, true);
+    EXPECT_LE(loop.host("maker.test").requests("/kestrova-speed/v1/down"), 16);
+    EXPECT_LE(loop.host("maker.test").requests("/kestrova-speed/v1/up"), 16);
+}
+
+TEST_F(SpeedTestViewTest, BaselineComparison)
+{
+    SpeedTest test(env);
+    auto view = makeView(test);
+    auto* panel = view->findChild<SpeedTestHistoryPanel*>();
+    EXPECT_FALSE(panel->isVisible());
+    button(*view)->click();
+    ASSERT_TRUE(sttest::spinUntil([&] { return !test.phase().isRunning(); }, 20000));
+    ASSERT_EQ(history.records().size(), 1u);
+    EXPECT_TRUE(panel->isVisible());
+
+    auto baseline = history.records().front();
+    baseline.network = QStringLiteral("Wi\u2011Fi");
+    baseline.metered.reset();
+    view->retest(baseline);
+    auto* block = view->findChild<BaselineBlock*>();
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_EQ(test.phase().kind, SpeedTest::Phase::idle);
+    EXPECT_EQ(button(*view)->text(), "开始对比复测");
+    EXPECT_TRUE(block->isAncestorOf(button(*view)));
+    EXPECT_TRUE(block->findChild<QLabel*>(QStringLiteral("hint")));
+
+    button(*view)->click();
+    ASSERT_TRUE(sttest::spinUntil([&] { return !test.phase().isRunning(); }, 20000));
+    QStringList texts;
+    for (auto* l : block->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains("两次测试识别到的网络不同。"));
+    EXPECT_TRUE(texts.contains("基准记录缺少计费网络设置。"));
+    EXPECT_EQ(block->findChildren<NetworkComparisonRow*>().size(), 4);
+
+    block->findChild<QPushButton*>(QStringLiteral("speedTest.exitComparison"))->click();
+    EXPECT_FALSE(block->isVisible());
+    EXPECT_FALSE(block->isAncestorOf(button(*view)));
+    EXPECT_TRUE(button(*view)->isVisible());
+    EXPECT_EQ(button(*view)->text(), "重新测速");
+
+    // A baseline of the other route goes away with a route switch.
+    view->retest(baseline);
+    platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("international"));
+    EXPECT_FALSE(view->baseline());
+    EXPECT_FALSE(block->isVisible());
+}
+
+TEST_F(SpeedTestViewTest, PartialRetestShowsDashForUpload)
+{
+    SpeedTestRecord base;
+    base.id = QUuid::createUuid();
+    base.download = 1e6;
+    base.upload = 5e5;
+    base.route = NetworkTestRoute::mainland;
+    SpeedTestRecord partial = base;
+    partial.upload.reset();
+    const auto rows = comparisonRows(base, partial);
+    EXPECT_EQ(rows[1].before, "4.0 Mbps");
+    EXPECT_EQ(rows[1].after, std::nullopt);
+    EXPECT_EQ(NetworkComparisonRow::valueOrDash(rows[1].after), "—");
+    EXPECT_EQ(baselineServerLine(SpeedTestRecord{}), "Cloudflare · 每个方向最长 8 秒");
+}
+
+TEST_F(SpeedTestViewTest, HistoryPanelDeletesAndClears)
+{
+    auto make = [](std::optional<NetworkTestRoute> route) {
+        SpeedTestRecord r;
+        r.id = QUuid::createUuid();
+        r.download = 2e6;
+        r.network = QStringLiteral("有线网络");
+        r.route = route;
+        return r;
+    };
+    history.add(make(NetworkTestRoute::mainland));
+    history.add(make(std::nullopt));
+    history.add(make(NetworkTestRoute::international));
+    bool retested = false;
+    SpeedTestHistoryPanel panel(history, NetworkTestRoute::international, [&](const SpeedTestRecord&) { retested = true; });
+    panel.resize(480, 600);
+    panel.show();
+    EXPECT_EQ(panel.findChildren<QWidget*>(QStringLiteral("record")).size(), 2);
+    panel.setCanRetest(false);
+    for (auto* b : panel.findChildren<QPushButton*>(QStringLiteral("retest"))) EXPECT_FALSE(b->isEnabled());
+    panel.setCanRetest(true);
+    panel.findChild<QPushButton*>(QStringLiteral("retest"))->click();
+    EXPECT_TRUE(retested);
+
+    panel.findChild<QPushButton*>(QStringLiteral("clear"))->click();
+    auto* box = panel.findChild<QMessageBox*>(QStringLiteral("speedTest.clearConfirmation"));
+    ASSERT_TRUE(box);
+    for (auto* b : box->buttons())
+        if (b->text() == "清除") b->click();
+    ASSERT_EQ(history.records().size(), 1u);
+    EXPECT_EQ(history.records().front().route, NetworkTestRoute::mainland);
+    EXPECT_FALSE(panel.isVisible());
+
+    panel.setRoute(NetworkTestRoute::mainland);
+    EXPECT_TRUE(panel.isVisible());
+    history.remove(history.records().front().id);
+    EXPECT_FALSE(panel.isVisible());
+}
+
+}  // namespace
+
+TEST(SpeedTestViewBuiltIn, IdleProbeRowsOfTheChosenRoute)
+{
+    platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("automatic"));
+    SpeedTest test;
+    SpeedTestView::Options options;
+    options.region = [] { return std::optional<QString>(QStringLiteral("US")); };
+    SpeedTestView view(test, false, options);
+    view.resize(860, 650);
+    view.show();
+    QApplication::processEvents();
+    const auto rows = view.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^speedTest\\.probe\\.")));
+    ASSERT_FALSE(rows.isEmpty());
+    for (auto* row : rows) EXPECT_GT(row->height(), 0) << qPrintable(row->objectName());
+    platform::Settings::shared().remove(speedtest::routePreferenceKey);
+}
