@@ -1,4 +1,4 @@
-#include "LocaleParam.h"
+#include "batterylog/LocaleParam.h"
 #include "PdfTools.h"
 
 #include "batterylog/BatteryLogPDF.h"
