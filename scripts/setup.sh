@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils
   poppler-utils
   usbmuxd
+  curl python3
 )
 
 missing=()
