@@ -48,13 +48,15 @@ QString rawIniValue(const QString& path, const QString& key)
 
 // The file holds the user's choices only, but it is theirs alone: 0600 from the first write on
 // (QSettings' atomic save keeps the mode of the file it replaces).
-void makePrivate(const QString& path)
+bool makePrivate(const QString& path)
 {
     int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && (st.st_mode & 07777) != 0600) ok = ::fchmod(fd, 0600) == 0;
     ::close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -119,7 +121,7 @@ QString Settings::stringValue(const QString& key) const
 
 void Settings::setValue(const QString& key, const QVariant& value)
 {
-    makePrivate(path_);
+    if (!madePrivate_) madePrivate_ = makePrivate(path_);
     store_->setValue(key, value);
     store_->sync();
     emit changed(key);
@@ -127,7 +129,7 @@ void Settings::setValue(const QString& key, const QVariant& value)
 
 void Settings::remove(const QString& key)
 {
-    makePrivate(path_);
+    if (!madePrivate_) madePrivate_ = makePrivate(path_);
     store_->remove(key);
     store_->sync();
     emit changed(key);

@@ -40,6 +40,7 @@ signals:
 
 private:
     QString path_;
+    bool madePrivate_ = false;  // the file exists with mode 0600; QSettings' saves keep that mode
     std::unique_ptr<QSettings> store_;
     QVariantMap defaults_;
 };

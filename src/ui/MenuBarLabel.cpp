@@ -23,9 +23,13 @@ MenuBarLabel::MenuBarLabel(MacMonitor& monitor, platform::Settings& settings, st
     connect(&settings_, &platform::Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(kMenuBarItemsKey))
             items_ = MenuBarItem::parse(settings_.stringValue(QString::fromLatin1(kMenuBarItemsKey)));
-        if (key == QLatin1String(kMenuBarItemsKey) || key == QLatin1String(kMenuBarShowIconsKey)) rebuild();
+        if (key == QLatin1String(kMenuBarItemsKey) || key == QLatin1String(kMenuBarShowIconsKey)) {
+            guide_ = menuBarLabelGuideRuns(items_, showIcons());
+            rebuild();
+        }
     });
     items_ = MenuBarItem::parse(settings_.stringValue(QString::fromLatin1(kMenuBarItemsKey)));
+    guide_ = menuBarLabelGuideRuns(items_, showIcons());
     rebuild();
 }
 

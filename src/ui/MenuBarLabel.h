@@ -21,7 +21,7 @@ public:
     bool showIcons() const;
     const std::vector<LabelRun>& labelText() const { return runs_; }
     // The line at its widest for the chosen items, for hosts that reserve the label's width.
-    std::vector<LabelRun> labelGuide() const { return menuBarLabelGuideRuns(items_, showIcons()); }
+    const std::vector<LabelRun>& labelGuide() const { return guide_; }
     QString valueText(MenuBarItem item) const;
     MenuBarReadings readings() const;
 
@@ -37,6 +37,7 @@ private:
     std::function<void()> openDashboard_;
     // Parsed once per change of the setting: a hand-edited value can be very long.
     std::vector<MenuBarItem> items_;
+    std::vector<LabelRun> guide_;  // follows the two settings, not the readings
     std::vector<LabelRun> runs_;
     long long lastRequest_ = 0;
 };

@@ -24,26 +24,28 @@ StatusStrip::StatusStrip(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
+    contentSize_ = labelSize(runs_, stripFont());
 }
 
 void StatusStrip::setRuns(const std::vector<LabelRun>& runs, const std::vector<LabelRun>& guide)
 {
     if (runs == runs_ && guide == guide_) return;
-    const QSize before = contentSize();
     runs_ = runs;
-    guide_ = guide;
-    if (contentSize() != before) placeAtTopRight();
+    if (guide != guide_) {
+        guide_ = guide;
+        guideSize_ = labelSize(guide_, stripFont());
+    }
+    const QSize size = labelSize(runs_, stripFont()).expandedTo(guideSize_);
+    if (size != contentSize_) {
+        contentSize_ = size;
+        placeAtTopRight();
+    }
     update();
-}
-
-QSize StatusStrip::contentSize() const
-{
-    return labelSize(runs_, stripFont()).expandedTo(labelSize(guide_, stripFont()));
 }
 
 void StatusStrip::placeAtTopRight()
 {
-    const QSize size = contentSize() + QSize(2 * kPadX, 2 * kPadY);
+    const QSize size = contentSize_ + QSize(2 * kPadX, 2 * kPadY);
     resize(size);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;

@@ -28,10 +28,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QSize contentSize() const;
-
     std::vector<LabelRun> runs_;
     std::vector<LabelRun> guide_;
+    QSize guideSize_;    // measured when the guide changes, not at every new reading
+    QSize contentSize_;  // the wider of the line and the guide
 };
 
 }  // namespace ui
