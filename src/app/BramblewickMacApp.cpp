@@ -25,7 +25,7 @@ BramblewickMacApp::BramblewickMacApp(std::function<MonitorEnvironment()> makeEnv
     : QObject(parent), makeEnvironment_(std::move(makeEnvironment)), settings_(settings)
 {
     label_ = new MenuBarLabel(monitor(), settings_, [this] { openWindow(QStringLiteral("dashboard")); }, this);
-    host_ = new ui::MenuBarHost(QDBusConnection::sessionBus(), [this](QPoint at) { openPanel(at); }, this);
+    host_ = new ui::MenuBarHost(QDBusConnection::sessionBus(), [this](QRect at) { openPanel(at); }, this);
     host_->setLabel(label_->labelText(), label_->labelGuide());
     connect(label_, &MenuBarLabel::labelChanged, this,
             [this] { host_->setLabel(label_->labelText(), label_->labelGuide()); });
@@ -90,11 +90,16 @@ void BramblewickMacApp::openWindow(const QString& id)
     qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
-void BramblewickMacApp::openPanel(QPoint anchor)
+void BramblewickMacApp::openAlertSettings()
 {
-    if (!panel_) {
-        panel_ = new ui::MenuBarPanel({[this] { openWindow(QStringLiteral("dashboard")); }, [this] { quit(); }});
-    }
+    openWindow(QStringLiteral("settings"));
+    if (settingsWindow_) settingsWindow_->showAlertSettings();
+}
+
+void BramblewickMacApp::openPanel(QRect anchor)
+{
+    // Made anew for each showing; it deletes itself when it closes.
+    if (!panel_) panel_ = new ui::MenuBarPanel(monitor(), *this);
     panel_->popupAt(anchor);
 }
 

@@ -23,7 +23,7 @@ class MenuBarHost;
 }  // namespace ui
 
 // The application: the one monitor, the tray label with its panel, and the dashboard window.
-class BramblewickMacApp : public QObject {
+class BramblewickMacApp : public QObject, public ui::PanelNavigator {
     Q_OBJECT
 public:
     BramblewickMacApp(std::function<MonitorEnvironment()> makeEnvironment, platform::Settings& settings,
@@ -34,9 +34,12 @@ public:
     MacMonitor& monitor();
 
     // Opens a window by its identifier ("dashboard", "settings").
-    void openWindow(const QString& id);
-    void openPanel(QPoint anchor);
-    void quit();
+    void openWindow(const QString& id) override;
+    // Opens the settings window scrolled to its alerts.
+    void openAlertSettings() override;
+    // Shows the panel next to `anchor`: the strip's rectangle, or a point as an empty rectangle.
+    void openPanel(QRect anchor);
+    void quit() override;
     void checkForUpdates();
 
     ui::MacDashboardView* dashboard() const { return dashboard_; }

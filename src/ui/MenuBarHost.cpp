@@ -6,13 +6,17 @@
 
 namespace ui {
 
-MenuBarHost::MenuBarHost(QDBusConnection bus, std::function<void(QPoint)> openPanel, QObject* parent)
+MenuBarHost::MenuBarHost(QDBusConnection bus, std::function<void(QRect)> openPanel, QObject* parent)
     : QObject(parent), openPanel_(std::move(openPanel))
 {
     strip_ = new StatusStrip();
-    strip_->onClick = openPanel_;
+    strip_->onClick = [this](QPoint) {
+        if (strip_ && openPanel_) openPanel_(QRect(strip_->mapToGlobal(QPoint(0, 0)), strip_->size()));
+    };
     item_ = new StatusNotifierItem(bus, this);
-    item_->onActivate = openPanel_;
+    item_->onActivate = [this](QPoint at) {
+        if (openPanel_) openPanel_(QRect(at, QSize(0, 0)));
+    };
     item_->setIcon(symbolPixmap(QStringLiteral("cpu"), 22, Qt::white).toImage());
     connect(item_, &StatusNotifierItem::hostedChanged, this, &MenuBarHost::placeStrip);
     connect(item_, &StatusNotifierItem::hostDrawsLabelChanged, this, &MenuBarHost::placeStrip);

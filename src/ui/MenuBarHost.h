@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <functional>
 
 namespace ui {
@@ -17,7 +18,9 @@ class StatusNotifierItem;
 class MenuBarHost : public QObject {
     Q_OBJECT
 public:
-    MenuBarHost(QDBusConnection bus, std::function<void(QPoint)> openPanel, QObject* parent = nullptr);
+    // `openPanel` gets what the panel drops from: the strip's rectangle, or the point the tray host
+    // names as an empty rectangle.
+    MenuBarHost(QDBusConnection bus, std::function<void(QRect)> openPanel, QObject* parent = nullptr);
     ~MenuBarHost() override;
 
     // The label line and the same line at its widest (see menuBarLabelGuideRuns).
@@ -29,7 +32,7 @@ public:
 private:
     void placeStrip();
 
-    std::function<void(QPoint)> openPanel_;
+    std::function<void(QRect)> openPanel_;
     StatusNotifierItem* item_ = nullptr;
     QPointer<StatusStrip> strip_;
 };

@@ -58,8 +58,8 @@ TEST(StatusNotifierItem, RegistersShowsItsLabelAndOpensThePanel)
     ASSERT_TRUE(hostBus.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(hostBus.registerService("org.kde.StatusNotifierWatcher"));
 
-    QPoint opened(-1, -1);
-    ui::MenuBarHost host(QDBusConnection::sessionBus(), [&](QPoint at) { opened = at; });
+    QRect opened(-1, -1, 1, 1);
+    ui::MenuBarHost host(QDBusConnection::sessionBus(), [&](QRect at) { opened = at; });
     QStringList asked;
     // The fake host lives in this test process: pretend it is one that draws labels.
     host.item()->drawsLabels = [&](const QString& name) {
@@ -85,7 +85,7 @@ TEST(StatusNotifierItem, RegistersShowsItsLabelAndOpensThePanel)
                                                            "org.kde.StatusNotifierItem", "Activate");
     activate << 120 << 5;
     QDBusPendingCall pending = hostBus.asyncCall(activate, 5000);
-    QTRY_COMPARE(opened, QPoint(120, 5));
+    QTRY_COMPARE(opened, QRect(120, 5, 0, 0));
 
     // The host goes away: the strip takes over.
     hostBus.unregisterService("org.kde.StatusNotifierWatcher");
@@ -99,7 +99,7 @@ TEST(StatusNotifierItem, AHostThatDrawsNoLabelKeepsTheStripBesideTheItem)
     FakeWatcher watcher;
     ASSERT_TRUE(hostBus.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(hostBus.registerService("org.kde.StatusNotifierWatcher"));
-    ui::MenuBarHost host(QDBusConnection::sessionBus(), [](QPoint) {});
+    ui::MenuBarHost host(QDBusConnection::sessionBus(), [](QRect) {});
     bool drawing = false;
     host.item()->drawsLabels = [&](const QString&) { return drawing; };
     QTRY_VERIFY(host.item()->isHosted());
@@ -130,7 +130,7 @@ TEST(StatusNotifierItem, LabelDrawingHostsByProcessName)
 
 TEST(StatusNotifierItem, WithoutAHostTheStripShowsTheLabel)
 {
-    ui::MenuBarHost host(QDBusConnection::sessionBus(), [](QPoint) {});
+    ui::MenuBarHost host(QDBusConnection::sessionBus(), [](QRect) {});
     QTest::qWait(200);
     EXPECT_FALSE(host.item()->isHosted());
     EXPECT_TRUE(host.strip()->isVisible());

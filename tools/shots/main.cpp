@@ -7,6 +7,7 @@
 #include "HealthShots.h"
 #include "CardShots.h"
 #include "LiveShots.h"
+#include "PanelShots.h"
 #include "UpdateShots.h"
 #include "SpeedTestShots.h"
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
 
     bool ok = true;
     ok &= save(kestrova.host()->strip(), out + QStringLiteral("/strip.png"));
-    kestrova.openPanel(QPoint(400, 30));
+    kestrova.openPanel(QRect(400, 30, 0, 0));
     ok &= save(kestrova.panel(), out + QStringLiteral("/panel.png"));
     kestrova.openWindow(QStringLiteral("dashboard"));
     for (const auto& item : dashboard::commandItems) {
@@ -93,5 +94,6 @@ int main(int argc, char** argv)
     ok &= saveHistoryShots(out);
     ok &= saveUpdateShots(out);
     ok &= saveSpeedTestShots(out);
+    ok &= savePanelShots(out);
     return ok ? 0 : 1;
 }

@@ -5,17 +5,26 @@
 #include "ui/kit/TextLabel.h"
 
 #include <QHBoxLayout>
+#include <cmath>
 
 namespace ui {
 
-SpeedValue::SpeedValue(const QString& symbol, const QColor& tint, double value, QWidget* parent) : QWidget(parent)
+SpeedValue::SpeedValue(const QString& symbol, const QColor& tint, double value, QWidget* parent)
+    : SpeedValue(symbol, tint, value, 1.0, parent)
+{
+}
+
+SpeedValue::SpeedValue(const QString& symbol, const QColor& tint, double value, double scale, QWidget* parent)
+    : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    image_ = new SymbolImage(symbol, textPixelSize(TextStyle::headline), tint, this);
-    value_ = new TextLabel(rateText(value), textFont(TextStyle::title2, QFont::Bold), QColor(), this);
+    row->setSpacing(int(std::lround(6 * scale)));
+    image_ = new SymbolImage(symbol, int(std::lround(textPixelSize(TextStyle::headline) * scale)), tint, this);
+    QFont font = textFont(TextStyle::title2, QFont::Bold);
+    font.setPixelSize(int(std::lround(font.pixelSize() * scale)));
+    value_ = new TextLabel(rateText(value), font, QColor(), this);
     row->addWidget(image_, 0, Qt::AlignVCenter);
     row->addWidget(value_, 0, Qt::AlignVCenter);
     row->addStretch(1);

@@ -13,6 +13,8 @@ class SpeedValue : public QWidget {
     Q_OBJECT
 public:
     SpeedValue(const QString& symbol, const QColor& tint, double value, QWidget* parent = nullptr);
+    // Drawn at `scale` times its usual size (symbol, text and the gap between them).
+    SpeedValue(const QString& symbol, const QColor& tint, double value, double scale, QWidget* parent = nullptr);
     void setValue(double bytesPerSecond);
     QString text() const;
 

@@ -18,6 +18,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -81,6 +83,7 @@ MacSettingsView::MacSettingsView(platform::Settings& settings, SettingsServices 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -165,6 +168,7 @@ MacSettingsView::MacSettingsView(platform::Settings& settings, SettingsServices 
     // 开启提醒
     QVBoxLayout* alerts =
         addSection(page, QString(), L("条件持续一段时间才提醒，同一类提醒 30 分钟内只发一次（存储不足一天一次），不会刷屏。"));
+    alertsSection_ = alerts->parentWidget()->parentWidget();
     addSwitch(alerts, L("开启提醒"), alertsEnabled);
     notificationWarning_ = new QWidget;
     notificationWarning_->setObjectName(QStringLiteral("notificationWarning"));
@@ -315,6 +319,17 @@ void MacSettingsView::showLoginItem()
     approvalRow_->setVisible(login_.needsApproval);
     errorLabel_->setText(loginItemError_.value_or(QString()));
     errorLabel_->setVisible(loginItemError_.has_value());
+}
+
+void MacSettingsView::showAlertSettings()
+{
+    const auto scroll = [this] {
+        if (QLayout* page = scroll_->widget()->layout()) page->activate();
+        scroll_->verticalScrollBar()->setValue(alertsSection_->y() - 16);
+    };
+    scroll();
+    // A window shown just now gets its final height from the window system a moment later.
+    QTimer::singleShot(0, this, scroll);
 }
 
 void MacSettingsView::refreshNotificationStatus()

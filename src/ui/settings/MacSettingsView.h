@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace platform {
@@ -43,6 +44,8 @@ public:
     bool isShown(MenuBarItem item) const;
     void setShown(MenuBarItem item, bool on);
     void refreshNotificationStatus();
+    // Scrolls the page so that the alert switches stand at its top.
+    void showAlertSettings();
 
     bool launchAtLogin() const { return login_.launchAtLogin; }
     bool loginItemNeedsApproval() const { return login_.needsApproval; }
@@ -71,6 +74,8 @@ private:
     TextLabel* errorLabel_ = nullptr;
     QWidget* notificationWarning_ = nullptr;
     QWidget* alertKinds_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* alertsSection_ = nullptr;
     std::map<QString, QCheckBox*> switches_;
     std::map<MenuBarItem::Case, QCheckBox*> itemSwitches_;
     struct Picker {
