@@ -16,6 +16,7 @@ packages=(
   poppler-utils
   usbmuxd
   curl python3
+  libicu-dev
 )
 
 missing=()

@@ -2,9 +2,11 @@
 
 #include "iphone/link/IPhoneReport.h"
 #include "iphone/link/USBMux.h"
+#include "platform/Clock.h"
 #include "platform/plist/PlistValue.h"
 
 #include <QHash>
+#include <QLocale>
 #include <memory>
 
 // What every step of a device read shares: the framing of lockdown and the device services, the
@@ -59,5 +61,24 @@ DeviceResult<CrashLogSummary> readCrashLogs(ByteStream& lockdown, const USBMux::
                                             const USBMux::PairRecord& record, Date now,
                                             const USBMux::Endpoint& endpoint = USBMux::Endpoint::system());
 CrashLogSummary summarizeCrashLogs(const QStringList& names, Date now);
+
+}  // namespace iphone::IPhoneReader
+
+// One whole read of an attached device: pairing record, lockdown session under TLS, device values,
+// language, diagnostics relay, configuration service, crash-report names. It blocks for the whole read
+// and belongs on a background thread; every stream it opens is closed by the time it returns.
+namespace iphone::IPhoneReader {
+
+struct ReadOptions {
+    USBMux::Endpoint endpoint = USBMux::Endpoint::system();
+    const platform::Clock* clock = nullptr;  // the system clock when none
+    QString displayLocale = QLocale::system().name();  // the language name is written in this locale
+};
+
+DeviceResult<IPhoneReport> read(const USBMux::Device& device, const ReadOptions& options = {});
+
+// The name of a language or locale identifier ("zh-Hans", "en_GB") in the display locale; empty when
+// the display locale has no name for it.
+QString languageName(const QString& identifier, const QString& displayLocale);
 
 }  // namespace iphone::IPhoneReader

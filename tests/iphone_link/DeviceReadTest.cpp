@@ -1,0 +1,303 @@
+#include "FakeIPhone.h"
+#include "TestEnvironment.h"
+#include "iphone/link/IPhoneInspector.h"
+#include "iphone/link/IPhoneReader.h"
+#include "iphone/link/SocketStream.h"
+#include "readings/ModelTables.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using fakeiphone::FakeIPhone;
+using platform::PlistDict;
+
+namespace iphone {
+namespace {
+
+using Scenario = FakeIPhone::Scenario;
+using Start = FakeIPhone::Service::Start;
+
+const QString relay = QStringLiteral("com.apple.mobile.diagnostics_relay");
+const QString configuration = QStringLiteral("com.apple.mobile.MCInstall");
+const QString copy = QStringLiteral("com.apple.crashreportcopymobile");
+
+// Socket paths stay short: the test's own folder name could push them past what a socket address holds.
+QString freshFolder()
+{
+    static int n = 0;
+    const QString folder = testenv::scratchDir() + QStringLiteral("/r%1").arg(++n);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+Date may10() { return Date::fromDateTime(QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC)); }
+
+struct Read {
+    std::unique_ptr<FakeIPhone> device;
+    platform::FakeClock clock{may10()};
+    DeviceResult<IPhoneReport> outcome = DeviceError(USBMuxFailure{});
+
+    explicit Read(Scenario scenario, const std::function<void(FakeIPhone&)>& prepare = {})
+    {
+        device = std::make_unique<FakeIPhone>(freshFolder(), std::move(scenario));
+        if (prepare) prepare(*device);
+        IPhoneReader::ReadOptions options;
+        options.endpoint.path = device->socketPath();
+        options.endpoint.timeout = 1000ms;
+        options.clock = &clock;
+        options.displayLocale = QStringLiteral("zh_CN");
+        outcome = IPhoneReader::read({device->scenario().deviceId, device->scenario().udid}, options);
+    }
+
+    int daemonConnects() const
+    {
+        int n = 0;
+        for (const PlistDict& r : device->daemon().requests())
+            if (r.string("MessageType") && *r.string("MessageType") == QLatin1String("Connect")) ++n;
+        return n;
+    }
+};
+
+TEST(DeviceRead, ReadsEveryPartOfAHealthyDeviceAndClosesEveryConnection)
+{
+    Read read(FakeIPhone::typical());
+    ASSERT_TRUE(read.outcome.ok()) << sentence(read.outcome.error()).toStdString();
+
+    IPhoneReport expected;
+    expected.productType = QStringLiteral("iPhone13,2");
+    expected.productName = QStringLiteral("iPhone 12");
+    expected.iosVersion = QStringLiteral("17.5.1");
+    expected.partNumber = QStringLiteral("MGJ83CH/A");
+    expected.isActivated = true;
+    expected.chipName = QStringLiteral("A14 Bionic（T8101）");
+    expected.boardModel = QStringLiteral("D53gAP");
+    expected.isProductionChip = true;
+    expected.basebandVersion = QStringLiteral("5.00.00");
+    expected.simStatus = QStringLiteral("已插入 SIM 卡");
+    expected.language = QStringLiteral("中文（简体）");
+    expected.isSupervised = true;
+    expected.managingOrganization = QStringLiteral("示例公司");
+    expected.profileCount = 2;
+    expected.cameras = {{QStringLiteral("后置主摄"), true}, {QStringLiteral("超广角"), true},
+                        {QStringLiteral("前置摄像头"), false}};
+    expected.cycleCount = 321;
+    expected.designCapacity = 2815;
+    expected.fullChargeCapacity = 2500;
+    expected.batteryLevel = 87;
+    expected.isCharging = true;
+    expected.chargerWatts = 20;
+    expected.chargerName = QStringLiteral("20W USB-C");
+    expected.voltage = 4.2;
+    expected.batteryPower = 4200.0 * -500.0 / 1'000'000.0;
+    expected.flashVendor = flashVendorName(QStringLiteral("Toshiba"));
+    expected.flashCellType = cellTypeName(3);
+    expected.flashCapacity = 128000000000LL;
+    CrashLogSummary crashes;
+    crashes.kernelPanics = 1;
+    crashes.recentKernelPanics = 1;
+    crashes.systemResets = 1;
+    crashes.appCrashes = 2;  // one in the folder, one retired
+    crashes.oldest = Date::fromDateTime(QDateTime(QDate(2023, 12, 24), QTime(0, 0), Qt::UTC));
+    expected.crashLogs = crashes;
+    expected.readAt = may10();
+    EXPECT_EQ(read.outcome.value(), expected);
+
+    // The camera entry of this device answers after eight empty queries.
+    EXPECT_EQ(read.device->relayClasses(),
+              QStringList({"AppleSmartBattery", "IONVMeController", "AppleH20CamIn", "AppleH19CamIn", "AppleH18CamIn",
+                           "AppleH17CamIn", "AppleH16CamIn", "AppleH15CamIn", "AppleH14CamIn", "AppleH13CamIn"}));
+    // Lockdown, relay, configuration, mover and copy: one tunnel each.
+    EXPECT_EQ(read.daemonConnects(), 5);
+    QTRY_COMPARE(read.device->openConnections(), 0);
+}
+
+struct Failing {
+    const char* name;
+    std::function<void(Scenario&)> change;
+    const char* sentence;
+    int connects;  // tunnels asked of the daemon before the read gave up
+};
+
+void PrintTo(const Failing& f, std::ostream* os) { *os << f.name; }
+
+class DeviceReadFailure : public ::testing::TestWithParam<Failing> {};
+
+TEST_P(DeviceReadFailure, EndsWithTheSentenceAndLeavesNothingOpen)
+{
+    Scenario scenario = FakeIPhone::typical();
+    GetParam().change(scenario);
+    Read read(scenario);
+    ASSERT_FALSE(read.outcome.ok());
+    EXPECT_EQ(sentence(read.outcome.error()).toStdString(), GetParam().sentence);
+    EXPECT_EQ(read.daemonConnects(), GetParam().connects);
+    QTRY_COMPARE(read.device->openConnections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DeviceReadFailure,
+    ::testing::Values(
+        Failing{"NeverTrustedFailsBeforeAnyConnect", [](Scenario& s) { s.paired = false; },
+                "这台 iPhone 还没有信任这台 Mac", 0},
+        Failing{"AnotherHostsRecord", [](Scenario& s) { s.wrongHostID = true; }, "这台 iPhone 还没有信任这台 Mac", 1},
+        Failing{"Locked", [](Scenario& s) { s.locked = true; }, "iPhone 锁着屏，请解锁后再试", 1},
+        Failing{"OtherSessionError", [](Scenario& s) { s.sessionError = QStringLiteral("SessionInactive"); },
+                "SessionInactive", 1},
+        Failing{"SessionWithoutTls", [](Scenario& s) { s.sessionTls = false; }, "iPhone 的证书与配对记录不匹配", 1},
+        Failing{"WrongCertificate", [](Scenario& s) { s.wrongCertificate = true; }, "iPhone 的证书与配对记录不匹配", 1},
+        Failing{"RelayWithoutPort", [](Scenario& s) { s.services[relay].start = Start::noPort; }, "诊断服务没有响应", 1},
+        Failing{"RelayRefused", [](Scenario& s) { s.services[relay].start = Start::refused; }, "InvalidService", 1},
+        Failing{"SilentDevice", [](Scenario& s) { s.stallValues = true; }, "加密连接中断（-9803）", 1}),
+    [](const ::testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
+
+TEST(DeviceRead, RefusedTunnelCarriesTheDaemonsNumber)
+{
+    Read read(FakeIPhone::typical(), [](FakeIPhone& d) { d.daemon().setConnectNumber(3); });
+    ASSERT_FALSE(read.outcome.ok());
+    EXPECT_EQ(sentence(read.outcome.error()), QStringLiteral("iPhone 拒绝了连接（3）"));
+}
+
+struct Degraded {
+    const char* name;
+    std::function<void(Scenario&)> change;
+    std::function<void(IPhoneReport&)> expect;  // what the read of a healthy device loses
+};
+
+void PrintTo(const Degraded& d, std::ostream* os) { *os << d.name; }
+
+class DeviceReadDegraded : public ::testing::TestWithParam<Degraded> {};
+
+TEST_P(DeviceReadDegraded, StillGivesAReport)
+{
+    const IPhoneReport healthy = Read(FakeIPhone::typical()).outcome.value();
+    Scenario scenario = FakeIPhone::typical();
+    GetParam().change(scenario);
+    Read read(scenario);
+    ASSERT_TRUE(read.outcome.ok()) << sentence(read.outcome.error()).toStdString();
+    IPhoneReport expected = healthy;
+    GetParam().expect(expected);
+    EXPECT_EQ(read.outcome.value(), expected);
+    QTRY_COMPARE(read.device->openConnections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DeviceReadDegraded,
+    ::testing::Values(
+        Degraded{"ConfigurationRefused", [](Scenario& s) { s.services[configuration].start = Start::refused; },
+                 [](IPhoneReport& r) {
+                     r.isSupervised.reset();
+                     r.managingOrganization.reset();
+                     r.profileCount.reset();
+                 }},
+        Degraded{"ConfigurationAnswersNeither",
+                 [](Scenario& s) {
+                     s.cloudConfiguration.reset();
+                     s.profiles.reset();
+                 },
+                 [](IPhoneReport& r) {
+                     r.isSupervised.reset();
+                     r.managingOrganization.reset();
+                     r.profileCount.reset();
+                 }},
+        Degraded{"CopyServiceMissing", [](Scenario& s) { s.services[copy].start = Start::refused; },
+                 [](IPhoneReport& r) { r.crashLogs.reset(); }},
+        Degraded{"MoverSilentAndRetiredUnreadable",
+                 [](Scenario& s) {
+                     s.moverPings = false;
+                     s.retiredFails = true;
+                 },
+                 [](IPhoneReport& r) {
+                     r.crashLogs->appCrashes = 1;
+                     r.crashLogs->oldest = Date::fromDateTime(QDateTime(QDate(2024, 4, 1), QTime(0, 0), Qt::UTC));
+                 }},
+        Degraded{"LanguageTheLocaleCannotName", [](Scenario& s) { s.language = QStringLiteral("qqq"); },
+                 [](IPhoneReport& r) { r.language.reset(); }},
+        Degraded{"NoLanguage", [](Scenario& s) { s.language.reset(); }, [](IPhoneReport& r) { r.language.reset(); }},
+        Degraded{"NoCameraEntry", [](Scenario& s) { s.registry.erase(QStringLiteral("AppleH13CamIn")); },
+                 [](IPhoneReport& r) { r.cameras.clear(); }},
+        Degraded{"ServicesUnderTlsAndBinaryReplies",
+                 [](Scenario& s) {
+                     s.binaryReplies = true;
+                     s.services[relay].tls = true;
+                     s.services[configuration].tls = true;
+                     s.services[copy].tls = true;
+                 },
+                 [](IPhoneReport&) {}}),
+    [](const ::testing::TestParamInfo<Degraded>& info) { return std::string(info.param.name); });
+
+TEST(DeviceRead, LanguageNamesFollowTheDisplayLocale)
+{
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("zh-Hans"), QStringLiteral("zh_CN")), QStringLiteral("中文（简体）"));
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("en"), QStringLiteral("zh_CN")), QStringLiteral("英语"));
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("en-GB"), QStringLiteral("en_US")),
+              QStringLiteral("English (United Kingdom)"));
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("en"), QStringLiteral("C")), QStringLiteral("English"));
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("qqq"), QStringLiteral("zh_CN")), QString());
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("zz-Latn"), QStringLiteral("zh_CN")), QString());
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("not a locale!"), QStringLiteral("zh_CN")), QString());
+    EXPECT_EQ(IPhoneReader::languageName(QString(), QStringLiteral("zh_CN")), QString());
+}
+
+TEST(DeviceRead, AnOverlongSocketPathFindsNoDaemon)
+{
+    USBMux::Endpoint endpoint;
+    endpoint.path = freshFolder() + QLatin1Char('/');
+    endpoint.path += QString(110 - endpoint.path.size(), QLatin1Char('u'));
+    ASSERT_EQ(endpoint.path.toUtf8().size(), 110);
+    auto devices = USBMux::listDevices(endpoint);
+    ASSERT_FALSE(devices.ok());
+    EXPECT_EQ(devices.error(), DeviceError(USBMuxFailure{USBMuxFailure::Kind::unavailable}));
+
+    // The inspector shows that as no device, the reader as a device that does not trust us.
+    IPhoneReader::ReadOptions options;
+    options.endpoint = endpoint;
+    auto read = IPhoneReader::read({1, QStringLiteral("X")}, options);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), DeviceError(ReaderFailure{ReaderFailure::Kind::notTrusted, {}}));
+}
+
+// The program's own wiring: the daemon named by the environment, the read on the inspector's pool.
+TEST(DeviceRead, InspectorReadsTheFakeDeviceThroughTheSocketOverride)
+{
+    FakeIPhone device(freshFolder());
+    qputenv("KESTROVA_USBMUXD_SOCKET", device.socketPath().toUtf8());
+    IPhoneInspector inspector;
+    inspector.start();
+    QTRY_VERIFY_WITH_TIMEOUT(inspector.state().kind == IPhoneInspector::State::Kind::ready, 10000);
+    EXPECT_EQ(inspector.state().report.productName, QStringLiteral("iPhone 12"));
+    EXPECT_EQ(inspector.currentUDID(), device.scenario().udid);
+    inspector.stop();
+    qunsetenv("KESTROVA_USBMUXD_SOCKET");
+}
+
+// Quitting shuts every device socket, so a read stalled on a silent device lets the program go at
+// once. Runs in a child process: after the shutdown no socket of this process connects again.
+TEST(DeviceReadDeathTest, QuittingDuringAStalledReadReturnsWithinASecond)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Scenario scenario = FakeIPhone::typical();
+            scenario.stallValues = true;
+            FakeIPhone device(freshFolder(), scenario);
+            qputenv("KESTROVA_USBMUXD_SOCKET", device.socketPath().toUtf8());
+            auto inspector = std::make_unique<IPhoneInspector>();
+            inspector->start();
+            QTRY_VERIFY(device.lockdownRequests().size() >= 2);  // StartSession, then the unanswered GetValue
+            QTest::qWait(100);
+            QElapsedTimer quitting;
+            quitting.start();
+            SocketStream::shutdownAll();
+            inspector.reset();
+            if (quitting.elapsed() >= 1000) std::exit(1);
+            QDeadlineTimer settled(1000);
+            while (device.openConnections() > 0 && !settled.hasExpired()) QThread::msleep(10);
+            std::exit(device.openConnections() == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace iphone
