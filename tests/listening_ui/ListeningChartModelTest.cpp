@@ -71,6 +71,8 @@ TEST(ListeningChart, TheAxisSwitchesToHoursAtAnHour)
         {3600, 3600, "小时", 1, {0, 0.5, 1}},
         {9000, 3600, "小时", 2.5, {0, 1, 2}},
         {45, 60, "分钟", 1, {0, 0.5, 1}},  // under a minute the axis still runs to 1
+        {6120, 3600, "小时", 1.7, {0, 0.5, 1, 1.5}},
+        {11880, 3600, "小时", 3.3, {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         const ListeningChartView v = listeningChartView(summary({{d.addDays(-3), 30}, {d, c.largest}}), utc, std::nullopt, zh);

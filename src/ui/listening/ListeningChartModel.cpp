@@ -64,7 +64,10 @@ ListeningChartView listeningChartView(const ::listening::ListeningSummary& summa
     v.divisor = hours ? 3600 : 60;
     v.unitText = hours ? L("小时") : L("分钟");
     v.yTop = std::max(1.0, largest / v.divisor);
-    for (double t : chart::niceTicks(0, v.yTop, 3)) v.ticks.push_back({t, shortNumberText(t, locale)});
+    // About three marks; a range that rounds to only two gets the next finer round step.
+    std::vector<double> ticks = chart::niceTicks(0, v.yTop, 3);
+    for (int count = 4; ticks.size() < 3 && count <= 6; ++count) ticks = chart::niceTicks(0, v.yTop, count);
+    for (double t : ticks) v.ticks.push_back({t, shortNumberText(t, locale)});
 
     const QColor green = color(Palette::green), blue = color(Palette::blue);
     for (const ChartDay& d : v.days) {
