@@ -228,13 +228,13 @@ TEST_F(ListeningTab, TheFilterReturnsToAllHeadphonesWhenTheReportChanges)
     // Choosing a row shows that headphone; the chart starts again without a chosen day.
     view->chart()->setSelection(29);
     view->findChild<QAbstractButton*>(QStringLiteral("listening.headphones.1"))->click();
-    EXPECT_EQ(view->selectedDevice(), 1);
+    QTRY_COMPARE(view->selectedDevice(), std::optional<int>(1));
     EXPECT_FALSE(view->chart()->selection());
     EXPECT_EQ(view->chart()->view().readoutValue, u("40分钟"));
     EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("listening.headphones.1"))->isChecked());
     // The same row again: all headphones.
     view->findChild<QAbstractButton*>(QStringLiteral("listening.headphones.1"))->click();
-    EXPECT_EQ(view->selectedDevice(), std::nullopt);
+    QTRY_COMPARE(view->selectedDevice(), std::optional<int>());
 
     // A new import while a headphone is shown.
     view->toggleDevice(0);

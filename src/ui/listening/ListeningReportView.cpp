@@ -471,7 +471,8 @@ void ListeningReportView::showReport()
         a->setCheckable(true);
         a->setChecked(value ? shown && *shown == size_t(*value) : !shown);
         group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, value] { setSelectedDevice(value); });
+        // Queued: the menu and its actions are rebuilt by the change, never while one of them reports.
+        connect(a, &QAction::triggered, this, [this, value] { setSelectedDevice(value); }, Qt::QueuedConnection);
     };
     addChoice(L("全部耳机"), std::nullopt);
     for (size_t i = 0; i < report->devices.size(); ++i) addChoice(deviceName(report->devices[i]), int(i));
@@ -498,7 +499,7 @@ void ListeningReportView::showReport()
         auto* row = headphoneRow(rows[i], nullptr);
         row->setObjectName(QStringLiteral("listening.headphones.%1").arg(i));
         const int index = int(i);
-        connect(row, &QAbstractButton::clicked, this, [this, index] { toggleDevice(index); });
+        connect(row, &QAbstractButton::clicked, this, [this, index] { toggleDevice(index); }, Qt::QueuedConnection);
         rows_->addWidget(row);
     }
     arrange();
