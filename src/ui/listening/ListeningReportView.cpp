@@ -5,12 +5,12 @@
 #include "ui/Theme.h"
 #include "ui/kit/MetricCard.h"
 #include "ui/kit/PanelCard.h"
-#include "ui/kit/SegmentedBar.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/listening/ListeningChart.h"
 #include "ui/listening/ListeningEmblem.h"
 #include "ui/listening/ListeningGuideSteps.h"
+#include "ui/listening/ListeningReportParts.h"
 #include "ui/listening/ListeningTexts.h"
 
 #include <QAbstractButton>
@@ -59,109 +59,6 @@ QPushButton* tintedButton(const QString& text, const QString& symbol, TextStyle 
                          .arg(color(Palette::green).name()));
     b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return b;
-}
-
-// A button whose face is a layout of labels and symbols; the whole rectangle takes the click.
-class ContentButton : public QAbstractButton {
-public:
-    explicit ContentButton(QWidget* parent = nullptr) : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(44);
-    }
-    // Children never take the pointer from the button; call once the face is built.
-    void sealFace()
-    {
-        for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!underMouse() && !hasFocus()) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(white(0.04));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
-};
-
-// One headphone group: name, listening time, its share as a bar, and a mark when it is the one shown.
-ContentButton* headphoneRow(const HeadphoneRowModel& model, QWidget* parent)
-{
-    auto* button = new ContentButton(parent);
-    button->setCheckable(true);
-    button->setChecked(model.selected);
-    button->setAccessibleName(model.name);
-    button->setAccessibleDescription(model.duration);
-    auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
-    auto* name = new TextLabel(model.name, textFont(TextStyle::headline), primaryText, button);
-    name->setObjectName(QStringLiteral("name"));
-    auto* duration = new TextLabel(model.duration, textFont(TextStyle::subheadline), secondaryText, button);
-    duration->setObjectName(QStringLiteral("duration"));
-    auto* share = new SegmentedBar({{model.share, color(Palette::purple)}}, button, 6);
-    share->setObjectName(QStringLiteral("share"));
-    texts->addWidget(name);
-    texts->addWidget(duration);
-    texts->addWidget(share);
-    row->addLayout(texts, 1);
-    const int size = textPixelSize(TextStyle::caption);
-    row->addWidget(model.selected ? new SymbolImage(QStringLiteral("checkmark.circle.fill"), size, color(Palette::green), button)
-                                  : new SymbolImage(QStringLiteral("chevron.right"), size, secondaryText, button),
-                   0, Qt::AlignVCenter);
-    button->sealFace();
-    return button;
-}
-
-// Two stats side by side while they fit, one above the other when they don't.
-class StatPair : public QWidget {
-public:
-    explicit StatPair(QWidget* parent) : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this))
-    {
-        layout_->setContentsMargins(0, 0, 0, 0);
-    }
-    QBoxLayout* box() const { return layout_; }
-    void fit(int width)
-    {
-        int wanted = 0;
-        for (int i = 0; i < layout_->count(); ++i)
-            if (QWidget* w = layout_->itemAt(i)->widget()) wanted += w->sizeHint().width();
-        wanted += 24;
-        const bool row = wanted <= width;
-        layout_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        layout_->setSpacing(row ? 24 : 12);
-        if (layout_->count() > 0 && layout_->itemAt(layout_->count() - 1)->spacerItem() == nullptr) layout_->addStretch();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        fit(event->size().width());
-    }
-
-private:
-    QBoxLayout* layout_;
-};
-
-QWidget* stat(const QString& label, TextLabel** value, const QString& name, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(3);
-    l->addWidget(new TextLabel(label, textFont(TextStyle::caption), secondaryText, w));
-    *value = new TextLabel(QString(), textFont(TextStyle::subheadline, QFont::DemiBold), primaryText, w);
-    l->addWidget(*value);
-    return w;
 }
 
 }  // namespace
