@@ -7,6 +7,7 @@
 #include "ui/batterylog/MacBatteryImportView.h"
 #include "ui/health/HealthCheckSheet.h"
 #include "ui/history/HistoryTab.h"
+#include "ui/listening/ListeningReportView.h"
 #include "ui/live/MacDashboardContent.h"
 #include "ui/speedtest/SpeedTestView.h"
 
@@ -44,5 +45,11 @@ void addFeaturePages(ui::MacDashboardView::Commands& commands, MacMonitor& monit
     commands.pages[DashboardTab::batteryLog] = [battery, batteryDialogs](QWidget* parent) -> QWidget* {
         if (!*battery) *battery = std::make_unique<MacBatteryImport>();
         return new ui::MacBatteryImportView(**battery, batteryDialogs, parent);
+    };
+
+    // The listening tab makes its own store each time it is shown and drops it with the page.
+    auto listeningDialogs = std::make_shared<ui::listening::SystemListeningDialogs>();
+    commands.pages[DashboardTab::listening] = [listeningDialogs](QWidget* parent) -> QWidget* {
+        return new ui::listening::ListeningReportView(listeningDialogs, nullptr, parent);
     };
 }

@@ -2,12 +2,11 @@
 
 #include "listening/Cancellation.h"
 #include "listening/ListeningZIP.h"
+#include "platform/PickedFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -99,21 +98,14 @@ ImportResult parseHealthExport(const QString& path, std::stop_token stop, const 
     try {
         if (path.isEmpty())
             throw ListeningImportError::invalid;
-        const QByteArray native = path.toLocal8Bit();
-        struct stat link {};
-        if (::lstat(native.constData(), &link) != 0)
-            throw FileError{errno};
-        if (!S_ISREG(link.st_mode))
+        // Only a regular file, never through a symbolic link, and the one that was looked at.
+        platform::PickedFile picked = platform::PickedFile::open(path);
+        if (!picked.isOpen()) {
+            if (picked.failure() == platform::PickedFile::Failure::system && !picked.examined())
+                throw FileError{picked.error()};
             throw ListeningImportError::invalid;
-        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            throw ListeningImportError::invalid;
-        ExportFile file(fd);
-        struct stat opened {};
-        // The file opened must be the one looked at: nothing swapped in between.
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != link.st_dev ||
-            opened.st_ino != link.st_ino)
-            throw ListeningImportError::invalid;
+        }
+        ExportFile file(picked.release());
         result.samples = parseOpened(file, limits, stop);
     } catch (ListeningImportError error) {
         result.failure = ImportFailure{ImportFailure::Kind::import, error, 0};

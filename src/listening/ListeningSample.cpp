@@ -1,8 +1,7 @@
 #include "listening/ListeningSample.h"
 
+#include "platform/PickedFile.h"
 #include "platform/Text.h"
-
-#include <cerrno>
 
 namespace listening {
 
@@ -27,32 +26,9 @@ QString ImportFailure::message() const
     case Kind::cancelled:
         return {};
     case Kind::file:
-        return fileErrorText(fileErrno);
+        return platform::fileErrorText(fileErrno);
     }
     return {};
-}
-
-QString fileErrorText(int err)
-{
-    switch (err) {
-    case ENOENT:
-        return L("文件不存在。");
-    case EACCES:
-    case EPERM:
-        return L("没有权限读取该文件。");
-    case EIO:
-        return L("读取文件时出错。");
-    case EISDIR:
-        return L("所选项目是文件夹，不是文件。");
-    case ENOMEM:
-        return L("内存不足，无法读取该文件。");
-    case ESTALE:
-    case ENODEV:
-    case ENXIO:
-        return L("文件所在的存储设备已不可用。");
-    default:
-        return L("无法读取该文件（错误 %1）。").arg(err);
-    }
 }
 
 }  // namespace listening

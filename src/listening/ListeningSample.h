@@ -41,7 +41,4 @@ struct FileError {
     int err = 0;
 };
 
-// A sentence in Chinese for a file error of the system (its own texts are English here).
-QString fileErrorText(int err);
-
 }  // namespace listening

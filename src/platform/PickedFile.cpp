@@ -23,6 +23,7 @@ PickedFile PickedFile::open(const QString& path)
         file.error_ = errno;
         return file;
     }
+    file.examined_ = true;
     if (!S_ISREG(examined.st_mode)) {
         file.failure_ = Failure::notRegular;
         return file;
@@ -55,7 +56,7 @@ PickedFile PickedFile::open(const QString& path)
 }
 
 PickedFile::PickedFile(PickedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), failure_(other.failure_), error_(other.error_), size_(other.size_)
+    : fd_(std::exchange(other.fd_, -1)), examined_(other.examined_), failure_(other.failure_), error_(other.error_), size_(other.size_)
 {
 }
 
@@ -64,6 +65,7 @@ PickedFile& PickedFile::operator=(PickedFile&& other) noexcept
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, -1);
+        examined_ = other.examined_;
         failure_ = other.failure_;
         error_ = other.error_;
         size_ = other.size_;
@@ -75,6 +77,8 @@ PickedFile::~PickedFile()
 {
     close();
 }
+
+int PickedFile::release() { return std::exchange(fd_, -1); }
 
 void PickedFile::close()
 {

@@ -30,6 +30,11 @@ public:
     Failure failure() const { return failure_; }
     int error() const { return error_; }
     int descriptor() const { return fd_; }
+    // Whether the path itself could be looked at: false when the failure came from examining it (a
+    // missing file, a folder on the way that can't be searched), true when opening it failed.
+    bool examined() const { return examined_; }
+    // Hands the open descriptor over to the caller, who closes it from then on.
+    int release();
     // The size the file had when it was opened.
     int64_t size() const { return size_; }
 
@@ -38,6 +43,7 @@ private:
     void close();
 
     int fd_ = -1;
+    bool examined_ = false;
     Failure failure_ = Failure::none;
     int error_ = 0;
     int64_t size_ = 0;

@@ -2,6 +2,7 @@
 // drawn from a monitor of made-up readings, for checking the views by eye.
 #include "FixtureMonitor.h"
 #include "BatteryShots.h"
+#include "ListeningShots.h"
 #include "HistoryShots.h"
 #include "KitShots.h"
 #include "HealthShots.h"
@@ -95,5 +96,6 @@ int main(int argc, char** argv)
     ok &= saveUpdateShots(out);
     ok &= saveSpeedTestShots(out);
     ok &= savePanelShots(out);
+    ok &= saveListeningShots(out);
     return ok ? 0 : 1;
 }

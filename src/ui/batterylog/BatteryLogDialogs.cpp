@@ -1,6 +1,7 @@
 #include "ui/batterylog/BatteryLogDialogs.h"
 
 #include "platform/Text.h"
+#include "ui/kit/OpenFileDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -11,18 +12,9 @@ namespace ui {
 
 void SystemBatteryLogDialogs::chooseFile(QWidget* parent, std::function<void(Pick)> done)
 {
-    auto* dialog = new QFileDialog(parent, L("选择分析日志"), QDir::homePath());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);  // any item; the import refuses what is not a regular file
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
-        const QList<QUrl> picked = dialog->selectedUrls();
-        if (result != QDialog::Accepted || picked.isEmpty()) {
-            done(Pick{});
-            return;
-        }
-        done(Pick{picked.first(), std::nullopt});
+    openFileDialog(parent, L("选择分析日志"), {}, [done](std::optional<QUrl> picked) {
+        done(Pick{std::move(picked), std::nullopt});
     });
-    dialog->open();
 }
 
 void SystemBatteryLogDialogs::chooseSavePath(QWidget* parent, const QString& suggestedName, std::function<void(QString)> done)

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -41,35 +40,6 @@ QPushButton* button(const QString& text, bool prominent, QWidget* parent)
                          "QPushButton:disabled{background:#2a2a2c;color:rgba(255,255,255,90);}"));
     return b;
 }
-
-// A small turning arc while an import runs; it ticks only while shown.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(18, 18);
-        timer_.setInterval(80);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(secondaryText, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(2, 2, 14, 14), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
 
 }  // namespace
 
@@ -124,7 +94,7 @@ MacBatteryImportView::MacBatteryImportView(MacBatteryImport& model, std::shared_
     choose->setObjectName(QStringLiteral("battery.choose"));
     connect(choose, &QPushButton::clicked, this, [this] { chooseLog(false); });
     chooseLayout->addWidget(choose);
-    progress_ = new Spinner(chooseRow_);
+    progress_ = new Spinner(18, chooseRow_);
     progress_->setObjectName(QStringLiteral("battery.progress"));
     chooseLayout->addWidget(progress_);
     clear_ = button(L("清除本次报告"), false, chooseRow_);

@@ -146,6 +146,16 @@ void fillArea(QPainter& p, const QPolygonF& line, double baselineY, const QColor
     p.drawPolygon(areaPolygon(line, baselineY));
 }
 
+void drawBar(QPainter& p, const QRectF& bar, double radius, const QColor& color)
+{
+    const QRectF r = bar.normalized();
+    if (!(r.width() > 0 && r.height() > 0)) return;
+    const double corner = std::min({radius, r.width() / 2, r.height() / 2});
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(r, corner, corner);
+}
+
 void drawDot(QPainter& p, QPointF centre, double diameter, const QColor& color)
 {
     p.setPen(Qt::NoPen);

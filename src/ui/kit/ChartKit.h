@@ -61,6 +61,10 @@ QPolygonF areaPolygon(const QPolygonF& line, double baselineY);
 void fillArea(QPainter& painter, const QPolygonF& line, double baselineY, const QColor& tint, double topAlpha,
               double bottomAlpha, double gradientTop, double gradientBottom);
 
+// A filled bar with rounded corners; the radius shrinks for bars too small to hold it. Nothing for an
+// empty rectangle.
+void drawBar(QPainter& painter, const QRectF& bar, double radius, const QColor& color);
+
 // A filled circle.
 void drawDot(QPainter& painter, QPointF centre, double diameter, const QColor& color);
 // Symbol sizes given as areas (square points) as a circle's diameter.

@@ -12,17 +12,6 @@
 
 namespace ui::speedtab {
 
-PanelCard::PanelCard(double radius, QWidget* parent) : QWidget(parent), radius_(radius), fill_(colors::cardBackground) {}
-
-void PanelCard::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill_);
-    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
-}
-
 ResultTile::ResultTile(const QString& title, const QString& symbol, const QColor& tint, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -63,30 +52,6 @@ void ResultTile::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(colors::white(0.05));
     p.drawRoundedRect(QRectF(rect()), 14, 14);
-}
-
-Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), size_(size), turn_(new QVariantAnimation(this))
-{
-    setFixedSize(size, size);
-    turn_->setStartValue(0.0);
-    turn_->setEndValue(360.0);
-    turn_->setDuration(900);
-    turn_->setLoopCount(-1);
-    connect(turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void Spinner::showEvent(QShowEvent*) { turn_->start(); }
-void Spinner::hideEvent(QHideEvent*) { turn_->stop(); }
-
-void Spinner::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double w = std::max(1.5, size_ / 8.0);
-    QPen pen(colors::secondaryText, w, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(pen);
-    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-    p.drawArc(r, int(-turn_->currentValue().toDouble() * 16), 270 * 16);
 }
 
 SpeedGauge::SpeedGauge(QWidget* parent) : QWidget(parent), animation_(new QVariantAnimation(this))

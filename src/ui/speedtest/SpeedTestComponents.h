@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/PanelCard.h"
+#include "ui/kit/Spinner.h"
 #include "ui/speedtest/SpeedTestTexts.h"
 
 #include <QColor>
@@ -16,20 +18,6 @@ class SymbolImage;
 
 namespace ui::speedtab {
 
-// The dark rounded panel every block of the tab sits on.
-class PanelCard : public QWidget {
-    Q_OBJECT
-public:
-    explicit PanelCard(double radius, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double radius_;
-    QColor fill_;
-};
-
 // One measured rate in Mbps under its tinted label; "--" without a value.
 class ResultTile : public QWidget {
     Q_OBJECT
@@ -43,23 +31,6 @@ protected:
 
 private:
     TextLabel* value_ = nullptr;
-};
-
-// A small busy indicator; it turns only while shown.
-class Spinner : public QWidget {
-    Q_OBJECT
-public:
-    explicit Spinner(int size, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {size_, size_}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int size_;
-    QVariantAnimation* turn_ = nullptr;
 };
 
 // The 270° speed gauge with the number, the unit and the phase text inside.

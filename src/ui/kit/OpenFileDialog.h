@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace ui {
+
+// Asks for one existing file without a nested event loop; `done` gets the picked location, or none
+// when the user cancelled. Any kind of item may be picked: the reader refuses what is not a regular
+// file. `nameFilters` as QFileDialog takes them; empty shows every file.
+void openFileDialog(QWidget* parent, const QString& title, const QStringList& nameFilters,
+                    std::function<void(std::optional<QUrl>)> done);
+
+}  // namespace ui
