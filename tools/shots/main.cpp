@@ -2,6 +2,7 @@
 // drawn from a monitor of made-up readings, for checking the views by eye.
 #include "FixtureMonitor.h"
 #include "BatteryShots.h"
+#include "IPhoneShots.h"
 #include "HistoryShots.h"
 #include "KitShots.h"
 #include "HealthShots.h"
@@ -93,5 +94,6 @@ int main(int argc, char** argv)
     ok &= saveHistoryShots(out);
     ok &= saveUpdateShots(out);
     ok &= saveSpeedTestShots(out);
+    ok &= saveIPhoneShots(out);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,7 @@
+#include "ui/iphone/ReportPreview.h"
+
+namespace ui {
+
+OpenReportPreview systemReportPreview() { return {}; }
+
+}  // namespace ui
