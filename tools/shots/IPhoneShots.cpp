@@ -1,11 +1,17 @@
 #include "IPhoneShots.h"
 
 #include "iphone/check/IPhoneCheckArchive.h"
+#include "iphone/link/IPhoneInspector.h"
+#include "monitor/Executors.h"
+#include "platform/Clock.h"
 #include "ui/iphone/IPhoneCheckArchiveView.h"
+#include "ui/iphone/IPhoneCheckView.h"
 #include "ui/iphone/IPhoneReportContent.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -123,5 +129,48 @@ bool saveIPhoneShots(const QString& out)
         window.confirmRename(QStringLiteral("x"));
         ok &= grab(&window, out + QStringLiteral("/iphone-archive-6-error.png"));
     }
+
+    // The tab over a phone that the script plugs in: guide, reading, failure, report.
+    QDir(archive.url()).removeRecursively();
+    archive.load();
+    auto executor = std::make_shared<ManualExecutor>();
+    platform::FakeClock clock;
+    iphone::DeviceResult<QList<iphone::USBMux::Device>> devices = QList<iphone::USBMux::Device>{};
+    iphone::DeviceResult<iphone::IPhoneReport> outcome = report;
+    iphone::IPhoneInspector::Dependencies d;
+    d.listDevices = [&devices] { return devices; };
+    d.read = [&outcome](const iphone::USBMux::Device&) { return outcome; };
+    d.executor = executor;
+    d.clock = &clock;
+    d.sleep = [](double, QObject*, std::function<void()>) {};
+    iphone::IPhoneInspector inspector(std::move(d));
+    auto settle = [&] {
+        while (executor->runNext()) QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    ui::IPhoneCheckView tab(inspector, archive, noPreview);
+    tab.resize(900, 1000);
+    tab.show();
+    settle();
+    ok &= grab(&tab, out + QStringLiteral("/iphone-tab-1-guide.png"));
+    devices = QList<iphone::USBMux::Device>{{1, QStringLiteral("UDID-1")}};
+    outcome = iphone::DeviceError(iphone::ReaderFailure{iphone::ReaderFailure::Kind::locked, {}});
+    inspector.check();
+    executor->runNext();
+    QApplication::processEvents();
+    ok &= grab(&tab, out + QStringLiteral("/iphone-tab-2-reading.png"));
+    settle();
+    ok &= grab(&tab, out + QStringLiteral("/iphone-tab-3-failed.png"));
+    outcome = report;
+    tab.reread();
+    settle();
+    ok &= grab(&tab, out + QStringLiteral("/iphone-tab-4-ready.png"));
+    tab.startSave();
+    QApplication::processEvents();
+    if (auto* dialog = tab.findChild<QDialog*>(QStringLiteral("cabledCheck.saveDialog"))) {
+        ok &= grab(dialog, out + QStringLiteral("/iphone-tab-5-save-dialog.png"));
+        if (auto* save = dialog->findChild<QPushButton*>(QStringLiteral("cabledCheck.saveConfirm"))) save->click();
+    }
+    ok &= grab(&tab, out + QStringLiteral("/iphone-tab-6-saved.png"));
     return ok;
 }

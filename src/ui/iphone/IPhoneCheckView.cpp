@@ -83,6 +83,18 @@ private:
     int number_;
 };
 
+// As wide as the space allows up to its own maximum, in the middle.
+QHBoxLayout* centred(QWidget* widget)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addStretch(1);
+    row->addWidget(widget, 1000);
+    row->addStretch(1);
+    return row;
+}
+
 QWidget* makeGuide(const QString& title, const std::optional<QString>& message, QWidget* parent)
 {
     auto* guide = new QWidget(parent);
@@ -121,13 +133,13 @@ QWidget* makeGuide(const QString& title, const std::optional<QString>& message, 
         row->addWidget(text(L(texts[i]), TextStyle::callout, colors::primaryText, plate, true), 1);
         steps->addLayout(row);
     }
-    layout->addWidget(plate, 0, Qt::AlignHCenter);
+    layout->addLayout(centred(plate));
 
     auto* footnote = text(L("可以查看电池健康度和循环次数、闪存颗粒厂商、型号号码和销售地区（能看出是不是官方翻新机）。全程只读。"),
                           TextStyle::footnote, colors::secondaryText, guide, true);
     footnote->setAlignment(Qt::AlignHCenter);
     footnote->setMaximumWidth(guideWidth);
-    layout->addWidget(footnote, 0, Qt::AlignHCenter);
+    layout->addLayout(centred(footnote));
     return guide;
 }
 
