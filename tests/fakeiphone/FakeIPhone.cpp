@@ -6,7 +6,9 @@
 #include "platform/plist/PropertyList.h"
 
 #include <QtEndian>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 
 namespace fakeiphone {
@@ -241,6 +243,7 @@ void FakeIPhone::serveLockdown(Channel& channel)
                     (void)channel.receive(1);  // until the host gives up or goes away
                     return;
                 }
+                if (scenario_.valuesDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(scenario_.valuesDelayMs));
                 reply.set("Value", scenario_.values);
             } else if (domain == QLatin1String("com.apple.international")) {
                 PlistDict v;

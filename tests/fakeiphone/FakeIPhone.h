@@ -36,6 +36,7 @@ public:
         bool wrongCertificate = false; // the device shows a certificate other than the record's
         bool binaryReplies = false;    // property lists go back in binary form
         bool stallValues = false;      // the first GetValue is never answered
+        int valuesDelayMs = 0;         // the first GetValue is answered this late
         platform::PlistDict values;    // GetValue without a domain
         std::optional<QString> language = QStringLiteral("zh-Hans");
         std::map<QString, Service> services;  // absent: started normally, without TLS

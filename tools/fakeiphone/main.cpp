@@ -1,0 +1,96 @@
+// kestrova-fake-iphone --dir DIR [--scenario NAME]: serves a fake usbmuxd with one fake iPhone behind it
+// on DIR/usbmuxd until interrupted. Point the program at it with KESTROVA_USBMUXD_SOCKET=DIR/usbmuxd.
+
+#include "FakeIPhone.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <pthread.h>
+#include <utility>
+
+using fakeiphone::FakeIPhone;
+using Scenario = FakeIPhone::Scenario;
+using Start = FakeIPhone::Service::Start;
+
+namespace {
+
+const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
+    {"typical", [](Scenario&) {}},
+    {"none", [](Scenario&) {}},  // the daemon lists no device
+    {"slow", [](Scenario& s) { s.valuesDelayMs = 6000; }},
+    {"untrusted", [](Scenario& s) { s.paired = false; }},
+    {"locked", [](Scenario& s) { s.locked = true; }},
+    {"no-session-tls", [](Scenario& s) { s.sessionTls = false; }},
+    {"wrong-certificate", [](Scenario& s) { s.wrongCertificate = true; }},
+    {"relay-no-port", [](Scenario& s) { s.services["com.apple.mobile.diagnostics_relay"].start = Start::noPort; }},
+    {"mcinstall-refused", [](Scenario& s) { s.services["com.apple.mobile.MCInstall"].start = Start::refused; }},
+    {"copy-missing", [](Scenario& s) { s.services["com.apple.crashreportcopymobile"].start = Start::refused; }},
+    {"stall", [](Scenario& s) { s.stallValues = true; }},
+    {"unsupervised", [](Scenario& s) {
+         s.cloudConfiguration = platform::PlistDict{{"IsSupervised", false}};
+         s.profiles = QStringList{};
+         s.crashNames.clear();
+         s.retiredNames.clear();
+         s.language = QStringLiteral("en-GB");
+     }},
+};
+
+int usage()
+{
+    std::fputs("usage: kestrova-fake-iphone --dir DIR [--scenario NAME]\nscenarios:", stderr);
+    for (const auto& [name, change] : scenarios) std::fprintf(stderr, " %s", name);
+    std::fputs("\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QString dir;
+    QByteArray scenarioName = "typical";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) dir = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--scenario") == 0 && i + 1 < argc) scenarioName = argv[++i];
+        else return usage();
+    }
+    if (dir.isEmpty()) return usage();
+    const std::function<void(Scenario&)>* change = nullptr;
+    for (const auto& [name, c] : scenarios)
+        if (scenarioName == name) change = &c;
+    if (!change) return usage();
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(dir));
+        return 1;
+    }
+    const QString folder = QFileInfo(dir).absoluteFilePath();
+    if (QFile::encodeName(folder + QStringLiteral("/usbmuxd")).size() > 103) {
+        std::fputs("the folder's path is too long for a socket address\n", stderr);
+        return 1;
+    }
+
+    // Signals are taken by this thread alone, by sigwait; the fake's threads inherit the mask.
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGINT);
+    sigaddset(&quit, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+
+    Scenario scenario = FakeIPhone::typical();
+    (*change)(scenario);
+    FakeIPhone device(folder, scenario);
+    if (scenarioName == "none") device.daemon().setDeviceList(platform::PlistArray{});
+    std::printf("KESTROVA_USBMUXD_SOCKET=%s  (scenario %s; Ctrl-C ends)\n", qPrintable(device.socketPath()),
+                scenarioName.constData());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&quit, &signal);
+    return 0;
+}
