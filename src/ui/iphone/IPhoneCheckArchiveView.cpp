@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,6 +53,24 @@ QWidget* symbolLabel(const QString& symbol, TextLabel* text, const QColor& tint,
     layout->addWidget(text, 1);
     return row;
 }
+
+// A pop-up picker that shortens a long choice with an ellipsis instead of cutting it off.
+class ElidingComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width() - 4);
+        p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+};
 
 QListWidget* makeList(QWidget* parent)
 {
@@ -306,11 +325,13 @@ QWidget* IPhoneCheckArchiveView::makeDetail(const ArchiveDetail& detail)
         auto* pickerRow = new QHBoxLayout;
         pickerRow->setSpacing(8);
         pickerRow->addWidget(label(L("对比档案"), TextStyle::body, colors::primaryText, area));
-        auto* picker = new QComboBox(area);
+        auto* picker = new ElidingComboBox(area);
         picker->setObjectName(QStringLiteral("archive.picker"));
         picker->setAccessibleName(L("对比档案"));
         picker->setFont(textFont(TextStyle::body));
-        picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        picker->setMinimumContentsLength(12);
+        picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         for (const PickerOption& option : detail.options)
             picker->addItem(option.text, option.id ? option.id->toString() : QString());
         picker->setCurrentIndex(detail.currentOption);
