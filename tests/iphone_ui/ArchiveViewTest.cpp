@@ -1,4 +1,5 @@
 #include "ui/iphone/IPhoneCheckArchiveView.h"
+#include "ui/iphone/IPhoneReportPDFPreview.h"
 
 #include "ui/kit/InfoRow.h"
 #include "ui/kit/TextLabel.h"
@@ -247,4 +248,22 @@ TEST_F(ArchiveViewTest, EscapeCloses)
     auto view = open();
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(ArchiveViewTest, PreviewButtonOpensTheReportOfTheDetail)
+{
+    addThree();
+    QWidget parent;
+    IPhoneCheckArchiveView view(archive, systemReportPreview(), &parent);
+    view.setComparison(idOf(2));
+    view.previewReport();
+    view.setComparison(std::nullopt);
+    view.previewReport();
+    const auto previews = view.findChildren<IPhoneReportPDFPreview*>();
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_EQ(previews[0]->request().later.modelName, QStringLiteral("iPhone C"));
+    EXPECT_EQ(previews[0]->request().earlier->modelName, QStringLiteral("iPhone A"));
+    EXPECT_FALSE(previews[1]->request().earlier);
+    EXPECT_NE(previews[0]->request().id, previews[1]->request().id);
+    for (auto* preview : previews) preview->reject();
 }
