@@ -7,6 +7,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QDataStream>
+#include <QFile>
+#include <QSaveFile>
+
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -109,11 +114,44 @@ TestPki generate()
     return pki;
 }
 
+// Key generation costs about a second, once per test process; the set is kept beside the build and
+// shared by later processes. Test keys only: nothing real is ever signed with them.
+TestPki cachedOrGenerated()
+{
+    const QString path = QStringLiteral(KESTROVA_TEST_PKI_CACHE);
+    auto fields = [](TestPki& p) {
+        return std::array<QByteArray*, 10>{&p.rootCertificatePem, &p.hostCertificateSha1Pem, &p.hostCertificateSha256Pem,
+                                           &p.hostKeyPkcs1Pem,    &p.hostKeyPkcs8Pem,        &p.deviceCertificatePem,
+                                           &p.deviceCertificateDer, &p.deviceKeyPem,        &p.otherDeviceCertificatePem,
+                                           &p.otherDeviceKeyPem};
+    };
+    TestPki pki;
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly)) {
+        QDataStream stream(&in);
+        QByteArray tag;
+        stream >> tag;
+        for (QByteArray* f : fields(pki)) stream >> *f;
+        if (tag == "kestrova-test-pki-1" && stream.status() == QDataStream::Ok && !pki.otherDeviceKeyPem.isEmpty())
+            return pki;
+    }
+    pki = generate();
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDataStream stream(&out);
+        stream << QByteArray("kestrova-test-pki-1");
+        for (QByteArray* f : fields(pki)) stream << *f;
+        out.commit();
+    }
+    return pki;
+}
+
 }  // namespace
 
 const TestPki& TestPki::shared()
 {
-    static const TestPki pki = generate();
+    static const TestPki pki = cachedOrGenerated();
     return pki;
 }
 

@@ -233,7 +233,10 @@ TEST(DeviceRead, LanguageNamesFollowTheDisplayLocale)
     EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("en"), QStringLiteral("zh_CN")), QStringLiteral("英语"));
     EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("en-GB"), QStringLiteral("en_US")),
               QStringLiteral("English (United Kingdom)"));
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("en"), QStringLiteral("C")), QStringLiteral("English"));
     EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("qqq"), QStringLiteral("zh_CN")), QString());
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("zz-Latn"), QStringLiteral("zh_CN")), QString());
+    EXPECT_EQ(IPhoneReader::languageName(QStringLiteral("not a locale!"), QStringLiteral("zh_CN")), QString());
     EXPECT_EQ(IPhoneReader::languageName(QString(), QStringLiteral("zh_CN")), QString());
 }
 

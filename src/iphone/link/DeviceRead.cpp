@@ -46,19 +46,26 @@ void readConfiguration(ByteStream& lockdown, const USBMux::Device& device, const
 
 QString languageName(const QString& identifier, const QString& displayLocale)
 {
-    if (identifier.isEmpty()) return {};
+    if (identifier.isEmpty() || identifier.size() > 100) return {};
     const QByteArray id = identifier.toUtf8();
     const QByteArray display = displayLocale.toUtf8();
-    UChar buffer[256];
+    // ICU warns by the display locale's coverage, not by the identifier, and echoes a language code
+    // it cannot name: only that echo tells an unknown language.
+    char code[64];
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = uloc_getDisplayName(id.constData(), display.constData(), buffer, 256, &status);
-    if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING || length <= 0 || length >= 256) return {};
-    const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
-    // ICU echoes what it cannot name.
-    if (name == identifier || name.compare(QString::fromUtf8(id).replace(QLatin1Char('-'), QLatin1Char('_')),
-                                           Qt::CaseInsensitive) == 0)
+    const int32_t codeLength = uloc_getLanguage(id.constData(), code, sizeof code, &status);
+    if (U_FAILURE(status) || codeLength <= 0 || codeLength >= int32_t(sizeof code)) return {};
+    UChar buffer[256];
+    status = U_ZERO_ERROR;
+    int32_t length = uloc_getDisplayLanguage(id.constData(), display.constData(), buffer, 256, &status);
+    if (U_FAILURE(status) || length <= 0 || length >= 256) return {};
+    if (QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length)
+            .compare(QLatin1String(code, codeLength), Qt::CaseInsensitive) == 0)
         return {};
-    return name;
+    status = U_ZERO_ERROR;
+    length = uloc_getDisplayName(id.constData(), display.constData(), buffer, 256, &status);
+    if (U_FAILURE(status) || length <= 0 || length >= 256) return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
 DeviceResult<IPhoneReport> read(const USBMux::Device& device, const ReadOptions& options)
