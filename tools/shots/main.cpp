@@ -9,6 +9,7 @@
 #include "LiveShots.h"
 #include "UpdateShots.h"
 #include "SpeedTestShots.h"
+#include "IPhoneReportShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -93,5 +94,6 @@ int main(int argc, char** argv)
     ok &= saveHistoryShots(out);
     ok &= saveUpdateShots(out);
     ok &= saveSpeedTestShots(out);
+    ok &= saveIPhoneReportShots(out);
     return ok ? 0 : 1;
 }
