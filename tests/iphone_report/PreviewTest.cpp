@@ -32,15 +32,21 @@ bool showsText(QWidget* window, const char* text)
     return false;
 }
 
-// Whether the document view has painted something near-white: the page on the dark window.
-bool showsAPage(ui::PDFReportDocument* document)
+// Whether the document view shows a page with text on it: dark marks inside a white area on the
+// dark window (a page not yet drawn is blank).
+bool showsAPageWithText(ui::PDFReportDocument* document)
 {
     const QImage image = document->grab().toImage();
-    int white = 0;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
-            if (qGray(image.pixel(x, y)) > 240) ++white;
-    return white > image.width() * image.height() / 16 / 4;
+    QRect page;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) > 245) page |= QRect(x, y, 1, 1);
+    if (page.width() < image.width() / 2 || page.height() < image.height() / 2) return false;
+    int ink = 0;
+    for (int y = page.top(); y <= page.bottom(); ++y)
+        for (int x = page.left(); x <= page.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) ++ink;
+    return ink > 500;
 }
 
 }  // namespace
@@ -82,7 +88,7 @@ TEST(IPhoneReportPreview, ShowsTheMadeReportAndSavesACopy)
     EXPECT_EQ(document->document()->status(), QPdfDocument::Status::Ready);
     EXPECT_EQ(document->document()->pageCount(), 1);
     EXPECT_EQ(document->document()->pagePointSize(0), QSizeF(595, 842));
-    QTRY_VERIFY(showsAPage(document));
+    QTRY_VERIFY(showsAPageWithText(document));
     EXPECT_TRUE(button(&preview, "export")->isVisible());
     EXPECT_FALSE(button(&preview, "retry")->isVisible());
 

@@ -10,6 +10,7 @@
 #include "LiveShots.h"
 #include "UpdateShots.h"
 #include "SpeedTestShots.h"
+#include "IPhoneReportShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -95,5 +96,6 @@ int main(int argc, char** argv)
     ok &= saveUpdateShots(out);
     ok &= saveSpeedTestShots(out);
     ok &= saveIPhoneShots(out);
+    ok &= saveIPhoneReportShots(out);
     return ok ? 0 : 1;
 }
