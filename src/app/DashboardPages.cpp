@@ -2,11 +2,14 @@
 
 #include "batterylog/MacBatteryImport.h"
 #include "history/HistoryEventBinding.h"
+#include "iphone/check/IPhoneCheckArchive.h"
+#include "iphone/link/IPhoneInspector.h"
 #include "monitor/MacMonitor.h"
 #include "speedtest/SpeedTest.h"
 #include "ui/batterylog/MacBatteryImportView.h"
 #include "ui/health/HealthCheckSheet.h"
 #include "ui/history/HistoryTab.h"
+#include "ui/iphone/IPhoneCheckView.h"
 #include "ui/listening/ListeningReportView.h"
 #include "ui/live/MacDashboardContent.h"
 #include "ui/speedtest/SpeedTestView.h"
@@ -51,5 +54,13 @@ void addFeaturePages(ui::MacDashboardView::Commands& commands, MacMonitor& monit
     auto listeningDialogs = std::make_shared<ui::listening::SystemListeningDialogs>();
     commands.pages[DashboardTab::listening] = [listeningDialogs](QWidget* parent) -> QWidget* {
         return new ui::listening::ListeningReportView(listeningDialogs, nullptr, parent);
+    };
+
+    // The inspector lives as long as the dashboard, so a report outlasts a change of tab; the tab runs
+    // its polling only while it is shown.
+    auto inspector = std::make_shared<std::unique_ptr<iphone::IPhoneInspector>>();
+    commands.pages[DashboardTab::cabledInspection] = [inspector](QWidget* parent) -> QWidget* {
+        if (!*inspector) *inspector = std::make_unique<iphone::IPhoneInspector>();
+        return new ui::IPhoneCheckView(**inspector, iphone::IPhoneCheckArchive::shared(), ui::systemReportPreview(), parent);
     };
 }

@@ -3,6 +3,7 @@
 #include "FixtureMonitor.h"
 #include "BatteryShots.h"
 #include "ListeningShots.h"
+#include "IPhoneShots.h"
 #include "HistoryShots.h"
 #include "KitShots.h"
 #include "HealthShots.h"
@@ -11,6 +12,7 @@
 #include "PanelShots.h"
 #include "UpdateShots.h"
 #include "SpeedTestShots.h"
+#include "IPhoneReportShots.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -97,5 +99,7 @@ int main(int argc, char** argv)
     ok &= saveSpeedTestShots(out);
     ok &= savePanelShots(out);
     ok &= saveListeningShots(out);
+    ok &= saveIPhoneShots(out);
+    ok &= saveIPhoneReportShots(out);
     return ok ? 0 : 1;
 }
