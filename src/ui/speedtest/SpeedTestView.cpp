@@ -265,7 +265,7 @@ void SpeedTestView::routePreferenceChanged()
     refresh(false);
 }
 
-void SpeedTestView::modelChanged(quint64 fields)
+void SpeedTestView::modelChanged(quint64)
 {
     const bool running = test_.phase().isRunning();
     if (running != wasRunning_) {
@@ -274,7 +274,6 @@ void SpeedTestView::modelChanged(quint64 fields)
         else syncRoute();
     }
     if (isVisible()) adPause_.activeChanged(running);
-    if (fields & (SpeedTest::Field::phase | SpeedTest::Field::latencies)) refreshProbes();
     refresh(true);
 }
 
@@ -329,42 +328,75 @@ void SpeedTestView::refresh(bool animate)
     picker_->setEnabled(!running);
     history_->setRoute(resolved);
     history_->setCanRetest(!running);
-    if (probeRows_->count() == 0) refreshProbes();
+    refreshProbes();
 }
 
 void SpeedTestView::refreshProbes()
 {
-    while (auto* item = probeRows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const PhaseKind kind = test_.phase().kind;
     const auto targets = kind == PhaseKind::idle ? SpeedTest::latencyTargets(resolvedRoute(), options_.endpoints)
                                                  : test_.latencies();
-    const bool stacked = accessibilityTextSize();
-    for (const auto& target : targets) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("speedTest.probe.") + target.id);
-        auto* l = new QHBoxLayout(row);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto* names = new QWidget;
-        auto* nl = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(names)) : static_cast<QBoxLayout*>(new QHBoxLayout(names));
-        nl->setContentsMargins(0, 0, 0, 0);
-        nl->setSpacing(stacked ? 4 : 6);
-        nl->addWidget(new TextLabel(target.name, TextStyle::subheadline));
-        nl->addWidget(new TextLabel(target.host, textFont(TextStyle::caption), colors::tertiaryText));
-        if (!stacked) nl->addStretch();
-        l->addWidget(names, 1, Qt::AlignTop);
-        const auto value = probeValue(target.milliseconds, kind);
-        if (value.look == ProbeValue::Look::spinner) {
-            l->addWidget(new Spinner(12), 0, Qt::AlignTop);
-        } else {
-            auto* v = new TextLabel(value.text, textFont(TextStyle::subheadline), value.color);
-            v->setObjectName(QStringLiteral("value"));
-            l->addWidget(v, 0, Qt::AlignTop);
-        }
-        probeRows_->addWidget(row);
+    bool sameTargets = targets.size() == probeRowList_.size();
+    for (std::size_t i = 0; sameTargets && i < targets.size(); ++i) {
+        const auto& r = probeRowList_[i];
+        sameTargets = r.id == targets[i].id && r.name == targets[i].name && r.host == targets[i].host;
     }
+    // Rows are made again only when the list of targets changes; values change in place, so the
+    // panel never collapses and regrows while results come in.
+    if (!sameTargets) {
+        while (auto* item = probeRows_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        probeRowList_.clear();
+        const bool stacked = accessibilityTextSize();
+        for (const auto& target : targets) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("speedTest.probe.") + target.id);
+            auto* l = new QHBoxLayout(row);
+            l->setContentsMargins(0, 0, 0, 0);
+            auto* names = new QWidget;
+            auto* nl = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(names))
+                               : static_cast<QBoxLayout*>(new QHBoxLayout(names));
+            nl->setContentsMargins(0, 0, 0, 0);
+            nl->setSpacing(stacked ? 4 : 6);
+            nl->addWidget(new TextLabel(target.name, TextStyle::subheadline));
+            nl->addWidget(new TextLabel(target.host, textFont(TextStyle::caption), colors::tertiaryText));
+            if (!stacked) nl->addStretch();
+            l->addWidget(names, 1, Qt::AlignTop);
+            probeRows_->addWidget(row);
+            // Added to a page on screen, a row would otherwise wait for the next pass of the event
+            // loop to be shown, and the panel would be drawn once without it.
+            if (probeRows_->parentWidget()->isVisible()) row->show();
+            probeRowList_.push_back({target.id, target.name, target.host, row, nullptr, std::nullopt});
+        }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        showProbeValue(probeRowList_[i], probeValue(targets[i].milliseconds, kind));
+}
+
+void SpeedTestView::showProbeValue(ProbeRow& row, const ProbeValue& value)
+{
+    if (row.shown == value) return;
+    const bool sameLook = row.shown && row.shown->look == value.look;
+    row.shown = value;
+    if (sameLook && value.look == ProbeValue::Look::text) {
+        auto* label = static_cast<TextLabel*>(row.value);
+        label->setText(value.text);
+        label->setColor(value.color);
+        return;
+    }
+    if (sameLook) return;
+    delete row.value;
+    if (value.look == ProbeValue::Look::spinner) {
+        row.value = new Spinner(12);
+    } else {
+        auto* v = new TextLabel(value.text, textFont(TextStyle::subheadline), value.color);
+        v->setObjectName(QStringLiteral("value"));
+        row.value = v;
+    }
+    static_cast<QHBoxLayout*>(row.row->layout())->addWidget(row.value, 0, Qt::AlignTop);
+    if (row.row->isVisible()) row.value->show();
 }
 
 }  // namespace ui::speedtab
