@@ -173,6 +173,8 @@ QWidget* SpeedTestView::buildMainPanel()
     startStop_ = new QPushButton;
     startStop_->setObjectName(QStringLiteral("speedTest.startStop"));
     startStop_->setMinimumHeight(36);
+    // The title sits centred in a frame 220 wide; the panel is never narrower than its two tiles.
+    startStop_->setMinimumWidth(220);
     startStop_->setMaximumWidth(220);
     startStop_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     startStop_->setFont(textFont(TextStyle::body, QFont::DemiBold));
@@ -313,10 +315,17 @@ void SpeedTestView::refresh(bool animate)
     dataUsed_->setVisible(!used.isEmpty());
 
     startStop_->setText(startStopTitle(kind, baseline_.has_value()));
-    QPalette pal = startStop_->palette();
-    pal.setColor(QPalette::Button, running ? QColor(99, 99, 102) : color(Palette::blue));
-    pal.setColor(QPalette::ButtonText, Qt::white);
-    startStop_->setPalette(pal);
+    const QColor buttonTint = running ? QColor(99, 99, 102) : color(Palette::blue);
+    if (buttonTint != startStopTint_) {
+        // A filled button in the tint: the style's own drawing washes the tint out to a pale gradient
+        // under which white text is hard to read.
+        startStopTint_ = buttonTint;
+        startStop_->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;padding:6px 16px;}"
+                           "QPushButton:pressed{background:%2;}QPushButton:disabled{background:%3;color:%4;}")
+                .arg(buttonTint.name(), buttonTint.darker(125).name(), QColor(58, 58, 60).name(),
+                     QStringLiteral("rgba(255,255,255,%1)").arg(colors::tertiaryText.alpha())));
+    }
     if (baseline_) baselineBlock_->present(*baseline_, test_.finishedRecord(), running);
     if (baseline_.has_value() != buttonInBlock_) {
         buttonInBlock_ = baseline_.has_value();

@@ -95,6 +95,7 @@ private:
     QWidget* partial_ = nullptr;
     TextLabel* dataUsed_ = nullptr;
     QPushButton* startStop_ = nullptr;
+    QColor startStopTint_;
     QVBoxLayout* mainLayout_ = nullptr;
     QVBoxLayout* probeRows_ = nullptr;
     std::vector<ProbeRow> probeRowList_;
