@@ -62,11 +62,15 @@ vethC=kbc$$
 addrS=192.0.2.1
 addrC=192.0.2.2
 work=$(mktemp -d)
-pids=()
+# Processes of ours that may be running; each is cleared once it has ended, so that cleaning up
+# never signals a process id that has since been given to someone else.
+server_pid=
+iperf_server_pid=
+running=
 
 cleanup() {
   local pid ns
-  for pid in "${pids[@]}"; do
+  for pid in $running $server_pid $iperf_server_pid; do
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -80,6 +84,18 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
+
+# Runs a command in the background with its output in a file and waits for it: bash acts on a trapped
+# signal only once a foreground command has returned, but at once during `wait`.
+run() {
+  local out=$1; shift
+  "$@" >"$out" &
+  running=$!
+  local rc=0
+  wait "$running" || rc=$?
+  running=
+  return "$rc"
+}
 
 ip netns add "$nsS" 2>"$work/err" || skip "cannot make network namespaces: $(cat "$work/err")"
 ip netns add "$nsC" 2>"$work/err" || skip "cannot make network namespaces: $(cat "$work/err")"
@@ -110,7 +126,6 @@ start_server() {
   server_out=$work/server.$RANDOM
   ip netns exec "$nsS" "$server" --listen "$addrS" --ca-out "$work/ca.pem" >"$server_out" 2>&1 &
   server_pid=$!
-  pids+=("$server_pid")
   for _ in $(seq 100); do
     server_port=$(head -n 1 "$server_out" 2>/dev/null || true)
     [ -n "$server_port" ] && [ -s "$work/ca.pem" ] && return 0
@@ -124,30 +139,32 @@ start_server() {
 stop_server() {
   kill -TERM "$server_pid"
   wait "$server_pid" || true
+  server_pid=
   server_seen=$(sed -n 2p "$server_out")
 }
 
 ip netns exec "$nsS" iperf3 -s >/dev/null 2>&1 &
-pids+=("$!")
+iperf_server_pid=$!
 sleep 0.3
 
-driver_run() {
-  ip netns exec "$nsC" "$driver" --connect "$addrS:$server_port" --ca "$work/ca.pem" --wire "$vethC" "$@"
+driver_run() {  # driver_run OUTFILE [options]
+  local out=$1; shift
+  run "$out" ip netns exec "$nsC" "$driver" --connect "$addrS:$server_port" --ca "$work/ca.pem" --wire "$vethC" "$@"
 }
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" | head -n 1; }
 
-iperf() {  # iperf() [-R]: four streams, 8 s, first second left out; bit/s received
-  ip netns exec "$nsC" iperf3 -c "$addrS" -P 4 -t 8 -O 1 -J "$@" |
-    python3 -c 'import json,sys; print("%.0f" % json.load(sys.stdin)["end"]["sum_received"]["bits_per_second"])'
+iperf() {  # iperf [-R]: four streams, 8 s, first second left out; sets iperf_bps (received)
+  run "$work/iperf.json" ip netns exec "$nsC" iperf3 -c "$addrS" -P 4 -t 8 -O 1 -J "$@"
+  iperf_bps=$(python3 -c 'import json,sys; print("%.0f" % json.load(open(sys.argv[1]))["end"]["sum_received"]["bits_per_second"])' "$work/iperf.json")
 }
 
 curl_down() {  # one HTTP/1.1 download of about 8 s at the link rate (the server refuses 100 MB or more)
   local rate=$1 bytes
   bytes=$(( rate * 1000000 / 8 * 8 * 95 / 100 ))
   [ "$bytes" -lt 99000000 ] || bytes=99000000
-  ip netns exec "$nsC" curl -s -o /dev/null --http1.1 --cacert "$work/ca.pem" \
-    --connect-to "intl.test:443:$addrS:$server_port" -w '%{speed_download}' "https://intl.test/__down?bytes=$bytes" |
-    awk '{printf "%.0f", $1 * 8}'
+  run "$work/curl.out" ip netns exec "$nsC" curl -s -o /dev/null --http1.1 --cacert "$work/ca.pem" \
+    --connect-to "intl.test:443:$addrS:$server_port" -w '%{speed_download}' "https://intl.test/__down?bytes=$bytes"
+  curl_bps=$(awk '{printf "%.0f", $1 * 8}' "$work/curl.out")
 }
 
 mbit() { awk -v v="$1" 'BEGIN { if (v < 0) print "--"; else printf "%.1f", v / 1e6 }'; }
@@ -160,7 +177,8 @@ per_gb() { awk -v c="$1" -v b="$2" 'BEGIN { if (b <= 0) print "--"; else printf 
 metered_run() {
   start_server
   local line seen
-  line=$(driver_run --run)
+  driver_run "$work/run.out" --run
+  line=$(cat "$work/run.out")
   stop_server
   seen=$server_seen
   metered="$(field bytes_used <<<"$line") $(field wire_bytes <<<"$line") $(field download_bps <<<"$line")"
@@ -171,9 +189,11 @@ if [ "$check" -eq 1 ]; then
   status=0
   shape 50
   start_server
-  ours=$(driver_run --direction download | field rate_bps)
+  driver_run "$work/ours.out" --direction download
+  ours=$(field rate_bps <"$work/ours.out")
   stop_server
-  reference=$(iperf -R)
+  iperf -R
+  reference=$iperf_bps
   r=$(ratio "$ours" "$reference")
   echo "50 Mbit/s: our download $(mbit "$ours"), iperf3 $(mbit "$reference") Mbit/s, ratio $r"
   awk -v r="$r" 'BEGIN { exit !(r != "--" && r >= 0.90 && r <= 1.02) }' || { echo "FAIL: ratio outside 0.90-1.02"; status=1; }
@@ -193,15 +213,17 @@ IFS=, read -ra list <<<"$rates"
 for rate in "${list[@]}"; do
   shape "$rate"
   start_server
-  out=$(driver_run)
+  driver_run "$work/ours.out"
+  out=$(cat "$work/ours.out")
   stop_server
   down=$(grep '^direction=download' <<<"$out")
   up=$(grep '^direction=upload' <<<"$out")
   d_rate=$(field rate_bps <<<"$down"); u_rate=$(field rate_bps <<<"$up")
   d_bytes=$(field bytes <<<"$down"); u_bytes=$(field bytes <<<"$up")
-  i_down=$(iperf -R); i_up=$(iperf)
+  iperf -R; i_down=$iperf_bps
+  iperf; i_up=$iperf_bps
   start_server
-  c_down=$(curl_down "$rate")
+  curl_down "$rate"; c_down=$curl_bps
   stop_server
   metered_run
   read -r m_used m_wire m_down m_up m_rd m_ru <<<"$metered"
@@ -226,5 +248,5 @@ for row in "${rows[@]}"; do echo "$row"; done
 echo
 echo "Full-rate loopback (engine thread): 0.25 s tick deviation and 16 ms timer stalls"
 echo "(none: the same watch with nothing running, for what the machine's own load costs)"
-ip netns exec "$nsC" "$driver" --loopback --baseline |
-  sed -e 's/^direction=\([a-z]*\) bytes=[^ ]* rate_bps=\([^ ]*\).*\(ticks=.*\)/\1 rate_bps=\2 \3/'
+run "$work/loopback.out" ip netns exec "$nsC" "$driver" --loopback --baseline
+sed -e 's/^direction=\([a-z]*\) bytes=[^ ]* rate_bps=\([^ ]*\).*\(ticks=.*\)/\1 rate_bps=\2 \3/' "$work/loopback.out"
