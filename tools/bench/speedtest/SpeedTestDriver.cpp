@@ -10,7 +10,7 @@
 //   --loopback        a server of the driver's own on 127.0.0.1 at full speed instead
 //   --limited         the 64 MB budget of a metered or mainland test (else unlimited, as international)
 //   --run             the whole test as the tab runs it, metered: probes, download, upload, record
-//   --wire            the interface whose byte counters are read around each transfer
+//   --wire            the interface whose counters are read around each transfer (IP bytes both ways)
 //   --baseline        first watch the thread for 8 s with nothing running, to see what the machine
 //                     itself costs
 //
@@ -71,10 +71,13 @@ std::int64_t readCounter(const std::string& interface, const char* name)
     return file.readAll().trimmed().toLongLong();
 }
 
+// IP bytes both ways, which is what a metered plan charges: the counters also hold each frame's
+// 14-byte Ethernet header, which no mobile link carries.
 std::int64_t wireBytes(const std::string& interface)
 {
     if (interface.empty()) return 0;
-    return readCounter(interface, "rx_bytes") + readCounter(interface, "tx_bytes");
+    const std::int64_t frames = readCounter(interface, "rx_packets") + readCounter(interface, "tx_packets");
+    return readCounter(interface, "rx_bytes") + readCounter(interface, "tx_bytes") - 14 * frames;
 }
 
 void spin(int ms)

@@ -240,7 +240,7 @@ done
 
 echo
 echo "Mbit/s of payload; ceiling = link x 1448/1514 (TCP payload per frame); ratios against iperf3's four"
-echo "streams; wire = both ways on the client's veth; requests = transfers the server saw (GET down / POST up)"
+echo "streams; wire = IP bytes both ways on the client's veth; requests = transfers the server saw (GET down / POST up)"
 echo " link ceiling |   ours: down      up | iperf3 down     up |    curl | ÷iperf3 down   up | wire÷counted d  u | CPU s/GB d   u | metered: down      up  MB used  MB wire  requests"
 for row in "${rows[@]}"; do echo "$row"; done
 
