@@ -254,6 +254,21 @@ TEST_F(SpeedTestViewTest, HistoryPanelDeletesAndClears)
 
 // The history row and the chart's legend keep one line where it fits, and stack where it does not;
 // a stacked form is given the height it needs instead of overlapping what follows.
+// Before any test has run, choosing the other route shows that route's sites at once, and the rows
+// are there with their height (not waiting for another pass of the event loop).
+TEST_F(SpeedTestViewTest, IdleRouteSwitchShowsTheOtherSites)
+{
+    SpeedTest test(env);
+    auto view = makeView(test);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("speedTest.probe.baidu")));
+    platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("international"));
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("speedTest.probe.baidu")));
+    auto* google = view->findChild<QWidget*>(QStringLiteral("speedTest.probe.google"));
+    ASSERT_TRUE(google);
+    EXPECT_TRUE(google->isVisible());
+}
+
 TEST_F(SpeedTestViewTest, HistoryRowsAndLegendStackWhenNarrow)
 {
     for (int i = 0; i < 2; ++i) {
