@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <csignal>
 #include <condition_variable>
+#include <cstdlib>
+#include <new>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -115,6 +117,16 @@ void HttpSession::globalInit()
     // With CURLOPT_NOSIGNAL curl leaves SIGPIPE alone; a peer that hangs up must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 }
+
+std::shared_ptr<const HttpBody> HttpBody::zeros(std::size_t size)
+{
+    // calloc leaves fresh memory from the system as it is (already zero) instead of writing it.
+    char* data = static_cast<char*>(std::calloc(std::max<std::size_t>(size, 1), 1));
+    if (!data) throw std::bad_alloc();
+    return std::shared_ptr<const HttpBody>(new HttpBody(data, size));
+}
+
+HttpBody::~HttpBody() { std::free(data_); }
 
 HttpSession::HttpSession(HttpSessionConfig config, std::shared_ptr<HttpDelegate> delegate)
     : state_(std::make_shared<State>())
@@ -302,7 +314,7 @@ void HttpSession::State::add(const HttpTask& task, HttpRequest request)
     case HttpMethod::post: {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         static const char empty = 0;
-        const char* data = r.body && !r.body->empty() ? r.body->data() : &empty;
+        const char* data = r.body && r.body->size() > 0 ? r.body->data() : &empty;
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, data);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body ? r.body->size() : 0));
         t->headers = curl_slist_append(t->headers, ("Content-Type: " + r.contentType).c_str());

@@ -20,11 +20,29 @@ struct HttpTestConfig {
 
 enum class HttpMethod { head, get, post };
 
+// A request body that many requests may send at once; never copied.
+class HttpBody {
+public:
+    // `size` zero bytes. The memory comes from the system untouched, so making even a large body costs
+    // no time on the calling thread: pages are mapped (to the shared zero page) only as they are sent.
+    static std::shared_ptr<const HttpBody> zeros(std::size_t size);
+    ~HttpBody();
+    HttpBody(const HttpBody&) = delete;
+    HttpBody& operator=(const HttpBody&) = delete;
+
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    HttpBody(char* data, std::size_t size) : data_(data), size_(size) {}
+    char* data_;
+    std::size_t size_;
+};
+
 struct HttpRequest {
     std::string url;
     HttpMethod method = HttpMethod::get;
-    // Shared and never copied: many requests may send the same buffer at once.
-    std::shared_ptr<const std::vector<char>> body;
+    std::shared_ptr<const HttpBody> body;
     std::string contentType = "application/octet-stream";  // sent with a body only
     // Ends the request after this long without data moving either way.
     double idleTimeout = 60;

@@ -41,13 +41,15 @@ SpeedTestTransfer::SpeedTestTransfer(SpeedTestEndpoints endpoints, HttpEnvironme
 
 SpeedTestTransfer::~SpeedTestTransfer() { cancel(); }
 
-std::shared_ptr<const std::vector<char>> SpeedTestTransfer::uploadBody(std::int64_t size)
+std::shared_ptr<const net::HttpBody> SpeedTestTransfer::uploadBody(std::int64_t size)
 {
     static std::mutex lock;
-    static std::map<std::int64_t, std::shared_ptr<const std::vector<char>>> bodies;
+    static std::map<std::int64_t, std::shared_ptr<const net::HttpBody>> bodies;
     std::lock_guard guard(lock);
     auto& body = bodies[size];
-    if (!body) body = std::make_shared<const std::vector<char>>(std::size_t(size), 0);
+    // Made on the UI thread when the upload starts; zeroing 8 MB by hand there stalled it for
+    // hundreds of milliseconds where page faults are slow.
+    if (!body) body = net::HttpBody::zeros(std::size_t(size));
     return body;
 }
 

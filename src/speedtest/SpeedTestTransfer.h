@@ -58,7 +58,7 @@ public:
     void cancel();
 
     // The zero-filled bodies, made once per program run at their first use and shared.
-    static std::shared_ptr<const std::vector<char>> uploadBody(std::int64_t size);
+    static std::shared_ptr<const net::HttpBody> uploadBody(std::int64_t size);
 
 private:
     void tick();

@@ -105,7 +105,7 @@ TEST_F(HttpSessionTest, SilentServerTimesOutWithinEitherLimit)
 
 TEST_F(HttpSessionTest, UploadSendsPlainOctetsAndReportsIncrements)
 {
-    auto body = std::make_shared<const std::vector<char>>(3'000'000, 0);
+    auto body = net::HttpBody::zeros(3'000'000);
     auto rec = std::make_shared<Recorder>();
     HttpSession session(config(), rec);
     HttpRequest post = get("https://intl.test/__up");

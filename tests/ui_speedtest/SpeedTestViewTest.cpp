@@ -2,6 +2,7 @@
 
 #include "TestEnvironment.h"
 #include "platform/Settings.h"
+#include "ui/kit/FitSwitch.h"
 #include "ui/speedtest/BaselineBlock.h"
 #include "ui/speedtest/SpeedTestComponents.h"
 #include "ui/speedtest/SpeedTestHistoryPanel.h"
@@ -249,6 +250,72 @@ TEST_F(SpeedTestViewTest, HistoryPanelDeletesAndClears)
     EXPECT_TRUE(panel.isVisible());
     history.remove(history.records().front().id);
     EXPECT_FALSE(panel.isVisible());
+}
+
+// The history row and the chart's legend keep one line where it fits, and stack where it does not;
+// a stacked form is given the height it needs instead of overlapping what follows.
+// Before any test has run, choosing the other route shows that route's sites at once, and the rows
+// are there with their height (not waiting for another pass of the event loop).
+TEST_F(SpeedTestViewTest, IdleRouteSwitchShowsTheOtherSites)
+{
+    SpeedTest test(env);
+    auto view = makeView(test);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("speedTest.probe.baidu")));
+    platform::Settings::shared().setValue(speedtest::routePreferenceKey, QStringLiteral("international"));
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("speedTest.probe.baidu")));
+    auto* google = view->findChild<QWidget*>(QStringLiteral("speedTest.probe.google"));
+    ASSERT_TRUE(google);
+    EXPECT_TRUE(google->isVisible());
+}
+
+TEST_F(SpeedTestViewTest, HistoryRowsAndLegendStackWhenNarrow)
+{
+    for (int i = 0; i < 2; ++i) {
+        SpeedTestRecord r;
+        r.id = QUuid::createUuid();
+        r.download = 12.5e6;
+        r.upload = 3e6;
+        r.latency = 18;
+        r.network = QStringLiteral("有线网络");
+        r.route = NetworkTestRoute::international;
+        history.add(r);
+    }
+    struct Case {
+        int width;
+        bool wide;
+    };
+    for (const Case c : {Case{560, true}, Case{230, false}}) {
+        SCOPED_TRACE(c.width);
+        SpeedTestHistoryPanel panel(history, NetworkTestRoute::international, [](const SpeedTestRecord&) {});
+        panel.resize(c.width, 900);
+        panel.show();
+        QApplication::processEvents();
+        const auto rows = panel.findChildren<ui::FitSwitch*>(QStringLiteral("recordContent"));
+        ASSERT_EQ(rows.size(), 2);
+        for (auto* s : rows) EXPECT_EQ(s->showsWide(), c.wide);
+        // Two short legend items fit even the narrow panel; only a sliver of width stacks them.
+        auto* legend = panel.findChild<ui::FitSwitch*>(QStringLiteral("legend"));
+        ASSERT_TRUE(legend);
+        EXPECT_TRUE(legend->showsWide());
+        EXPECT_FALSE(legend->fits(60));
+        EXPECT_GT(legend->heightForWidth(60), legend->heightForWidth(400));
+
+        auto* row = panel.findChild<ui::FitSwitch*>(QStringLiteral("recordContent"));
+        QPushButton* shownButton = nullptr;
+        for (auto* b : row->findChildren<QPushButton*>(QStringLiteral("retest")))
+            if (b->isVisibleTo(&panel)) shownButton = b;
+        ASSERT_TRUE(shownButton);
+        const QRect button(shownButton->mapTo(row, QPoint(0, 0)), shownButton->size());
+        // Wide: the button on the summary's line at the right; narrow: below the summary at the left.
+        if (c.wide) {
+            EXPECT_LT(button.top(), row->height() / 2);
+        } else {
+            EXPECT_LT(button.left(), row->width() / 2);
+            EXPECT_GT(button.top(), 20);
+        }
+        EXPECT_LE(button.bottom(), row->height());
+    }
 }
 
 }  // namespace

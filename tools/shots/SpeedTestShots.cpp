@@ -96,6 +96,10 @@ bool saveSpeedTestShots(const QString& out)
             spinUntil([&] { return !test.phase().isRunning(); });
         }
         ok &= save(view, out + QStringLiteral("/speedtest-done.png"));
+        // A narrow window: history rows put "对比复测" below their summary.
+        view.resize(300, 1400);
+        ok &= save(view, out + QStringLiteral("/speedtest-narrow.png"));
+        view.resize(560, 1250);
         if (!history.records().empty()) {
             view.retest(history.records().back());
             ok &= save(view, out + QStringLiteral("/speedtest-baseline.png"));

@@ -36,7 +36,9 @@ namespace {
 bool save(QWidget* w, const QString& path)
 {
     w->ensurePolished();
-    QApplication::processEvents();
+    // A page put on screen is shown from the event loop, and its nested layouts settle one pass
+    // later; a single pass would draw them before they have their sizes.
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
     bool ok = w->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;

@@ -162,7 +162,7 @@ SpeedServer::SpeedServer(std::string certificatePem, std::string keyPem) : impl_
 
 SpeedServer::~SpeedServer() { stop(); }
 
-bool SpeedServer::start()
+bool SpeedServer::start(const std::string& address)
 {
     Impl& s = *impl_;
     // OpenSSL writes with write(2): a client that hangs up must not end the process.
@@ -186,7 +186,7 @@ bool SpeedServer::start()
     if (s.listenFd < 0) return false;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) return false;
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
     if (::bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||

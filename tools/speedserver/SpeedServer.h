@@ -44,8 +44,8 @@ public:
     SpeedServer(const SpeedServer&) = delete;
     SpeedServer& operator=(const SpeedServer&) = delete;
 
-    // Listens on 127.0.0.1 with a port of the system's choosing; false when that fails.
-    bool start();
+    // Listens on `address` (IPv4) with a port of the system's choosing; false when that fails.
+    bool start(const std::string& address = "127.0.0.1");
     std::uint16_t port() const;
     // Closes every connection and waits for their threads.
     void stop();

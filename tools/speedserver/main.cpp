@@ -1,6 +1,7 @@
 // kestrova-speedserver: the loopback speed-test server on its own, for measuring the client by hand.
-//   kestrova-speedserver [--send-mbit R] [--read-mbit R] [--ca-out FILE]
-// Prints the port it listens on (127.0.0.1), then serves until interrupted.
+//   kestrova-speedserver [--listen ADDRESS] [--send-mbit R] [--read-mbit R] [--ca-out FILE]
+// Prints the port it listens on (127.0.0.1 unless told), then serves until interrupted; then prints
+// what it saw: transfer requests per direction, body bytes sent and read, "100 Continue" answers.
 #include "SpeedServer.h"
 #include "TestCertificates.h"
 
@@ -15,13 +16,14 @@
 int main(int argc, char** argv)
 {
     double sendMbit = 0, readMbit = 0;
-    std::string caOut;
+    std::string caOut, address = "127.0.0.1";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--send-mbit")) sendMbit = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--read-mbit")) readMbit = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--ca-out")) caOut = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--listen")) address = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: %s [--send-mbit R] [--read-mbit R] [--ca-out FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--listen ADDRESS] [--send-mbit R] [--read-mbit R] [--ca-out FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -30,7 +32,7 @@ int main(int argc, char** argv)
     if (!caOut.empty()) std::ofstream(caOut) << certs.caPem;
 
     speedserver::SpeedServer server(certs.leafPem, certs.leafKeyPem);
-    if (!server.start()) return 1;
+    if (!server.start(address)) return 1;
     server.setSendRate(sendMbit * 1e6 / 8);
     server.setReadRate(readMbit * 1e6 / 8);
     std::printf("%u\n", unsigned(server.port()));
@@ -43,5 +45,17 @@ int main(int argc, char** argv)
     sigprocmask(SIG_BLOCK, &set, nullptr);
     int sig = 0;
     sigwait(&set, &sig);
+    server.stop();
+    // Transfers only: the latency probe's HEAD of the download path is no transfer.
+    int downs = 0, ups = 0;
+    for (const auto& r : server.requestsSeen()) {
+        const bool down = r.path == "/__down" || r.path == "/kestrova-speed/v1/down";
+        const bool up = r.path == "/__up" || r.path == "/kestrova-speed/v1/up";
+        downs += down && r.method == "GET";
+        ups += up && r.method == "POST";
+    }
+    std::printf("requests-down=%d requests-up=%d sent=%lld read=%lld continues=%d\n", downs, ups,
+                static_cast<long long>(server.bodyBytesSent()), static_cast<long long>(server.bodyBytesRead()),
+                server.continuesSent());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ui/speedtest/SpeedTestComponents.h"
 
 #include "ui/Theme.h"
+#include "ui/kit/FitSwitch.h"
 #include "ui/kit/MetricCard.h"
 #include "ui/kit/TextLabel.h"
 
@@ -158,8 +159,8 @@ NetworkComparisonRow::NetworkComparisonRow(const QString& title, std::optional<Q
 {
     // 86 points at the standard size, scaled with the subheadline text.
     const int columnWidth = int(86 * textScale);
-    wide_ = new QWidget(this);
-    auto* wl = new QHBoxLayout(wide_);
+    auto* wide = new QWidget;
+    auto* wl = new QHBoxLayout(wide);
     wl->setContentsMargins(0, 0, 0, 0);
     wl->setSpacing(12);
     auto* wideTitle = new TextLabel(title, TextStyle::subheadline);
@@ -167,8 +168,8 @@ NetworkComparisonRow::NetworkComparisonRow(const QString& title, std::optional<Q
     wl->addWidget(valueColumn(QStringLiteral("基准"), valueOrDash(before), columnWidth), 0, Qt::AlignTop);
     wl->addWidget(valueColumn(QStringLiteral("复测"), valueOrDash(after), columnWidth), 0, Qt::AlignTop);
 
-    narrow_ = new QWidget(this);
-    auto* nl = new QVBoxLayout(narrow_);
+    auto* narrow = new QWidget;
+    auto* nl = new QVBoxLayout(narrow);
     nl->setContentsMargins(0, 0, 0, 0);
     nl->setSpacing(4);
     nl->addWidget(new TextLabel(title, textFont(TextStyle::subheadline, QFont::Medium), colors::primaryText));
@@ -176,19 +177,11 @@ NetworkComparisonRow::NetworkComparisonRow(const QString& title, std::optional<Q
                                 colors::secondaryText));
     nl->addWidget(new TextLabel(QStringLiteral("复测 ") + valueOrDash(after), textFont(TextStyle::subheadline),
                                 colors::primaryText));
-    narrow_->hide();
+    // The columns keep their full width; a narrow window gets the stacked form instead.
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new FitSwitch(wide, narrow));
     setAccessibleName(title);
-}
-
-void NetworkComparisonRow::resizeEvent(QResizeEvent*)
-{
-    const bool fits = wide_->minimumSizeHint().width() <= width();
-    wide_->setVisible(fits);
-    narrow_->setVisible(!fits);
-    QWidget* shown = fits ? wide_ : narrow_;
-    shown->setGeometry(rect());
-    const int h = shown->heightForWidth(width()) > 0 ? shown->heightForWidth(width()) : shown->sizeHint().height();
-    if (minimumHeight() != h) setMinimumHeight(h);
 }
 
 }  // namespace ui::speedtab

@@ -67,13 +67,6 @@ public:
     NetworkComparisonRow(const QString& title, std::optional<QString> before, std::optional<QString> after,
                          QWidget* parent = nullptr);
     static QString valueOrDash(const std::optional<QString>& value);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QWidget* wide_ = nullptr;
-    QWidget* narrow_ = nullptr;
 };
 
 }  // namespace ui::speedtab

@@ -2,6 +2,7 @@
 
 #include "ui/Theme.h"
 #include "ui/kit/ChartKit.h"
+#include "ui/kit/FitSwitch.h"
 #include "ui/kit/TextLabel.h"
 
 #include <QContextMenuEvent>
@@ -222,12 +223,20 @@ void SpeedTestHistoryPanel::rebuild()
         top->addStretch();
         top->addWidget(label(QStringLiteral("Mbps"), textFont(TextStyle::caption), colors::secondaryText));
         bl->addLayout(top);
-        auto* legend = new QHBoxLayout;
-        legend->setSpacing(14);
-        legend->addWidget(legendItem(QStringLiteral("下载"), color(Palette::blue), false));
-        legend->addWidget(legendItem(QStringLiteral("上传"), color(Palette::orange), true));
-        legend->addStretch();
-        bl->addLayout(legend);
+        // Side by side where both fit the width, else one below the other.
+        auto legend = [](bool wide) {
+            auto* w = new QWidget;
+            QBoxLayout* l = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(w)) : new QVBoxLayout(w);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(wide ? 14 : 5);
+            l->addWidget(legendItem(QStringLiteral("下载"), color(Palette::blue), false), 0, Qt::AlignLeft);
+            l->addWidget(legendItem(QStringLiteral("上传"), color(Palette::orange), true), 0, Qt::AlignLeft);
+            l->addStretch();
+            return w;
+        };
+        auto* legendSwitch = new FitSwitch(legend(true), legend(false));
+        legendSwitch->setObjectName(QStringLiteral("legend"));
+        bl->addWidget(legendSwitch);
         auto* chartWidget = new SpeedTrendChart;
         chartWidget->setPoints(std::move(points));
         bl->addWidget(chartWidget);
@@ -291,18 +300,29 @@ QWidget* SpeedTestHistoryPanel::recordRow(const SpeedTestRecord& record)
     row->setObjectName(QStringLiteral("record"));
     const QUuid id = record.id;
     row->onDelete = [this, id] { history_.remove(id); };
-    auto* l = new QHBoxLayout(row);
+    auto* l = new QVBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(8);
+    // The summary and "对比复测" on one line where that fits the width, else the button below.
+    auto* content = new FitSwitch(recordContent(record, true), recordContent(record, false));
+    content->setObjectName(QStringLiteral("recordContent"));
+    l->addWidget(content);
+    return row;
+}
 
+QWidget* SpeedTestHistoryPanel::recordContent(const SpeedTestRecord& record, bool wide)
+{
+    auto* summaryWidget = new QWidget;
+    auto* summary = new QHBoxLayout(summaryWidget);
+    summary->setContentsMargins(0, 0, 0, 0);
+    summary->setSpacing(8);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
     left->addWidget(label(recordDateText(record.date), textFont(TextStyle::subheadline), colors::primaryText));
     left->addWidget(label(record.network, textFont(TextStyle::caption), colors::secondaryText));
     if (!record.upload)
         left->addWidget(label(QStringLiteral("上传未完成"), textFont(TextStyle::caption), colors::systemOrange));
-    l->addLayout(left);
-    l->addStretch();
+    summary->addLayout(left);
+    summary->addStretch();
 
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
@@ -320,7 +340,7 @@ QWidget* SpeedTestHistoryPanel::recordRow(const SpeedTestRecord& record)
         latency->setAlignment(Qt::AlignRight);
         right->addWidget(latency);
     }
-    l->addLayout(right);
+    summary->addLayout(right);
 
     auto* retest = borderlessButton(QStringLiteral("对比复测"), color(Palette::blue));
     retest->setObjectName(QStringLiteral("retest"));
@@ -328,8 +348,14 @@ QWidget* SpeedTestHistoryPanel::recordRow(const SpeedTestRecord& record)
     connect(retest, &QPushButton::clicked, this, [this, record] {
         if (onRetest_) onRetest_(record);
     });
-    l->addWidget(retest, 0, Qt::AlignTop);
-    return row;
+
+    auto* w = new QWidget;
+    QBoxLayout* l = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(w)) : new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(wide ? 8 : 6);
+    l->addWidget(summaryWidget, 1);
+    l->addWidget(retest, 0, wide ? Qt::AlignTop : Qt::AlignLeft);
+    return w;
 }
 
 }  // namespace ui::speedtab

@@ -42,6 +42,7 @@ protected:
 private:
     void rebuild();
     QWidget* recordRow(const SpeedTestRecord& record);
+    QWidget* recordContent(const SpeedTestRecord& record, bool wide);
 
     speedtest::SpeedTestHistory& history_;
     NetworkTestRoute route_;

@@ -173,6 +173,8 @@ QWidget* SpeedTestView::buildMainPanel()
     startStop_ = new QPushButton;
     startStop_->setObjectName(QStringLiteral("speedTest.startStop"));
     startStop_->setMinimumHeight(36);
+    // The title sits centred in a frame 220 wide; the panel is never narrower than its two tiles.
+    startStop_->setMinimumWidth(220);
     startStop_->setMaximumWidth(220);
     startStop_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     startStop_->setFont(textFont(TextStyle::body, QFont::DemiBold));
@@ -265,7 +267,7 @@ void SpeedTestView::routePreferenceChanged()
     refresh(false);
 }
 
-void SpeedTestView::modelChanged(quint64 fields)
+void SpeedTestView::modelChanged(quint64)
 {
     const bool running = test_.phase().isRunning();
     if (running != wasRunning_) {
@@ -274,7 +276,6 @@ void SpeedTestView::modelChanged(quint64 fields)
         else syncRoute();
     }
     if (isVisible()) adPause_.activeChanged(running);
-    if (fields & (SpeedTest::Field::phase | SpeedTest::Field::latencies)) refreshProbes();
     refresh(true);
 }
 
@@ -314,10 +315,17 @@ void SpeedTestView::refresh(bool animate)
     dataUsed_->setVisible(!used.isEmpty());
 
     startStop_->setText(startStopTitle(kind, baseline_.has_value()));
-    QPalette pal = startStop_->palette();
-    pal.setColor(QPalette::Button, running ? QColor(99, 99, 102) : color(Palette::blue));
-    pal.setColor(QPalette::ButtonText, Qt::white);
-    startStop_->setPalette(pal);
+    const QColor buttonTint = running ? QColor(99, 99, 102) : color(Palette::blue);
+    if (buttonTint != startStopTint_) {
+        // A filled button in the tint: the style's own drawing washes the tint out to a pale gradient
+        // under which white text is hard to read.
+        startStopTint_ = buttonTint;
+        startStop_->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;padding:6px 16px;}"
+                           "QPushButton:pressed{background:%2;}QPushButton:disabled{background:%3;color:%4;}")
+                .arg(buttonTint.name(), buttonTint.darker(125).name(), QColor(58, 58, 60).name(),
+                     QStringLiteral("rgba(255,255,255,%1)").arg(colors::tertiaryText.alpha())));
+    }
     if (baseline_) baselineBlock_->present(*baseline_, test_.finishedRecord(), running);
     if (baseline_.has_value() != buttonInBlock_) {
         buttonInBlock_ = baseline_.has_value();
@@ -329,42 +337,75 @@ void SpeedTestView::refresh(bool animate)
     picker_->setEnabled(!running);
     history_->setRoute(resolved);
     history_->setCanRetest(!running);
-    if (probeRows_->count() == 0) refreshProbes();
+    refreshProbes();
 }
 
 void SpeedTestView::refreshProbes()
 {
-    while (auto* item = probeRows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const PhaseKind kind = test_.phase().kind;
     const auto targets = kind == PhaseKind::idle ? SpeedTest::latencyTargets(resolvedRoute(), options_.endpoints)
                                                  : test_.latencies();
-    const bool stacked = accessibilityTextSize();
-    for (const auto& target : targets) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("speedTest.probe.") + target.id);
-        auto* l = new QHBoxLayout(row);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto* names = new QWidget;
-        auto* nl = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(names)) : static_cast<QBoxLayout*>(new QHBoxLayout(names));
-        nl->setContentsMargins(0, 0, 0, 0);
-        nl->setSpacing(stacked ? 4 : 6);
-        nl->addWidget(new TextLabel(target.name, TextStyle::subheadline));
-        nl->addWidget(new TextLabel(target.host, textFont(TextStyle::caption), colors::tertiaryText));
-        if (!stacked) nl->addStretch();
-        l->addWidget(names, 1, Qt::AlignTop);
-        const auto value = probeValue(target.milliseconds, kind);
-        if (value.look == ProbeValue::Look::spinner) {
-            l->addWidget(new Spinner(12), 0, Qt::AlignTop);
-        } else {
-            auto* v = new TextLabel(value.text, textFont(TextStyle::subheadline), value.color);
-            v->setObjectName(QStringLiteral("value"));
-            l->addWidget(v, 0, Qt::AlignTop);
-        }
-        probeRows_->addWidget(row);
+    bool sameTargets = targets.size() == probeRowList_.size();
+    for (std::size_t i = 0; sameTargets && i < targets.size(); ++i) {
+        const auto& r = probeRowList_[i];
+        sameTargets = r.id == targets[i].id && r.name == targets[i].name && r.host == targets[i].host;
     }
+    // Rows are made again only when the list of targets changes; values change in place, so the
+    // panel never collapses and regrows while results come in.
+    if (!sameTargets) {
+        while (auto* item = probeRows_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        probeRowList_.clear();
+        const bool stacked = accessibilityTextSize();
+        for (const auto& target : targets) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("speedTest.probe.") + target.id);
+            auto* l = new QHBoxLayout(row);
+            l->setContentsMargins(0, 0, 0, 0);
+            auto* names = new QWidget;
+            auto* nl = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(names))
+                               : static_cast<QBoxLayout*>(new QHBoxLayout(names));
+            nl->setContentsMargins(0, 0, 0, 0);
+            nl->setSpacing(stacked ? 4 : 6);
+            nl->addWidget(new TextLabel(target.name, TextStyle::subheadline));
+            nl->addWidget(new TextLabel(target.host, textFont(TextStyle::caption), colors::tertiaryText));
+            if (!stacked) nl->addStretch();
+            l->addWidget(names, 1, Qt::AlignTop);
+            probeRows_->addWidget(row);
+            // Added to a page on screen, a row would otherwise wait for the next pass of the event
+            // loop to be shown, and the panel would be drawn once without it.
+            if (probeRows_->parentWidget()->isVisible()) row->show();
+            probeRowList_.push_back({target.id, target.name, target.host, row, nullptr, std::nullopt});
+        }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        showProbeValue(probeRowList_[i], probeValue(targets[i].milliseconds, kind));
+}
+
+void SpeedTestView::showProbeValue(ProbeRow& row, const ProbeValue& value)
+{
+    if (row.shown == value) return;
+    const bool sameLook = row.shown && row.shown->look == value.look;
+    row.shown = value;
+    if (sameLook && value.look == ProbeValue::Look::text) {
+        auto* label = static_cast<TextLabel*>(row.value);
+        label->setText(value.text);
+        label->setColor(value.color);
+        return;
+    }
+    if (sameLook) return;
+    delete row.value;
+    if (value.look == ProbeValue::Look::spinner) {
+        row.value = new Spinner(12);
+    } else {
+        auto* v = new TextLabel(value.text, textFont(TextStyle::subheadline), value.color);
+        v->setObjectName(QStringLiteral("value"));
+        row.value = v;
+    }
+    static_cast<QHBoxLayout*>(row.row->layout())->addWidget(row.value, 0, Qt::AlignTop);
+    if (row.row->isVisible()) row.value->show();
 }
 
 }  // namespace ui::speedtab

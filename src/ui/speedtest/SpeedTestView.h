@@ -66,6 +66,15 @@ private:
     void refresh(bool animate);
     void refreshProbes();
 
+    // One probe row as shown: which target it stands for and its value widget (a label or a spinner).
+    struct ProbeRow {
+        QString id, name, host;
+        QWidget* row = nullptr;
+        QWidget* value = nullptr;
+        std::optional<ProbeValue> shown;
+    };
+    void showProbeValue(ProbeRow& row, const ProbeValue& value);
+
     speedtest::SpeedTest& test_;
     Options options_;
     bool isExpensive_;
@@ -86,8 +95,10 @@ private:
     QWidget* partial_ = nullptr;
     TextLabel* dataUsed_ = nullptr;
     QPushButton* startStop_ = nullptr;
+    QColor startStopTint_;
     QVBoxLayout* mainLayout_ = nullptr;
     QVBoxLayout* probeRows_ = nullptr;
+    std::vector<ProbeRow> probeRowList_;
     QVBoxLayout* column_ = nullptr;
     SpeedTestHistoryPanel* history_ = nullptr;
     BaselineBlock* baselineBlock_ = nullptr;
