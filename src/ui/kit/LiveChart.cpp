@@ -2,6 +2,7 @@
 
 #include "ui/kit/ChartKit.h"
 #include "ui/kit/NiceScale.h"
+#include "ui/kit/TraceRaster.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -127,10 +128,15 @@ void paintLiveChart(QPainter& p, const LiveChart& chart, const LiveChartLayout& 
         chart::drawHorizontalLines(p, g.plot, g.gridYs, {colors::white(0.12), 0.5});
         chart::drawVerticalLines(p, g.plot, g.gridXs, {colors::white(0.07), 0.5, 2, 3});
         for (const auto& t : g.traces) {
-            if (t.fillsArea)
-                chart::fillArea(p, t.points, g.plot.bottom(), t.tint, 0.22, 0.02, g.plot.top(), g.plot.bottom());
-            if (t.points.size() >= 2)
-                chart::drawPolyline(p, t.points, t.primary ? chart::Stroke{t.tint, 1.65} : chart::Stroke{t.tint, 1.25, 4, 3});
+            const chart::Stroke stroke = t.primary ? chart::Stroke{t.tint, 1.65} : chart::Stroke{t.tint, 1.25, 4, 3};
+            std::optional<chart::TraceArea> area;
+            if (t.fillsArea) area = chart::TraceArea{g.plot.bottom(), t.tint, 0.22, 0.02, g.plot.top(), g.plot.bottom()};
+            if (t.points.size() >= 2 && !chart::drawTrace(p, t.points, stroke, area)) {
+                if (area)
+                    chart::fillArea(p, t.points, area->baselineY, area->tint, area->topAlpha, area->bottomAlpha, area->gradientTop,
+                                    area->gradientBottom);
+                chart::drawPolyline(p, t.points, stroke);
+            }
             if (t.endDot) chart::drawDot(p, *t.endDot, 5, t.tint);
         }
     }
