@@ -11,10 +11,10 @@ namespace ui::chart {
 
 namespace {
 
-// The dashes of a line as separate pieces, measured along the line from its first point.
-std::vector<QPolygonF> dashPieces(const QPolygonF& points, double on, double off)
+// The dashes of a line, each its own polyline, measured along the line from its first point.
+std::vector<QPolygonF> splitIntoDashes(const QPolygonF& points, double on, double off)
 {
-    std::vector<QPolygonF> pieces;
+    std::vector<QPolygonF> dashes;
     QPolygonF current{points.first()};
     bool drawing = true;
     double left = on;
@@ -26,7 +26,7 @@ std::vector<QPolygonF> dashPieces(const QPolygonF& points, double on, double off
             at += left;
             const QPointF q = a + (b - a) * (at / length);
             current << q;
-            if (drawing) pieces.push_back(current);
+            if (drawing) dashes.push_back(current);
             current = QPolygonF{q};
             drawing = !drawing;
             left = drawing ? on : off;
@@ -34,8 +34,8 @@ std::vector<QPolygonF> dashPieces(const QPolygonF& points, double on, double off
         left -= length - at;
         if (drawing) current << b;
     }
-    if (drawing && current.size() >= 2) pieces.push_back(current);
-    return pieces;
+    if (drawing && current.size() >= 2) dashes.push_back(current);
+    return dashes;
 }
 
 // Coverage of a round-capped segment: how far each pixel's centre lies inside the stroke's edge,
@@ -198,11 +198,11 @@ bool drawTrace(QPainter& p, const QPolygonF& line, const Stroke& stroke, const s
     coverage.cover.assign(size_t(width) * size_t(height), 0.0f);
     coverage.rowFirst.assign(size_t(height), width);
     coverage.rowLast.assign(size_t(height), -1);
-    const auto coverLine = [&](const QPolygonF& piece) {
-        for (qsizetype i = 1; i < piece.size(); ++i) coverSegment(coverage, height, piece[i - 1], piece[i], half);
+    const auto coverLine = [&](const QPolygonF& polyline) {
+        for (qsizetype i = 1; i < polyline.size(); ++i) coverSegment(coverage, height, polyline[i - 1], polyline[i], half);
     };
     if (stroke.dashed()) {
-        for (const QPolygonF& piece : dashPieces(local, stroke.dashOn * scale, stroke.dashOff * scale)) coverLine(piece);
+        for (const QPolygonF& dash : splitIntoDashes(local, stroke.dashOn * scale, stroke.dashOff * scale)) coverLine(dash);
     } else {
         coverLine(local);
     }
