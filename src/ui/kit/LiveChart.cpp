@@ -2,8 +2,10 @@
 
 #include "ui/kit/ChartKit.h"
 #include "ui/kit/NiceScale.h"
+#include "ui/kit/TraceRaster.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -37,6 +39,59 @@ double labelLineHeight()
 {
     static const double height = lineHeight(labelFont());
     return height;
+}
+
+// The plate and the grid stay the same while the canvas keeps its size and its place on the pixel
+// grid, so they are drawn once into an image that each frame only copies. False when the painter
+// does more than move and scale evenly.
+bool drawStaticLayer(QPainter& p, const QRectF& canvas, const LiveChartGeometry& g)
+{
+    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const QTransform toDevice = p.combinedTransform() * QTransform::fromScale(ratio, ratio);
+    if (toDevice.type() > QTransform::TxScale || std::abs(toDevice.m11() - ratio) > 1e-9 || std::abs(toDevice.m22() - ratio) > 1e-9)
+        return false;
+    const QPointF origin = toDevice.map(canvas.topLeft());
+    const QPoint whole(int(std::floor(origin.x())), int(std::floor(origin.y())));
+    const QPointF fraction = origin - QPointF(whole);
+    const QSize size(int(std::ceil(canvas.width() * ratio + fraction.x())), int(std::ceil(canvas.height() * ratio + fraction.y())));
+    if (size.isEmpty() || qint64(size.width()) * size.height() > 4'000'000) return false;
+
+    struct Layer {
+        QSizeF canvas;
+        qreal ratio;
+        QPoint fraction;  // in 1/256 of a pixel
+        QImage image;
+    };
+    thread_local std::vector<Layer> layers;
+    const QPoint key(int(std::lround(fraction.x() * 256)), int(std::lround(fraction.y() * 256)));
+    auto it = std::find_if(layers.begin(), layers.end(), [&](const Layer& l) {
+        return l.canvas == canvas.size() && l.ratio == ratio && l.fraction == key;
+    });
+    if (it == layers.end()) {
+        if (layers.size() >= 32) layers.erase(layers.begin());
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0);
+        QPainter q(&image);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.scale(ratio, ratio);
+        q.translate(QPointF(fraction.x() / ratio, fraction.y() / ratio) - canvas.topLeft());
+        QPainterPath plate;
+        plate.addRoundedRect(canvas, canvasRadius, canvasRadius);
+        q.fillPath(plate, colors::black(0.2));
+        if (!g.drawsNothing()) {
+            chart::drawHorizontalLines(q, g.plot, g.gridYs, {colors::white(0.12), 0.5});
+            chart::drawVerticalLines(q, g.plot, g.gridXs, {colors::white(0.07), 0.5, 2, 3});
+        }
+        q.end();
+        image.setDevicePixelRatio(ratio);
+        layers.push_back({canvas.size(), ratio, key, image});
+        it = layers.end() - 1;
+    }
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(whole.x() / ratio, whole.y() / ratio), it->image);
+    p.restore();
+    return true;
 }
 
 }  // namespace
@@ -118,19 +173,27 @@ void paintLiveChart(QPainter& p, const LiveChart& chart, const LiveChartLayout& 
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(l.canvas, canvasRadius, canvasRadius);
-    p.fillPath(plate, colors::black(0.2));
-
     const LiveChartGeometry g = liveChartGeometry(chart, l.canvas);
+    if (!drawStaticLayer(p, l.canvas, g)) {
+        QPainterPath plate;
+        plate.addRoundedRect(l.canvas, canvasRadius, canvasRadius);
+        p.fillPath(plate, colors::black(0.2));
+        if (!g.drawsNothing()) {
+            chart::drawHorizontalLines(p, g.plot, g.gridYs, {colors::white(0.12), 0.5});
+            chart::drawVerticalLines(p, g.plot, g.gridXs, {colors::white(0.07), 0.5, 2, 3});
+        }
+    }
     if (!g.drawsNothing()) {
-        chart::drawHorizontalLines(p, g.plot, g.gridYs, {colors::white(0.12), 0.5});
-        chart::drawVerticalLines(p, g.plot, g.gridXs, {colors::white(0.07), 0.5, 2, 3});
         for (const auto& t : g.traces) {
-            if (t.fillsArea)
-                chart::fillArea(p, t.points, g.plot.bottom(), t.tint, 0.22, 0.02, g.plot.top(), g.plot.bottom());
-            if (t.points.size() >= 2)
-                chart::drawPolyline(p, t.points, t.primary ? chart::Stroke{t.tint, 1.65} : chart::Stroke{t.tint, 1.25, 4, 3});
+            const chart::Stroke stroke = t.primary ? chart::Stroke{t.tint, 1.65} : chart::Stroke{t.tint, 1.25, 4, 3};
+            std::optional<chart::TraceArea> area;
+            if (t.fillsArea) area = chart::TraceArea{g.plot.bottom(), t.tint, 0.22, 0.02, g.plot.top(), g.plot.bottom()};
+            if (t.points.size() >= 2 && !chart::drawTrace(p, t.points, stroke, area)) {
+                if (area)
+                    chart::fillArea(p, t.points, area->baselineY, area->tint, area->topAlpha, area->bottomAlpha, area->gradientTop,
+                                    area->gradientBottom);
+                chart::drawPolyline(p, t.points, stroke);
+            }
             if (t.endDot) chart::drawDot(p, *t.endDot, 5, t.tint);
         }
     }
