@@ -3,6 +3,7 @@
 #include "platform/LowPowerMode.h"
 #include "platform/OwnCpu.h"
 #include "platform/ThermalState.h"
+#include "readings/linux/GpuCounters.h"
 
 MonitorEnvironment systemMonitorEnvironment()
 {
@@ -17,7 +18,10 @@ MonitorEnvironment systemMonitorEnvironment()
     const platform::SysFs& fs = platform::SysFs::system();
     MonitorReaders& r = env.readers;
 
-    r.gpuInfo = [] { return GPUInfo::read(); };
+    // Intel's load needs the previous read and NVIDIA's the opened library: one owner for both, on the
+    // UI thread like the two calls.
+    auto gpu = std::make_shared<gpuload::Counters>();
+    r.gpuInfo = [gpu] { return GPUInfo::read(platform::SysFs::system(), gpu.get()); };
     r.diskInfo = [] { return MacDiskInfo::current(); };
     r.device = [] { return MacDeviceInfo::current(); };
 
@@ -30,7 +34,7 @@ MonitorEnvironment systemMonitorEnvironment()
     r.ownCPU = [ownCpu] { return ownCpu->sample(); };
     auto networkSampler = std::make_shared<NetworkSampler>();
     r.network = [networkSampler] { return networkSampler->sample(); };
-    r.gpu = [] { return GPUReading::read(); };
+    r.gpu = [gpu] { return GPUReading::read(platform::SysFs::system(), gpu.get()); };
     auto diskIOSampler = std::make_shared<DiskIOSampler>();
     r.diskIO = [diskIOSampler] { return diskIOSampler->sample(); };
     r.pressure = [memory] { return memory->pressure(); };

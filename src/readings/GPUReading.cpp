@@ -1,5 +1,6 @@
 #include "readings/GPUReading.h"
 
+#include "readings/linux/GpuCounters.h"
 #include "readings/linux/KernelText.h"
 #include "platform/Text.h"
 
@@ -29,11 +30,9 @@ std::vector<std::string> drmCards(const platform::SysFs& fs)
     return out;
 }
 
-// Any read of a runtime-suspended card's files resumes it; the power state itself can be read freely.
-bool asleep(const platform::SysFs& fs, const std::string& device)
+void consider(const GPUReading& reading, std::optional<GPUReading>& best)
 {
-    auto status = fs.readText(device + "/power/runtime_status", 64);
-    return status == "suspended" || status == "suspending";
+    if (!best || reading.utilization > best->utilization) best = reading;
 }
 
 std::string_view lastComponent(std::string_view path)
@@ -65,36 +64,48 @@ std::optional<QString> udevModel(const platform::SysFs& fs, const std::string& d
 
 }  // namespace
 
-void GPUReading::readStatistics(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best)
+void GPUReading::readStatistics(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best,
+                                gpuload::Counters* counters)
 {
     const std::string device = "/sys/class/drm/" + card + "/device";
     const std::string busyFile = device + "/gpu_busy_percent";
-    // Only some drivers (amdgpu) publish a load at all; asking whether the file exists wakes nothing.
-    if (!fs.exists(busyFile)) return;
+    // Only amdgpu publishes a load; asking whether the file exists wakes nothing.
+    if (!fs.exists(busyFile)) {
+        if (counters)
+            if (auto load = counters->intelLoad(fs, card)) consider(GPUReading{*load, {}, {}, {}}, best);
+        return;
+    }
     GPUReading reading;  // a sleeping card is idle
-    if (!asleep(fs, device)) {
+    if (!gpuload::runtimeSuspended(fs, device)) {
         auto busy = fs.readInt(busyFile);
         if (!busy) return;
         reading.utilization = std::clamp(double(*busy) / 100.0, 0.0, 1.0);
         reading.memoryInUse = fs.readUInt(device + "/mem_info_vram_used");
     }
-    if (!best || reading.utilization > best->utilization) best = reading;
+    consider(reading, best);
 }
 
-std::optional<GPUReading> GPUReading::read(const platform::SysFs& fs)
+std::optional<GPUReading> GPUReading::read(const platform::SysFs& fs, gpuload::Counters* counters)
 {
     std::optional<GPUReading> best;
-    for (const auto& card : drmCards(fs)) readStatistics(fs, card, best);
+    for (const auto& card : drmCards(fs)) readStatistics(fs, card, best, counters);
+    if (counters)
+        for (const auto& nvidia : counters->nvidiaCards(fs))
+            consider(GPUReading{nvidia.stats.utilization, {}, {}, nvidia.stats.memoryInUse}, best);
     return best;
 }
 
-GPUInfo GPUInfo::read(const platform::SysFs& fs)
+GPUInfo GPUInfo::read(const platform::SysFs& fs, gpuload::Counters* counters)
 {
-    // No Linux driver publishes a GPU core count, so `coreCount` stays absent.
+    // No Linux driver publishes a GPU core count, so `coreCount` stays absent. The model is that of a
+    // card whose load is shown, not of a card that only drives a display.
     GPUInfo info;
     for (const auto& card : drmCards(fs)) {
-        info.model = udevModel(fs, "/sys/class/drm/" + card + "/device");
-        if (info.model) break;
+        const std::string device = "/sys/class/drm/" + card + "/device";
+        if (!fs.exists(device + "/gpu_busy_percent") && !(counters && gpuload::intelIdleFile(fs, card))) continue;
+        info.model = udevModel(fs, device);
+        if (info.model) return info;
     }
+    if (counters) info.model = counters->nvidiaModel(fs);
     return info;
 }

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace gpuload {
+class Counters;
+}
+
 // Load of the busiest GPU, every value from that one GPU. Fractions are clamped to 0…1; the optional
 // ones are absent when the driver does not report them.
 struct GPUReading {
@@ -17,10 +21,13 @@ struct GPUReading {
 
     bool operator==(const GPUReading&) const = default;
 
-    // The busiest card that reports its load; nothing when none does.
-    static std::optional<GPUReading> read(const platform::SysFs& fs = platform::SysFs::system());
+    // The busiest card that reports its load; nothing when none does. Cards whose load needs the
+    // previous read (Intel) or NVIDIA's library count only with `counters`.
+    static std::optional<GPUReading> read(const platform::SysFs& fs = platform::SysFs::system(),
+                                          gpuload::Counters* counters = nullptr);
     // Reads one card (a name such as "card1") and replaces `best` when that card is busier.
-    static void readStatistics(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best);
+    static void readStatistics(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best,
+                               gpuload::Counters* counters = nullptr);
 };
 
 // The GPU's identity, read once per run.
@@ -30,6 +37,6 @@ struct GPUInfo {
 
     bool operator==(const GPUInfo&) const = default;
 
-    // Each field from the first card that has it.
-    static GPUInfo read(const platform::SysFs& fs = platform::SysFs::system());
+    // Each field from the first card whose load is measured that has it.
+    static GPUInfo read(const platform::SysFs& fs = platform::SysFs::system(), gpuload::Counters* counters = nullptr);
 };

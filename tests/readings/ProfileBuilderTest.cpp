@@ -35,7 +35,9 @@ TEST(ProfileBuilder, Laptop)
     expected.currentCapacity = 4430;
     expected.adapterWatts = 65;
     expected.wifiChip = "英特尔（51F0）";
-    expected.camera = "Integrated Camera: Integrated C";
+    expected.bluetoothChip = "AX211 Bluetooth";  // udev's hardware database names the USB adapter
+    // The USB product, untruncated; the metadata node and the image processor's inputs are no cameras.
+    expected.camera = "Integrated Camera";
     expected.thunderboltPorts = 2;
     expected.thunderboltSpeed = "40 Gb/s（雷雳 4 / USB4）";
     EXPECT_EQ(inventory(machine("laptop")), expected);
@@ -52,6 +54,7 @@ TEST(ProfileBuilder, DesktopWithUsbWifi)
     expected.trimSupported = false;
     expected.wifiChip = "0x0bda / 0xc811";
     expected.thunderboltPorts = 1;
+    // Its only nodes are a webcam's metadata and a loopback device: no camera.
     EXPECT_EQ(inventory(machine("desktop")), expected);
 }
 

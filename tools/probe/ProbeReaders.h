@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 
@@ -22,6 +23,12 @@ struct ProbeContext {
 using ProbeReader = std::function<QJsonValue(const ProbeContext&)>;
 
 std::map<std::string, ProbeReader>& probeReaders();
+
+namespace gpuload {
+class Nvml;
+}
+// NVIDIA's library, or the one KESTROVA_PROBE_NVML names (a stand-in for a fixture tree's cards).
+std::shared_ptr<gpuload::Nvml> probeNvml();
 
 struct ProbeRegistration {
     ProbeRegistration(const char* name, ProbeReader reader) { probeReaders()[name] = std::move(reader); }

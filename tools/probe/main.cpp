@@ -3,6 +3,7 @@
 #include "ProbeReaders.h"
 
 #include "platform/Quiet.h"
+#include "readings/linux/Nvml.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -18,6 +19,12 @@ std::map<std::string, ProbeReader>& probeReaders()
 {
     static std::map<std::string, ProbeReader> readers;
     return readers;
+}
+
+std::shared_ptr<gpuload::Nvml> probeNvml()
+{
+    const QByteArray path = qgetenv("KESTROVA_PROBE_NVML");
+    return std::make_shared<gpuload::Nvml>(path.isEmpty() ? std::string("libnvidia-ml.so.1") : path.toStdString());
 }
 
 namespace {

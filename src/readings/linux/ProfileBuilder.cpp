@@ -1,6 +1,7 @@
 #include "readings/linux/ProfileBuilder.h"
 
 #include "readings/linux/KernelText.h"
+#include "readings/linux/Radios.h"
 #include "platform/NumberFormat.h"
 #include "platform/Text.h"
 
@@ -269,14 +270,15 @@ void addThunderbolt(const SysFs& fs, QJsonObject& profile)
 
 void addCameras(const SysFs& fs, QJsonObject& profile)
 {
-    const std::string dir = "/sys/class/video4linux/";
     QJsonArray cameras;
-    for (const auto& video : numbered(fs, dir, "video")) {
-        // A camera's further nodes (metadata) carry higher indexes.
-        if (fs.readInt(dir + video + "/index") != 0) continue;
-        if (auto name = fs.readText(dir + video + "/name", 4096)) cameras.append(QJsonObject{{"_name", utf8UpToNul(*name)}});
-    }
+    for (const QString& name : inventory::cameraNames(fs)) cameras.append(QJsonObject{{"_name", name}});
     if (!cameras.isEmpty()) profile["SPCameraDataType"] = cameras;
+}
+
+void addBluetooth(const SysFs& fs, QJsonObject& profile)
+{
+    if (auto chipset = inventory::bluetoothChipset(fs))
+        profile["SPBluetoothDataType"] = QJsonArray{QJsonObject{{"controller_properties", QJsonObject{{"controller_chipset", *chipset}}}}};
 }
 
 }  // namespace
@@ -290,6 +292,7 @@ QJsonObject buildSystemProfile(const SysFs& fs)
     addAirPort(fs, profile);
     addThunderbolt(fs, profile);
     addCameras(fs, profile);
+    addBluetooth(fs, profile);
     return profile;
 }
 
