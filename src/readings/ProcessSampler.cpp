@@ -178,9 +178,13 @@ std::vector<int32_t> numericNames(const std::vector<std::string>& names)
 }  // namespace
 
 ProcessSampler::ProcessSampler(platform::SysFs fs, const platform::Clock& clock, uint64_t clockTicksPerSecond)
-    : fs_(std::move(fs)), clock_(clock), dataDirs_(desktopapps::applicationDataDirs())
+    : fs_(std::move(fs)), clock_(clock), dataDirs_(desktopapps::applicationDataDirs()),
+      procFolder_(fs_, "/proc"), meminfo_(fs_, "/proc/meminfo", platform::ProcText::whole),
+      keptFileBudget_(procfs::keptFileBudget())
 {
     timebase.denom = clockTicksPerSecond > 0 ? clockTicksPerSecond : 100;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page > 0) pageSize_ = uint64_t(page);
 }
 
 uint64_t ProcessSampler::systemClockTicks()
@@ -253,9 +257,42 @@ QString ProcessSampler::displayProcessName(int32_t pid, std::string_view kernelN
     return name;
 }
 
+std::optional<uint64_t> ProcessSampler::readMemory(int32_t pid, Tracked& tracked, std::optional<bool> swapInUse)
+{
+    // Without swap in use the small statm holds all of it; with swap (or not knowing) status, which
+    // counts the swapped part as well.
+    const bool fromStatus = !swapInUse || *swapInUse;
+    if (tracked.memoryFromStatus != fromStatus) {
+        tracked.memory.close();
+        tracked.memoryFromStatus = fromStatus;
+    }
+    std::optional<std::string_view> status;
+    if (fromStatus) {
+        status = tracked.memory.read(fs_, pid, "status", memoryBuffer_, 16384, tracked.kept);
+    } else {
+        if (auto statm = tracked.memory.read(fs_, pid, "statm", memoryBuffer_, 512, tracked.kept))
+            if (auto bytes = procfs::statmAnonymousBytes(*statm, pageSize_)) return bytes;
+        tracked.memory.close();
+        status = tracked.memory.read(fs_, pid, "status", memoryBuffer_, 16384, false);
+    }
+    if (!status) return std::nullopt;
+    return statusKilobytes(*status, "RssAnon:") + statusKilobytes(*status, "VmSwap:");
+}
+
 std::optional<std::vector<ProcessUsage>> ProcessSampler::sample()
 {
-    std::vector<int32_t> pids = listAllPIDs();
+    // The pids in number order, each with its folder's inode.
+    std::vector<std::pair<int32_t, uint64_t>> pids;
+    for (const platform::DirEntry& e : procFolder_.entries()) {
+        int32_t v = 0;
+        auto res = std::from_chars(e.name.data(), e.name.data() + e.name.size(), v, 10);
+        if (res.ec == std::errc() && res.ptr == e.name.data() + e.name.size() && !e.name.empty())
+            pids.emplace_back(v, e.inode);
+    }
+    std::sort(pids.begin(), pids.end());
+    std::optional<bool> swapInUse;
+    if (auto meminfo = meminfo_.read(1 << 16)) swapInUse = procfs::swapInUse(*meminfo);
+    const uint64_t sampleNumber = ++sampleNumber_;
     uint64_t now = monotonicNs(clock_);
     double elapsed = now > previousTime ? double(now - previousTime) : 0.0;
 
@@ -265,19 +302,41 @@ std::optional<std::vector<ProcessUsage>> ProcessSampler::sample()
     QHash<QString, size_t> groupIndex;
     int64_t listed = 0;
 
-    for (int32_t pid : pids) {
+    for (const auto& [pid, inode] : pids) {
         if (pid <= 0) continue;
-        auto statText = readSmall(fs_, procPath(pid, "stat"), 4096);
+        auto [entry, added] = tracked_.try_emplace(pid);
+        Tracked& tracked = entry->second;
+        if (!added && tracked.inode != inode) {
+            if (tracked.kept) keptFiles_ -= 2;
+            tracked = Tracked{};
+            added = true;
+        }
+        if (added) {
+            tracked.inode = inode;
+            tracked.kept = keptFiles_ + 2 <= keptFileBudget_;
+            if (tracked.kept) keptFiles_ += 2;
+        }
+        tracked.seen = sampleNumber;
+        // A kernel thread stays one for its life; it is read once.
+        if (tracked.kernelThread) continue;
+        auto statText = tracked.stat.read(fs_, pid, "stat", statBuffer_, 4096, tracked.kept);
         std::optional<StatFields> stat = statText ? parseStat(*statText) : std::nullopt;
-        if (stat && (stat->flags & kernelThreadFlag)) continue;
+        if (stat && (stat->flags & kernelThreadFlag)) {
+            tracked.kernelThread = true;
+            tracked.stat.close();
+            if (tracked.kept) keptFiles_ -= 2;
+            tracked.kept = false;
+            continue;
+        }
         ++listed;
         if (!stat) continue;
-        auto status = readSmall(fs_, procPath(pid, "status"), 16384);
-        if (!status) continue;
+        tracked.threadCount = stat->threadCount;
+        auto memory = readMemory(pid, tracked, swapInUse);
+        if (!memory) continue;
 
         Raw raw;
         raw.cpuTime = ticksToNs(stat->cpuTicks, timebase);
-        raw.memory = statusKilobytes(*status, "RssAnon:") + statusKilobytes(*status, "VmSwap:");
+        raw.memory = *memory;
         raw.startedAt = stat->startTime;
         current[pid] = raw;
 
@@ -310,6 +369,11 @@ std::optional<std::vector<ProcessUsage>> ProcessSampler::sample()
 
     readableCount_ = int64_t(current.size());
     totalCount_ = listed;
+    std::erase_if(tracked_, [&](const auto& e) {
+        if (e.second.seen == sampleNumber) return false;
+        if (e.second.kept) keptFiles_ -= 2;
+        return true;
+    });
     std::erase_if(pathCache, [&](const auto& e) { return !current.count(e.first); });
     std::erase_if(keyCache, [&](const auto& e) { return !current.count(e.first); });
 
@@ -327,9 +391,9 @@ std::vector<ProcessUsage> ProcessSampler::finalize(std::vector<ProcessUsage> gro
             auto path = pathCache.find(c.id);
             c.name = path != pathCache.end() && !path->second.isEmpty() ? lastPathComponent(path->second)
                                                                          : unnamedProcess(c.id);
-            auto statText = readSmall(fs_, procPath(c.id, "stat"), 4096);
-            auto stat = statText ? parseStat(*statText) : std::nullopt;
-            c.threadCount = stat ? int64_t(stat->threadCount) : 0;
+            // Counted by the sample that made the groups.
+            auto tracked = tracked_.find(c.id);
+            c.threadCount = tracked != tracked_.end() ? int64_t(tracked->second.threadCount) : 0;
         }
         if (g.appPath) {
             auto& cache = displayNameCache();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
+#include "readings/linux/PidFiles.h"
 
 #include <QHash>
 #include <QString>
@@ -108,7 +110,23 @@ private:
         uint64_t startedAt = 0;  // clock ticks after boot
     };
 
+    // What the scan keeps of a pid between samples. Its folder's inode tells one process under a pid
+    // from the next (/proc numbers its folders afresh for each process): a kernel thread is read once,
+    // and kept files are dropped with their process. Pids past the budget of open files are read by
+    // path each time.
+    struct Tracked {
+        uint64_t inode = 0;
+        bool kernelThread = false;
+        bool kept = false;  // counted against the budget of open files
+        bool memoryFromStatus = false;
+        uint64_t threadCount = 0;
+        uint64_t seen = 0;  // the sample that last listed the pid
+        procfs::PidFile stat;
+        procfs::PidFile memory;
+    };
+
     QString displayProcessName(int32_t pid, std::string_view kernelName, const QString& path) const;
+    std::optional<uint64_t> readMemory(int32_t pid, Tracked& tracked, std::optional<bool> swapInUse);
 
     platform::SysFs fs_;
     const platform::Clock& clock_;
@@ -120,6 +138,15 @@ private:
     Timebase timebase;
     int64_t readableCount_ = 0;
     int64_t totalCount_ = 0;
+    platform::KeptFolder procFolder_;
+    platform::KeptFile meminfo_;
+    std::unordered_map<int32_t, Tracked> tracked_;
+    uint64_t sampleNumber_ = 0;
+    size_t keptFiles_ = 0;
+    size_t keptFileBudget_ = 0;
+    uint64_t pageSize_ = 4096;
+    std::string statBuffer_;
+    std::string memoryBuffer_;
 };
 
 // What the monitor publishes from one sample: the eight groups with the most CPU and the eight with

@@ -2,6 +2,7 @@
 
 #include "ui/MenuBarItem.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -22,12 +23,20 @@ public:
     void placeAtTopRight();
 
     std::function<void(QPoint)> onClick;
+    // Times the strip drew its line afresh (shaping the text, tinting the symbols); a repaint
+    // without a new line only copies the picture.
+    int renderCount() const { return renderCount_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void render();
+
+    QFont font_;
+    QPixmap picture_;  // the whole strip as drawn for the current line, size and pixel ratio
+    int renderCount_ = 0;
     std::vector<LabelRun> runs_;
     std::vector<LabelRun> guide_;
     QSize guideSize_;    // measured when the guide changes, not at every new reading

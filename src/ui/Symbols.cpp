@@ -1,6 +1,9 @@
 #include "ui/Symbols.h"
 
 #include <QFile>
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
@@ -18,6 +21,56 @@ QString resourcePath(const QString& name)
     return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");
 }
 
+QImage renderSymbol(const QString& name, int px, const QColor& tint)
+{
+    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QSvgRenderer renderer(resourcePath(name));
+    if (renderer.isValid()) {
+        renderer.render(&p, QRectF(0, 0, px, px));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(px * 0.3, px * 0.3, px * 0.4, px * 0.4));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(image.rect(), tint);
+    return image;
+}
+
+struct SymbolKey {
+    QString name;
+    int px = 0;
+    QRgb tint = 0;
+    qreal dpr = 1;
+
+    bool operator==(const SymbolKey&) const = default;
+};
+
+size_t qHash(const SymbolKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.px, key.tint, key.dpr);
+}
+
+// Parsing the SVG is most of a symbol's cost, and views repaint the same few symbols at the same few
+// sizes, so each one is drawn once per size and tint. The set of names, sizes and tints in use is
+// small; the bound only guards against a caller that makes up sizes.
+constexpr qsizetype kMaxCachedSymbols = 512;
+
+QMutex symbolMutex;
+QHash<SymbolKey, QPixmap> symbolCache;
+bool exitHookSet = false;
+
+// Pixmaps must not outlive the application object they were made under.
+void clearSymbolCache()
+{
+    QMutexLocker lock(&symbolMutex);
+    symbolCache.clear();
+    exitHookSet = false;
+}
+
 }  // namespace
 
 bool hasSymbol(const QString& name) { return QFile::exists(resourcePath(name)); }
@@ -25,24 +78,17 @@ bool hasSymbol(const QString& name) { return QFile::exists(resourcePath(name)); 
 QPixmap symbolPixmap(const QString& name, int size, const QColor& tint, qreal devicePixelRatio)
 {
     const int px = std::max(1, int(std::lround(size * devicePixelRatio)));
-    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer renderer(resourcePath(name));
-        if (renderer.isValid()) {
-            renderer.render(&p, QRectF(0, 0, px, px));
-        } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            p.drawEllipse(QRectF(px * 0.3, px * 0.3, px * 0.4, px * 0.4));
-        }
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), tint);
-    }
-    QPixmap pixmap = QPixmap::fromImage(image);
+    const SymbolKey key{name, px, tint.rgba(), devicePixelRatio};
+    QMutexLocker lock(&symbolMutex);
+    if (auto found = symbolCache.constFind(key); found != symbolCache.constEnd()) return *found;
+    QPixmap pixmap = QPixmap::fromImage(renderSymbol(name, px, tint));
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    if (symbolCache.size() >= kMaxCachedSymbols) symbolCache.clear();
+    symbolCache.insert(key, pixmap);
+    if (!exitHookSet) {
+        exitHookSet = true;
+        qAddPostRoutine(clearSymbolCache);
+    }
     return pixmap;
 }
 

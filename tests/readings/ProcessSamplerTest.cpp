@@ -345,3 +345,73 @@ TEST(ProcessSampler, DesktopApplicationUnitsFormOneGroupEach)
     }
     for (const auto& member : named[QStringLiteral("firefox-esr")].children) EXPECT_EQ(member.name, QStringLiteral("firefox-esr"));
 }
+
+TEST(ProcessSampler, MemoryFromStatmUnlessSwapIsInUse)
+{
+    struct Case {
+        const char* name;
+        const char* meminfo;  // nullptr: no meminfo in the tree
+        bool withStatm;
+        uint64_t expectedKB;
+    };
+    // statm: 5000 resident pages of which 1000 shared → 16000 kB anonymous at 4 KiB pages; status says
+    // RssAnon 16000 kB and VmSwap 800 kB.
+    const Case cases[] = {
+        {"no swap in use", "SwapTotal: 1000 kB\nSwapFree: 1000 kB\n", true, 16000},
+        {"no swap at all", "SwapTotal: 0 kB\nSwapFree: 0 kB\n", true, 16000},
+        {"swap in use", "SwapTotal: 1000 kB\nSwapFree: 200 kB\n", true, 16800},
+        {"no meminfo", nullptr, true, 16800},
+        {"no statm", "SwapTotal: 0 kB\nSwapFree: 0 kB\n", false, 16800},  // status as it stands
+    };
+    if (::sysconf(_SC_PAGESIZE) != 4096) GTEST_SKIP() << "statm counts pages of another size";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path root = fs::path(testenv::scratchDir().toStdString()) / ("statm-" + std::to_string(n++));
+        fs::path dir = root / "proc" / "700";
+        writeFile(dir / "stat", statLine(700, "tool", 10));
+        writeFile(dir / "status", "Name:\ttool\nRssAnon:\t16000 kB\nVmSwap:\t800 kB\n");
+        if (c.withStatm) writeFile(dir / "statm", "9000 5000 1000 10 0 6000 0\n");
+        if (c.meminfo) writeFile(root / "proc" / "meminfo", c.meminfo);
+        platform::FakeClock clock;
+        ProcessSampler sampler(platform::SysFs(root.string()), clock, 100);
+        sampler.sample();
+        clock.advance(1.0);
+        auto groups = sampler.sample();
+        ASSERT_TRUE(groups && groups->size() == 1);
+        EXPECT_EQ(groups->front().memory, c.expectedKB * 1024);
+    }
+}
+
+TEST(ProcessSampler, KernelThreadsAreReadOnceAndANewProcessUnderTheirPidIsRead)
+{
+    fs::path root = fs::path(testenv::scratchDir().toStdString()) / "kthread-once";
+    fs::path kthread = root / "proc" / "2";
+    const std::string kernelStat = "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 5 0 0 0 20 0 1 0 2 0 0\n";
+    writeFile(kthread / "stat", kernelStat);
+    writeProcesses(root, {{300, "tool", 10, 64}});
+    platform::FakeClock clock;
+    ProcessSampler sampler(platform::SysFs(root.string()), clock, 100);
+    sampler.sample();
+    EXPECT_EQ(sampler.totalCount(), 1);
+
+    // The same folder is the same kernel thread: it is not read again.
+    writeFile(kthread / "stat", statLine(2, "impostor", 10));
+    writeFile(kthread / "status", "Name:\timpostor\nRssAnon:\t8 kB\n");
+    clock.advance(1.0);
+    sampler.sample();
+    EXPECT_EQ(sampler.totalCount(), 1);
+
+    // A new folder under the pid is a new process, and one that ran since is measured afresh. (The old
+    // folder is moved aside so that the file system can't hand its inode number straight to the new one,
+    // which /proc never does.)
+    fs::rename(kthread, root / "gone");
+    writeProcesses(root, {{2, "newcomer", 10, 32}, {300, "tool", 60, 64}});
+    clock.advance(1.0);
+    auto groups = byId(sampler.sample().value());
+    EXPECT_EQ(sampler.totalCount(), 2);
+    ASSERT_EQ(groups.count("pid:newcomer"), 1u);
+    EXPECT_EQ(groups["pid:newcomer"].memory, 32u * 1024);
+    EXPECT_DOUBLE_EQ(groups["pid:newcomer"].cpu, 0.0);
+    EXPECT_DOUBLE_EQ(groups["pid:tool"].cpu, 0.5);
+}

@@ -1,7 +1,8 @@
 // kestrova-bench-processes [--processes N] [--rounds N]
 // Times the process sampler on this machine's /proc and on a generated /proc of N processes
 // (default 1000): the first sample (paths and group keys read), a steady sample (caches warm), the
-// naming of every group, and one thread list per process without its wait.
+// naming of every group, and one thread list per process without its wait. Each figure is wall time
+// and, in brackets, the CPU time of the measuring thread, which a busy machine does not inflate.
 #include "readings/ProcessSampler.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -20,6 +22,13 @@ namespace {
 double msSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+double threadCpuMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // A status file shaped like the kernel's (about 1.4 KB), so reading and scanning cost what they do.
@@ -59,6 +68,11 @@ void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::i
 // shared names; each with 1 to 8 threads.
 void generate(const fs::path& root, int count, uint64_t round)
 {
+    // A machine with swap but none in use, as most are.
+    if (round == 0) {
+        fs::create_directories(root / "proc");
+        write(root / "proc" / "meminfo", "MemTotal: 16000000 kB\nSwapTotal: 2000000 kB\nSwapFree: 2000000 kB\n");
+    }
     for (int i = 0; i < count; ++i) {
         int pid = 1000 + i;
         int threads = 1 + i % 8;
@@ -70,6 +84,7 @@ void generate(const fs::path& root, int count, uint64_t round)
             fs::create_symlink(exe, dir / "exe");
             write(dir / "cmdline", exe + std::string("\0--flag\0", 8));
             write(dir / "status", statusText(pid, name, threads));
+            write(dir / "statm", "72500 12500 7500 50 0 10000 0\n");
         }
         write(dir / "stat", statText(pid, name, 100 + round * (i % 7), threads));
         for (int t = 0; t < threads; ++t) {
@@ -85,23 +100,28 @@ void measure(const char* label, const platform::SysFs& tree, int rounds, const s
 {
     ProcessSampler sampler(tree);
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = threadCpuMs();
     sampler.sample();
-    double first = msSince(t0);
+    double first = msSince(t0), firstCpu = threadCpuMs() - c0;
     double perFirst = first * 1000 / double(std::max<int64_t>(1, sampler.readableCount()));
 
-    double steady = 0;
+    double steady = 0, steadyCpu = 0;
     std::optional<std::vector<ProcessUsage>> groups;
     for (int r = 1; r <= rounds; ++r) {
         advance(uint64_t(r));
         auto t = std::chrono::steady_clock::now();
+        double c = threadCpuMs();
         groups = sampler.sample();
+        steadyCpu += threadCpuMs() - c;
         steady += msSince(t);
     }
     steady /= rounds;
+    steadyCpu /= rounds;
 
     auto t1 = std::chrono::steady_clock::now();
+    double c1 = threadCpuMs();
     auto named = sampler.finalize(groups.value_or(std::vector<ProcessUsage>{}));
-    double naming = msSince(t1);
+    double naming = msSince(t1), namingCpu = threadCpuMs() - c1;
 
     size_t threadCount = 0;
     auto t2 = std::chrono::steady_clock::now();
@@ -117,10 +137,12 @@ void measure(const char* label, const platform::SysFs& tree, int rounds, const s
     double pids = double(std::max<size_t>(1, sampler.listAllPIDs().size()));
     std::printf("%s: %lld processes (%lld listed, %.0f pids with kernel threads, %zu groups), %zu threads\n", label,
                 (long long)processes, (long long)sampler.totalCount(), pids, named.size(), threadCount);
-    std::printf("  first sample   %8.2f ms  %6.2f us/process\n", first, perFirst);
-    std::printf("  steady sample  %8.2f ms  %6.2f us/process  %6.2f us/pid  (mean of %d)\n", steady, steady * 1000 / n,
-                steady * 1000 / pids, rounds);
-    std::printf("  name all       %8.2f ms  %6.2f us/process\n", naming, naming * 1000 / n);
+    std::printf("  first sample   %8.2f ms  %6.2f us/process  (cpu %6.2f us/process)\n", first, perFirst,
+                firstCpu * 1000 / n);
+    std::printf("  steady sample  %8.2f ms  %6.2f us/process  %6.2f us/pid  (cpu %6.2f us/process, mean of %d)\n",
+                steady, steady * 1000 / n, steady * 1000 / pids, steadyCpu * 1000 / n, rounds);
+    std::printf("  name all       %8.2f ms  %6.2f us/process  (cpu %6.2f us/process)\n", naming, naming * 1000 / n,
+                namingCpu * 1000 / n);
     std::printf("  thread lists   %8.2f ms  %6.2f us/thread   (two readings each, no wait)\n", threads,
                 threadCount ? threads * 1000 / double(threadCount) : 0.0);
 }
