@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "ui/Theme.h"
 #include "ui/cards/ProcessRow.h"
+#include "ui/kit/Dot.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/LiveChart.h"
 #include "ui/kit/SpeedValue.h"
@@ -24,30 +25,6 @@ namespace ui {
 
 using Field = MacMonitor::Field;
 using namespace ui::panel;
-
-class ThermalDot : public QWidget {
-public:
-    explicit ThermalDot(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
-    void setColor(const QColor& c)
-    {
-        if (c == color_) return;
-        color_ = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor color_;
-};
 
 namespace {
 
@@ -95,7 +72,7 @@ MenuBarPanel::MenuBarPanel(MacMonitor& monitor, PanelNavigator& navigator, QWidg
     names->addWidget(chip_);
     names->addWidget(version_);
     header->addLayout(names, 1);
-    dot_ = new ThermalDot(this);
+    dot_ = new Dot(8, this);
     dot_->setColor(header_.thermalDot);
     header->addWidget(dot_, 0, Qt::AlignVCenter);
     thermalWord_ = new TextLabel(header_.thermalWord, textFont(TextStyle::caption), colors::secondaryText, this);

@@ -85,7 +85,7 @@ private:
     panel::HeaderModel header_;
     ElidedLabel* chip_;
     ElidedLabel* version_;
-    class ThermalDot* dot_;
+    class Dot* dot_;
     TextLabel* thermalWord_;
     panel::PanelMeterView* cpu_;
     LiveChartView* sparkline_;

@@ -10,6 +10,7 @@
 #include "ui/health/HealthViewModels.h"
 #include "ui/kit/MetricCard.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/SaveImage.h"
 #include "ui/kit/TextLabel.h"
 
 #include <QClipboard>
@@ -18,16 +19,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -401,27 +399,7 @@ void HealthReportPage::copyShareImage()
 
 bool HealthReportPage::saveShareImage()
 {
-    if (shareImage_.isNull() || !chooseSavePath_) return false;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-    const QString path = chooseSavePath_(this, QDir(folder).filePath(L("霁岩体检报告.png")));
-    if (path.isEmpty()) return false;
-
-    QSaveFile file(path);
-    QString error;
-    if (file.open(QIODevice::WriteOnly)) {
-        QImageWriter writer(&file, "png");
-        if (writer.write(shareImage_) && file.commit()) return true;
-        error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
-        file.cancelWriting();
-    } else {
-        error = file.errorString();
-    }
-    auto* box = new QMessageBox(QMessageBox::Warning, L("存储为图片…"), L("图片没有存好：") + error, QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    return false;
+    return saveImageAs(this, shareImage_, L("霁岩体检报告.png"), chooseSavePath_);
 }
 
 }  // namespace ui

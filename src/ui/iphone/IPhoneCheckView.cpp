@@ -5,6 +5,7 @@
 #include "ui/iphone/IPhoneCheckWidgets.h"
 #include "ui/iphone/IPhoneReportContent.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/SaveImage.h"
 #include "ui/kit/Spinner.h"
 
 #include <QApplication>
@@ -15,14 +16,11 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -465,27 +463,8 @@ void IPhoneCheckView::copyShareImage()
 bool IPhoneCheckView::saveShareImage()
 {
     const IPhoneReport* shown = report();
-    if (!shown || shareImage_.isNull() || shareImageDate_ != shown->readAt || !chooseImagePath_) return false;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
-    const QString path = chooseImagePath_(this, QDir(folder).filePath(L("霁岩 iPhone 检测报告.png")));
-    if (path.isEmpty()) return false;
-
-    QSaveFile file(path);
-    QString error;
-    if (file.open(QIODevice::WriteOnly)) {
-        QImageWriter writer(&file, "png");
-        if (writer.write(shareImage_) && file.commit()) return true;
-        error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
-        file.cancelWriting();
-    } else {
-        error = file.errorString();
-    }
-    auto* box = new QMessageBox(QMessageBox::Warning, L("存储为图片…"), L("图片没有存好：") + error, QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    return false;
+    if (!shown || shareImageDate_ != shown->readAt) return false;
+    return saveImageAs(this, shareImage_, L("霁岩 iPhone 检测报告.png"), chooseImagePath_);
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/kit/InfoRow.h"
 
+#include "ui/kit/Dot.h"
 #include "ui/kit/TextLabel.h"
 
 #include <QHBoxLayout>
@@ -7,36 +8,13 @@
 
 namespace ui {
 
-class Dot : public QWidget {
-public:
-    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(InfoRow::dotSize, InfoRow::dotSize); }
-    void setColor(const QColor& c)
-    {
-        if (c == color_) return;
-        color_ = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(QRectF(0, 0, InfoRow::dotSize, InfoRow::dotSize));
-    }
-
-private:
-    QColor color_;
-};
 
 InfoRow::InfoRow(const QString& label, const QString& value, std::optional<QColor> dot, QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    dotWidget_ = new Dot(this);
+    dotWidget_ = new Dot(dotSize, this);
     label_ = new TextLabel(label, textFont(TextStyle::footnote), colors::secondaryText, this);
     value_ = new TextLabel(value, textFont(TextStyle::footnote), QColor(), this);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
