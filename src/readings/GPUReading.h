@@ -5,7 +5,6 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 // Load of the busiest GPU, every value from that one GPU. Fractions are clamped to 0…1; the optional
 // ones are absent when the driver does not report them.
@@ -18,9 +17,7 @@ struct GPUReading {
     bool operator==(const GPUReading&) const = default;
 
     // The busiest card that reports its load; nothing when none does.
-    static std::optional<GPUReading> read(const platform::SysFs& fs = platform::SysFs::system());
-    // Reads one card (a name such as "card1") and replaces `best` when that card is busier.
-    static void readStatistics(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best);
+    static std::optional<GPUReading> read(const platform::SysFs& fs);
 };
 
 // The GPU's identity, read once per run.
@@ -31,5 +28,5 @@ struct GPUInfo {
     bool operator==(const GPUInfo&) const = default;
 
     // Each field from the first card that has it.
-    static GPUInfo read(const platform::SysFs& fs = platform::SysFs::system());
+    static GPUInfo read(const platform::SysFs& fs);
 };

@@ -3,6 +3,7 @@
 // (default 1000): the first sample (paths and group keys read), a steady sample (caches warm), the
 // naming of every group, and one thread list per process without its wait.
 #include "readings/ProcessSampler.h"
+#include "testing/FakeClock.h"
 
 #include <QCoreApplication>
 #include <chrono>

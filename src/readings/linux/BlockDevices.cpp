@@ -1,12 +1,13 @@
-#include "readings/MacDiskInfo.h"
+#include "readings/linux/BlockDevices.h"
 
-#include "readings/linux/KernelText.h"
 #include "platform/Text.h"
+#include "readings/linux/KernelText.h"
+#include "readings/linux/SysDevices.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <string_view>
+
+namespace linuxsys {
 
 namespace {
 
@@ -152,7 +153,7 @@ bool isInternalSolidStateDisk(const platform::SysFs& fs, const std::string& name
     if (!fs.exists(base + "/device")) return false;
     if (fs.readText(base + "/removable", 64) == "1") return false;
     if (fs.readText(base + "/device/type", 64) == "SD") return false;  // a card reader slot
-    if (!disks::isInternalDevice(fs, base)) return false;
+    if (!isInternalDevice(fs, base)) return false;
     return fs.readText(base + "/queue/rotational", 64) == "0";
 }
 
@@ -177,15 +178,6 @@ QString fileSystemName(const std::string& type)
 
 }  // namespace
 
-namespace disks {
-
-std::string homeFolder()
-{
-    QString home = QDir::homePath();
-    QString real = QFileInfo(home).canonicalFilePath();
-    return (real.isEmpty() ? home : real).toStdString();
-}
-
 std::vector<std::string> homeDisks(const platform::SysFs& fs, const std::string& homeFolder)
 {
     std::vector<std::string> out;
@@ -198,23 +190,22 @@ std::vector<std::string> homeDisks(const platform::SysFs& fs, const std::string&
 
 bool isInternalDevice(const platform::SysFs& fs, const std::string& sysfsPath)
 {
-    auto real = fs.resolve(sysfsPath);
-    if (!real) return false;
-    for (size_t i = 0; i < real->size();) {
-        size_t end = real->find('/', i + 1);
-        if (end == std::string::npos) end = real->size();
-        if (real->compare(i, 4, "/usb") == 0) return false;
+    const std::vector<std::string> chain = deviceAndParents(fs, sysfsPath);
+    if (chain.empty()) return false;
+    const std::string& real = chain.front();
+    for (size_t i = 0; i < real.size();) {
+        size_t end = real.find('/', i + 1);
+        if (end == std::string::npos) end = real.size();
+        if (real.compare(i, 4, "/usb") == 0) return false;
         i = end;
     }
     // PCI ports that take hot-plugged devices mark what sits behind them "removable".
-    for (std::string p = *real; p.size() > 1 && p != "/sys/devices"; p = parentOf(p))
+    for (const std::string& p : chain)
         if (fs.readText(p + "/removable", 64) == "removable") return false;
     return true;
 }
 
-}  // namespace disks
-
-MacDiskInfo MacDiskInfo::read(const platform::SysFs& fs, const std::string& homeFolder)
+MacDiskInfo readDiskInfo(const platform::SysFs& fs, const std::string& homeFolder)
 {
     MacDiskInfo info;
     std::vector<std::string> candidates;
@@ -248,8 +239,9 @@ MacDiskInfo MacDiskInfo::read(const platform::SysFs& fs, const std::string& home
     return info;
 }
 
-const MacDiskInfo& MacDiskInfo::current()
+}  // namespace linuxsys
+
+MacDiskInfo MacDiskInfo::read(const platform::SysFs& fs, const std::string& homeFolder)
 {
-    static const MacDiskInfo info = read(platform::SysFs::system(), disks::homeFolder());
-    return info;
+    return linuxsys::readDiskInfo(fs, homeFolder);
 }

@@ -8,6 +8,21 @@
 
 namespace {
 
+// A kernel value file: the whole decimal integer it holds, or nothing.
+std::optional<int64_t> kernelInteger(const platform::SysFs& fs, std::string_view kernelPath)
+{
+    return fs.readInt(kernelPath);
+}
+
+// A kernel value file's text before its first NUL, decoded as UTF-8 with invalid sequences replaced;
+// nothing when the file is missing or empty.
+std::optional<QString> kernelText(const platform::SysFs& fs, std::string_view kernelPath)
+{
+    auto bytes = fs.readText(kernelPath, 64 * 1024);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    return platform::utf8UpToNul(*bytes);
+}
+
 // Firmware tables of many boards hold a vendor's template text instead of a name.
 bool isPlaceholder(const QString& text)
 {
@@ -24,7 +39,7 @@ bool isPlaceholder(const QString& text)
 // A text of the firmware tables (or the device tree), blanks trimmed; absent when empty or a template.
 std::optional<QString> firmwareText(const platform::SysFs& fs, std::string_view kernelPath)
 {
-    auto text = sysctlString(fs, kernelPath);
+    auto text = kernelText(fs, kernelPath);
     if (!text) return std::nullopt;
     QString t = platform::trimBlanks(*text);
     if (t.isEmpty() || isPlaceholder(t)) return std::nullopt;
@@ -35,7 +50,7 @@ std::optional<int64_t> cpuListCount(const platform::SysFs& fs, std::string_view 
 {
     auto text = fs.readText(kernelPath, 64 * 1024);
     if (!text) return std::nullopt;
-    auto list = procfs::parseCpuList(*text);
+    auto list = linuxsys::procfs::parseCpuList(*text);
     if (!list) return std::nullopt;
     return int64_t(list->size());
 }
@@ -58,7 +73,7 @@ CoreLevels coreLevels(const platform::SysFs& fs, const std::vector<int64_t>& onl
     }
     std::vector<int64_t> capacities;
     for (int64_t cpu : online) {
-        auto c = sysctlInteger(fs, "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpu_capacity");
+        auto c = kernelInteger(fs, "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpu_capacity");
         if (!c) return out;
         capacities.push_back(*c);
     }
@@ -74,11 +89,11 @@ CoreLevels coreLevels(const platform::SysFs& fs, const std::vector<int64_t>& onl
 std::vector<int64_t> onlineCpus(const platform::SysFs& fs, std::string_view cpuinfo)
 {
     if (auto text = fs.readText("/sys/devices/system/cpu/online", 64 * 1024))
-        if (auto list = procfs::parseCpuList(*text)) return *list;
+        if (auto list = linuxsys::procfs::parseCpuList(*text)) return *list;
     std::vector<int64_t> out;
     std::string_view rest = cpuinfo;
     while (!rest.empty()) {
-        std::string_view line = procfs::nextLine(rest);
+        std::string_view line = linuxsys::procfs::nextLine(rest);
         size_t colon = line.find(':');
         if (colon != std::string_view::npos && platform::trimBlanks(line.substr(0, colon)) == "processor")
             if (auto n = platform::parseInt(line.substr(colon + 1))) out.push_back(*n);
@@ -110,7 +125,7 @@ std::optional<QString> osReleaseField(const platform::SysFs& fs, std::string_vie
     if (!text) return std::nullopt;
     std::string_view rest = *text;
     while (!rest.empty()) {
-        std::string_view line = platform::trimSpace(procfs::nextLine(rest));
+        std::string_view line = platform::trimSpace(linuxsys::procfs::nextLine(rest));
         if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=')
             return osReleaseValue(line.substr(key.size() + 1));
     }
@@ -129,29 +144,7 @@ QString osDisplayName(const platform::SysFs& fs)
     return QStringLiteral("Linux");
 }
 
-QString withNumbers(QString format, std::initializer_list<int64_t> numbers)
-{
-    for (int64_t n : numbers) {
-        qsizetype at = format.indexOf(QLatin1String("%lld"));
-        if (at < 0) break;
-        format.replace(at, 4, QString::number(n));
-    }
-    return format;
-}
-
 }  // namespace
-
-std::optional<int64_t> sysctlInteger(const platform::SysFs& fs, std::string_view kernelPath)
-{
-    return fs.readInt(kernelPath);
-}
-
-std::optional<QString> sysctlString(const platform::SysFs& fs, std::string_view kernelPath)
-{
-    auto bytes = fs.readText(kernelPath, 64 * 1024);
-    if (!bytes || bytes->empty()) return std::nullopt;
-    return platform::utf8UpToNul(*bytes);
-}
 
 std::optional<QString> MacDeviceInfo::readProductName(const platform::SysFs& fs)
 {
@@ -180,7 +173,7 @@ MacDeviceInfo MacDeviceInfo::read(const platform::SysFs& fs)
     d.productName = readProductName(fs);
 
     const std::string cpuinfo = fs.readText("/proc/cpuinfo").value_or(std::string());
-    auto chip = procfs::colonField(cpuinfo, "model name");
+    auto chip = linuxsys::procfs::colonField(cpuinfo, "model name");
     d.chip = chip && !chip->empty() ? QString::fromUtf8(chip->data(), qsizetype(chip->size())) : L("未知芯片");
 
     const std::vector<int64_t> online = onlineCpus(fs, cpuinfo);
@@ -190,20 +183,7 @@ MacDeviceInfo MacDeviceInfo::read(const platform::SysFs& fs)
     d.totalCores = int64_t(online.size());
 
     if (auto meminfo = fs.readText("/proc/meminfo", 64 * 1024))
-        d.physicalMemory = procfs::kibibyteField(*meminfo, "MemTotal").value_or(0);
+        d.physicalMemory = linuxsys::procfs::kibibyteField(*meminfo, "MemTotal").value_or(0);
     d.systemVersion = osDisplayName(fs);
     return d;
-}
-
-const MacDeviceInfo& MacDeviceInfo::current()
-{
-    static const MacDeviceInfo info = read(platform::SysFs::system());
-    return info;
-}
-
-QString MacDeviceInfo::coreSummary() const
-{
-    if (performanceCores && efficiencyCores && *efficiencyCores >= 1)
-        return withNumbers(L("%lld 性能核 + %lld 能效核"), {*performanceCores, *efficiencyCores});
-    return withNumbers(L("%lld 核"), {totalCores});
 }

@@ -1,7 +1,7 @@
 #include "readings/GPUReading.h"
 
-#include "readings/linux/KernelText.h"
 #include "platform/Text.h"
+#include "readings/linux/KernelText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -55,7 +55,7 @@ std::optional<QString> udevModel(const platform::SysFs& fs, const std::string& d
     constexpr std::string_view key = "E:ID_MODEL_FROM_DATABASE=";
     std::string_view rest(*text);
     while (!rest.empty()) {
-        std::string_view line = procfs::nextLine(rest);
+        std::string_view line = linuxsys::procfs::nextLine(rest);
         if (line.substr(0, key.size()) != key) continue;
         QString model = platform::trimBlanks(platform::utf8UpToNul(line.substr(key.size())));
         if (!model.isEmpty()) return model;
@@ -63,9 +63,8 @@ std::optional<QString> udevModel(const platform::SysFs& fs, const std::string& d
     return std::nullopt;
 }
 
-}  // namespace
-
-void GPUReading::readStatistics(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best)
+// Reads one card (a name such as "card1") and replaces `best` when that card is busier.
+void readCard(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best)
 {
     const std::string device = "/sys/class/drm/" + card + "/device";
     const std::string busyFile = device + "/gpu_busy_percent";
@@ -81,10 +80,12 @@ void GPUReading::readStatistics(const platform::SysFs& fs, const std::string& ca
     if (!best || reading.utilization > best->utilization) best = reading;
 }
 
+}  // namespace
+
 std::optional<GPUReading> GPUReading::read(const platform::SysFs& fs)
 {
     std::optional<GPUReading> best;
-    for (const auto& card : drmCards(fs)) readStatistics(fs, card, best);
+    for (const auto& card : drmCards(fs)) readCard(fs, card, best);
     return best;
 }
 
