@@ -1,3 +1,6 @@
+# The sub-makes of the build say nothing of the folders they enter.
+MAKEFLAGS += --no-print-directory
+
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SANITIZE ?= OFF
@@ -16,7 +19,9 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-run: build
+# Builds the program alone, not the tests.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kestrova
 	@bash scripts/run.sh $(BUILD)
 
 clean:

@@ -9,7 +9,7 @@
 #include "platform/notifications/NotificationStatus.h"
 #include "platform/Text.h"
 #include "ui/MacDashboardView.h"
-#include "ui/MenuBarHost.h"
+#include "ui/linux/MenuBarHost.h"
 #include "ui/MenuBarLabel.h"
 #include "ui/MenuBarPanel.h"
 #include "ui/kit/Navigator.h"
@@ -20,12 +20,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-BramblewickMacApp::BramblewickMacApp(std::function<MonitorEnvironment()> makeEnvironment,
-                                     platform::Settings& settings, QObject* parent)
-    : QObject(parent), makeEnvironment_(std::move(makeEnvironment)), settings_(settings)
+BramblewickMacApp::BramblewickMacApp(AppEnvironment environment, QObject* parent)
+    : QObject(parent), makeEnvironment_(std::move(environment.makeMonitorEnvironment)), settings_(*environment.settings),
+      bus_(environment.bus)
 {
     label_ = new MenuBarLabel(monitor(), settings_, [this] { openWindow(QStringLiteral("dashboard")); }, this);
-    host_ = new ui::MenuBarHost(QDBusConnection::sessionBus(), [this](QRect at) { openPanel(at); }, this);
+    host_ = new ui::MenuBarHost(bus_, [this](QRect at) { openPanel(at); }, this);
     host_->setLabel(label_->labelText(), label_->labelGuide());
     connect(label_, &MenuBarLabel::labelChanged, this,
             [this] { host_->setLabel(label_->labelText(), label_->labelGuide()); });
@@ -61,7 +61,9 @@ void BramblewickMacApp::openWindow(const QString& id)
             if (!loginItem_) loginItem_ = std::make_unique<platform::AutostartLoginItem>();
             ui::SettingsServices services;
             services.loginItem = loginItem_.get();
-            services.askNotifications = platform::askNotificationsAllowed;
+            services.askNotifications = [bus = bus_](QObject* context, std::function<void(bool)> done) {
+                platform::askNotificationsAllowed(bus, context, std::move(done));
+            };
             services.sendTestNotification = [this] { monitor().alerts().sendTestNotification(); };
             services.navigator = &navigator_;
             services.build = ui::BuildInfo::current();

@@ -6,6 +6,7 @@
 #include "ui/kit/Navigator.h"
 #include "ui/settings/MacSettingsView.h"
 
+#include <QDBusConnection>
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -22,12 +23,19 @@ namespace ui {
 class MenuBarHost;
 }  // namespace ui
 
+// What the application is made from: the monitor's environment, the settings and the session bus
+// the tray item lives on.
+struct AppEnvironment {
+    std::function<MonitorEnvironment()> makeMonitorEnvironment;
+    platform::Settings* settings = nullptr;
+    QDBusConnection bus{QString()};  // by default none: no tray item
+};
+
 // The application: the one monitor, the tray label with its panel, and the dashboard window.
 class BramblewickMacApp : public QObject, public ui::PanelNavigator {
     Q_OBJECT
 public:
-    BramblewickMacApp(std::function<MonitorEnvironment()> makeEnvironment, platform::Settings& settings,
-                      QObject* parent = nullptr);
+    explicit BramblewickMacApp(AppEnvironment environment, QObject* parent = nullptr);
     ~BramblewickMacApp() override;
 
     // The monitor, made and started the first time it is asked for.
@@ -54,6 +62,7 @@ private:
 
     std::function<MonitorEnvironment()> makeEnvironment_;
     platform::Settings& settings_;
+    QDBusConnection bus_;
     std::unique_ptr<MacMonitor> monitor_;
     MenuBarLabel* label_ = nullptr;
     ui::MenuBarHost* host_ = nullptr;

@@ -1,12 +1,11 @@
 // 霁岩: a tray monitor of the machine's load and health.
 #include "app/BramblewickMacApp.h"
 #include "app/SingleInstance.h"
+#include "app/SystemEnvironment.h"
 #include "iphone/link/SocketStream.h"
 #include "monitor/MacMonitor.h"
-#include "monitor/SystemReaders.h"
 #include "net/HttpSession.h"
 #include "platform/Quiet.h"
-#include "platform/Settings.h"
 #include "platform/Xdg.h"
 #include "ui/Theme.h"
 
@@ -30,7 +29,7 @@ int main(int argc, char** argv)
     SingleInstance instance(runtime);
     if (!instance.claim()) return 0;
 
-    auto* kestrova = new BramblewickMacApp(systemMonitorEnvironment, platform::Settings::shared());
+    auto* kestrova = new BramblewickMacApp(systemAppEnvironment());
     instance.onActivateRequest = [kestrova] { kestrova->openWindow(QStringLiteral("dashboard")); };
     // Blocking device reads end at once instead of holding the exit for their socket timeout.
     QObject::connect(&app, &QApplication::aboutToQuit, [] { iphone::SocketStream::shutdownAll(); });

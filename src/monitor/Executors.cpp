@@ -86,27 +86,6 @@ void UtilityPool::shutdown(QDeadlineTimer deadline)
     pool_ = nullptr;
 }
 
-void ManualExecutor::post(std::function<void()> job)
-{
-    ++posted_;
-    jobs_.push_back(std::move(job));
-}
-
-bool ManualExecutor::runNext()
-{
-    if (jobs_.empty()) return false;
-    auto job = std::move(jobs_.front());
-    jobs_.pop_front();
-    job();
-    return true;
-}
-
-void ManualExecutor::runAll()
-{
-    while (runNext()) {
-    }
-}
-
 void ResultInbox::post(std::function<void()> result)
 {
     std::lock_guard lock(mutex_);

@@ -4,7 +4,6 @@
 #include <QObject>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,21 +49,6 @@ public:
 
 private:
     QThreadPool* pool_ = nullptr;
-};
-
-// Holds jobs until the test runs them.
-class ManualExecutor final : public Executor {
-public:
-    void post(std::function<void()> job) override;
-    size_t pending() const { return jobs_.size(); }
-    // Runs the oldest job; false when there was none.
-    bool runNext();
-    void runAll();
-    size_t posted() const { return posted_; }
-
-private:
-    std::deque<std::function<void()>> jobs_;
-    size_t posted_ = 0;
 };
 
 // The way back to the UI thread for results of work done elsewhere. A result is delivered as a queued

@@ -32,8 +32,9 @@ public:
             first = false;
             std::string_view key;
             if (!string(key) || !take(':')) return std::nullopt;
-            const int field = fieldIndex(key);
-            if (field < 0 || (seen & (1u << field))) return std::nullopt;
+            const std::optional<int> index = fieldIndex(key);
+            if (!index || (seen & (1u << *index))) return std::nullopt;
+            const int field = *index;
             seen |= 1u << field;
             if (field == topAppField) {
                 std::string_view value;
@@ -57,11 +58,11 @@ private:
                                                 "peakTemperature"};
     static constexpr int topAppField = 10;
 
-    static int fieldIndex(std::string_view key)
+    static std::optional<int> fieldIndex(std::string_view key)
     {
         for (int i = 0; i < int(std::size(keys)); ++i)
             if (keys[i] == key) return i;
-        return -1;
+        return std::nullopt;
     }
 
     static std::optional<int64_t> whole(double d)

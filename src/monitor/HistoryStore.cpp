@@ -13,8 +13,6 @@
 namespace {
 
 // Seven days of minutes is some 10 000 short lines; far larger files are not ours to load.
-constexpr qint64 kHistoryLimit = 64 * 1024 * 1024;
-constexpr qint64 kEventLimit = 4 * 1024 * 1024;
 
 // Deletes a file; one that is not there counts as deleted.
 bool removeFile(const QString& path)
@@ -25,15 +23,21 @@ bool removeFile(const QString& path)
 }  // namespace
 
 HistoryStore::HistoryStore(const QString& folder, const platform::Clock& clock, int32_t ownPid, QObject* parent)
-    : QObject(parent), clock_(clock), ownPid_(ownPid)
+    : HistoryStore(folder, clock, ownPid, Limits{}, parent)
+{
+}
+
+HistoryStore::HistoryStore(const QString& folder, const platform::Clock& clock, int32_t ownPid, Limits limits,
+                           QObject* parent)
+    : QObject(parent), clock_(clock), ownPid_(ownPid), limits_(limits)
 {
     minuteStart_ = clock_.now();
     lastPrune_ = minuteStart_;
-    fileURL_ = folder + QStringLiteral("/history.jsonl");
-    eventURL_ = folder + QStringLiteral("/alert-events.json");
+    filePath_ = folder + QStringLiteral("/history.jsonl");
+    eventPath_ = folder + QStringLiteral("/alert-events.json");
     platform::ensureDirectory(folder, 0700);
-    platform::removeStaleTemporaries(fileURL_);
-    platform::removeStaleTemporaries(eventURL_);
+    platform::removeStaleTemporaries(filePath_);
+    platform::removeStaleTemporaries(eventPath_);
     load();
     loadEvents();
 }
@@ -41,7 +45,7 @@ HistoryStore::HistoryStore(const QString& folder, const platform::Clock& clock, 
 void HistoryStore::load()
 {
     QByteArray content;
-    switch (platform::readStoredFile(fileURL_, kHistoryLimit, content)) {
+    switch (platform::readStoredFile(filePath_, limits_.history, content)) {
     case platform::StoredRead::missing: return;
     case platform::StoredRead::unreadable: historyUnread_ = true; return;
     case platform::StoredRead::read: break;
@@ -85,7 +89,7 @@ void HistoryStore::load()
 void HistoryStore::loadEvents()
 {
     QByteArray content;
-    switch (platform::readStoredFile(eventURL_, kEventLimit, content)) {
+    switch (platform::readStoredFile(eventPath_, limits_.events, content)) {
     case platform::StoredRead::missing: return;
     case platform::StoredRead::unreadable: eventsUnread_ = true; return;
     case platform::StoredRead::read: break;
@@ -177,7 +181,7 @@ void HistoryStore::append(const HistoryRecord& record)
     if (!line) return;  // stays in memory; a later rewrite leaves it out as well
     if (!setAsideUnreadHistory()) return;
     // The torn fragment a killed writer left is dropped at the next load.
-    platform::appendToStoredFile(fileURL_, *line);
+    platform::appendToStoredFile(filePath_, *line);
 }
 
 void HistoryStore::rewrite()
@@ -188,7 +192,7 @@ void HistoryStore::rewrite()
     QByteArray block;
     for (const HistoryRecord& r : records_)
         if (auto line = encodeHistoryLine(r)) block += *line;
-    platform::writeFileAtomically(fileURL_, block, 0600);
+    platform::writeFileAtomically(filePath_, block, 0600);
 }
 
 void HistoryStore::recordEvent(const MacAlertEvent& event)
@@ -225,13 +229,13 @@ void HistoryStore::saveEvents()
     }
     const QByteArray data = QJsonDocument(array).toJson(QJsonDocument::Compact);
     if (eventsUnread_) {
-        if (!platform::moveAside(eventURL_)) {
+        if (!platform::moveAside(eventPath_)) {
             setEventSaveFailed(true);
             return;
         }
         eventsUnread_ = false;
     }
-    setEventSaveFailed(!platform::writeFileAtomically(eventURL_, data, 0600));
+    setEventSaveFailed(!platform::writeFileAtomically(eventPath_, data, 0600));
 }
 
 void HistoryStore::setEventSaveFailed(bool failed)
@@ -244,14 +248,14 @@ void HistoryStore::setEventSaveFailed(bool failed)
 bool HistoryStore::setAsideUnreadHistory()
 {
     if (!historyUnread_) return true;
-    if (!platform::moveAside(fileURL_)) return false;
+    if (!platform::moveAside(filePath_)) return false;
     historyUnread_ = false;
     return true;
 }
 
 bool HistoryStore::clear()
 {
-    if (!removeFile(fileURL_)) return false;
+    if (!removeFile(filePath_)) return false;
     historyUnread_ = false;  // nothing left on disk that a rewrite could overwrite
     records_.clear();
     accumulator_ = Accumulator{};
@@ -264,7 +268,7 @@ bool HistoryStore::clear()
 
 bool HistoryStore::clearEvents()
 {
-    if (!removeFile(eventURL_)) return false;
+    if (!removeFile(eventPath_)) return false;
     eventsUnread_ = false;
     events_.clear();
     emit eventsChanged();

@@ -25,10 +25,18 @@ public:
     static constexpr double keptSeconds = 604800;  // seven days
     static constexpr int maximumEvents = 100;
 
+    // The largest files it loads; a larger one is set aside unread.
+    struct Limits {
+        qint64 history = 64 * 1024 * 1024;
+        qint64 events = 4 * 1024 * 1024;
+    };
+
     // Makes the folder and loads both files. `ownPid` is left out of the minutes' top application.
     explicit HistoryStore(const QString& folder = platform::dataDir(),
                           const platform::Clock& clock = platform::Clock::system(),
                           int32_t ownPid = ownProcessId(), QObject* parent = nullptr);
+    HistoryStore(const QString& folder, const platform::Clock& clock, int32_t ownPid, Limits limits,
+                 QObject* parent = nullptr);
 
     const std::vector<HistoryRecord>& records() const { return records_; }
     const std::vector<MacAlertEvent>& events() const { return events_; }
@@ -37,8 +45,8 @@ public:
     Date minuteStart() const { return minuteStart_; }
     Date lastPrune() const { return lastPrune_; }
     std::optional<Date> lastSample() const { return lastSample_; }
-    QString fileURL() const { return fileURL_; }
-    QString eventURL() const { return eventURL_; }
+    QString filePath() const { return filePath_; }
+    QString eventPath() const { return eventPath_; }
 
     // Once per tick, after the alerts: gathers the tick's values and feeds the open minute.
     void recordReadings(const HistoryReadings& readings);
@@ -87,8 +95,9 @@ private:
     Date minuteStart_;
     Date lastPrune_;
     std::optional<Date> lastSample_;
-    QString fileURL_;
-    QString eventURL_;
+    Limits limits_;
+    QString filePath_;
+    QString eventPath_;
     // A stored file exists but could not be read or understood: it is moved aside before the first
     // write, so the user's bytes survive under another name; until then it is left as it is.
     bool historyUnread_ = false;

@@ -5,7 +5,6 @@
 #include "platform/NumberFormat.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
-#include "platform/notifications/FreedesktopNotifier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,12 +64,9 @@ MacAlerts::MacAlerts(platform::Settings& settings, platform::Notifier* notifier,
     : QObject(parent), settings_(settings), notifier_(notifier), clock_(clock), ownPid_(ownPid)
 {
     registerDefaults(settings_);
-    if (!notifier_) {
-        ownedNotifier_ = std::make_unique<platform::FreedesktopNotifier>();
-        notifier_ = ownedNotifier_.get();
-    }
-    connect(notifier_, &platform::Notifier::activated, this,
-            [this](const QString&, const QVariantMap& userInfo) { handleActivation(userInfo); });
+    if (notifier_)
+        connect(notifier_, &platform::Notifier::activated, this,
+                [this](const QString&, const QVariantMap& userInfo) { handleActivation(userInfo); });
 }
 
 MacAlerts::~MacAlerts() = default;
@@ -220,7 +216,7 @@ void MacAlerts::post(const QString& identifier, const QString& title, const QStr
 {
     platform::Notification n{identifier, title, body, {}};
     if (eventID) n.userInfo.insert(kEventIDKey, platform::uuidText(*eventID));
-    notifier_->post(n);
+    if (notifier_) notifier_->post(n);
 }
 
 void MacAlerts::handleActivation(const QVariantMap& userInfo)

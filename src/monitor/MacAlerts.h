@@ -44,12 +44,11 @@ public:
         bool operator==(const Message&) const = default;
     };
 
-    // Without a notifier the engine posts to the desktop's notification service on the session
-    // bus. `ownPid` is the process the snapshots leave out of the top processes.
-    explicit MacAlerts(platform::Settings& settings = platform::Settings::shared(),
-                       platform::Notifier* notifier = nullptr,
-                       const platform::Clock& clock = platform::Clock::system(), int32_t ownPid = ownProcessId(),
-                       QObject* parent = nullptr);
+    // The engine posts through `notifier` (the caller's; without one it posts nothing). `ownPid` is
+    // the process the snapshots leave out of the top processes.
+    MacAlerts(platform::Settings& settings, platform::Notifier* notifier,
+              const platform::Clock& clock = platform::Clock::system(), int32_t ownPid = ownProcessId(),
+              QObject* parent = nullptr);
     ~MacAlerts() override;
 
     // Registers the defaults of the alert settings (memory only; nothing is written).
@@ -87,7 +86,6 @@ private:
     void handleActivation(const QVariantMap& userInfo);
 
     platform::Settings& settings_;
-    std::unique_ptr<platform::Notifier> ownedNotifier_;
     platform::Notifier* notifier_;
     const platform::Clock& clock_;
     int32_t ownPid_;

@@ -25,7 +25,8 @@
 // Every observed property announces a write through `changed` with its bit. Values that can be
 // compared (readings marked so below, flags, texts, counters) announce only a different value;
 // CPU, memory, network, sensor and disk-health readings, the inventory, the process lists and the
-// series announce every write.
+// series announce every write. A tick announces once, at its end, with the bits of everything it
+// wrote; writes outside a tick announce at once.
 class MacMonitor final : public QObject {
     Q_OBJECT
 public:
@@ -173,17 +174,20 @@ private:
     {
         if (member == value) return;
         member = std::move(value);
-        emit changed(field);
+        announce(field);
     }
     template <class T>
     void write(T& member, T value, quint64 field)
     {
         member = std::move(value);
-        emit changed(field);
+        announce(field);
     }
+    // Emits `changed` now, or collects the bits while a tick runs.
+    void announce(quint64 fields);
     void append(History& series, double value, quint64 field);
 
     void samplingLoop();
+    void runTick();
     void applySensors(std::optional<SensorReading> result);
     void applyProcesses(std::optional<ProcessRanking> result);
     void applyAccessories(std::vector<AccessoryBattery> list);
@@ -245,4 +249,6 @@ private:
     std::unique_ptr<platform::NetworkPathMonitor> pathMonitor_;
     long long tickCount_ = 0;
     bool started_ = false;
+    bool inTick_ = false;
+    quint64 tickFields_ = 0;  // written during the running tick, not yet announced
 };

@@ -2,10 +2,21 @@
 
 #include "monitor/MacMonitor.h"
 
+#include <utility>
+
 void MacMonitor::append(History& series, double value, quint64 field)
 {
     series.append(value, clock_->now());
-    emit changed(field);
+    announce(field);
+}
+
+void MacMonitor::announce(quint64 fields)
+{
+    if (inTick_) {
+        tickFields_ |= fields;
+        return;
+    }
+    emit changed(fields);
 }
 
 // The next pass starts one second after this one ends, so the period is a second plus the tick.
@@ -17,38 +28,49 @@ void MacMonitor::samplingLoop()
 
 void MacMonitor::tick()
 {
+    // Views and the tray label hear of the whole tick at once, not of each reading half-way through.
+    if (inTick_) return;
+    inTick_ = true;
+    tickFields_ = 0;
+    runTick();
+    inTick_ = false;
+    if (const quint64 fields = std::exchange(tickFields_, 0)) emit changed(fields);
+}
+
+void MacMonitor::runTick()
+{
     const long long t = tickCount_;
 
-    // 1. CPU: keeps its last value when the sampler gives nothing (always so on the first tick).
+    // CPU: keeps its last value when the sampler gives nothing (always so on the first tick).
     const std::optional<CPUReading> r = readers_.cpu ? readers_.cpu() : std::nullopt;
     if (r) {
         write(cpu_, r, Field::cpu);
         append(cpuHistory_, r->total, Field::cpuHistory);
     }
 
-    // 2. Memory: keeps its last value.
+    // Memory: keeps its last value.
     if (std::optional<MemoryReading> m = readers_.memory ? readers_.memory() : std::nullopt) {
         const double used = m->total == 0 ? 0.0 : double(m->used) / double(m->total);
         write(memory_, m, Field::memory);
         append(memoryHistory_, used, Field::memoryHistory);
     }
 
-    // 3. Own CPU.
+    // Own CPU.
     if (t % 3 == 0) updateIfChanged(ownCPU_, std::optional<double>(readers_.ownCPU ? readers_.ownCPU() : 0.0), Field::ownCPU);
 
-    // 4. Network: keeps its last value.
+    // Network: keeps its last value.
     if (std::optional<NetworkReading> n = readers_.network ? readers_.network() : std::nullopt) {
         write(network_, n, Field::network);
         append(downHistory_, n->wifiDown + n->cellularDown, Field::downHistory);
         append(upHistory_, n->wifiUp + n->cellularUp, Field::upHistory);
     }
 
-    // 5. GPU: a failed read makes it absent.
+    // GPU: a failed read makes it absent.
     const std::optional<GPUReading> g = readers_.gpu ? readers_.gpu() : std::nullopt;
     updateIfChanged(gpu_, g, Field::gpu);
     if (g) append(gpuHistory_, g->utilization, Field::gpuHistory);
 
-    // 6. Disk throughput: a failed read makes it absent.
+    // Disk throughput: a failed read makes it absent.
     const std::optional<DiskIOReading> d = readers_.diskIO ? readers_.diskIO() : std::nullopt;
     updateIfChanged(diskIO_, d, Field::diskIO);
     if (d) {
@@ -56,35 +78,35 @@ void MacMonitor::tick()
         append(diskWriteHistory_, d->writeRate, Field::diskWriteHistory);
     }
 
-    // 7–9. Memory pressure, thermal state, low-power mode.
+    // Memory pressure, thermal state, low-power mode.
     updateIfChanged(pressure_, readers_.pressure ? readers_.pressure() : MacPressureReading{}, Field::pressure);
     updateIfChanged(thermalState_, readers_.thermalState ? readers_.thermalState() : 0, Field::thermalState);
     updateIfChanged(isLowPowerMode_, readers_.lowPowerMode ? readers_.lowPowerMode() : false, Field::isLowPowerMode);
 
-    // 10–11. Sensors and processes on the worker.
+    // Sensors and processes on the worker.
     if (t % 3 == 0) refreshSensors();
     if (t % 3 == 1) refreshProcesses();
 
-    // 12. Power on even ticks: a failed read makes it absent.
+    // Power on even ticks: a failed read makes it absent.
     if (t % 2 == 0) {
         const std::optional<MacPowerReading> p = readers_.power ? readers_.power() : std::nullopt;
         updateIfChanged(power_, p, Field::power);
         if (p && p->systemLoad) append(powerHistory_, *p->systemLoad, Field::powerHistory);
     }
 
-    // 13. Accessories on the pool.
+    // Accessories on the pool.
     if (t % 120 == 5) refreshAccessories();
 
-    // 14. Battery, then storage: failed reads make them absent.
+    // Battery, then storage: failed reads make them absent.
     if (t % 10 == 0) {
         updateIfChanged(battery_, readers_.battery ? readers_.battery() : std::nullopt, Field::battery);
         updateIfChanged(storage_, readers_.storage ? readers_.storage() : std::nullopt, Field::storage);
     }
 
-    // 15. SSD health on the worker.
+    // SSD health on the worker.
     if (t % 600 == 0) refreshDiskHealth();
 
-    // 16–18.
+    // Then the alert engine, the minute history and the count.
     evaluateAlerts(r ? std::optional<double>(r->total) : std::nullopt);
     recordHistory();
     updateIfChanged(tickCount_, t + 1, Field::tickCount);

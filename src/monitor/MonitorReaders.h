@@ -88,8 +88,8 @@ struct MonitorEnvironment {
     MonitorReaders readers;
     std::unique_ptr<platform::NetworkPathMonitor> pathMonitor;
     MonitorHooks hooks;
-    // The alert engine and the history store; left empty, the monitor makes the real ones (the
-    // desktop's notifications, the store in the program's data folder).
+    // The alert engine and the history store. Left empty, the monitor's alert engine posts nothing
+    // (it reads the shared settings) and its store keeps to the program's data folder.
     std::function<std::unique_ptr<MacAlerts>(const platform::Clock&)> makeAlerts;
     std::function<std::unique_ptr<HistoryStore>(const platform::Clock&)> makeHistory;
 };

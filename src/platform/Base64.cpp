@@ -4,14 +4,14 @@ namespace platform {
 
 namespace {
 
-int sextet(char c)
+std::optional<quint32> sextet(char c)
 {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c >= 'A' && c <= 'Z') return quint32(c - 'A');
+    if (c >= 'a' && c <= 'z') return quint32(c - 'a' + 26);
+    if (c >= '0' && c <= '9') return quint32(c - '0' + 52);
     if (c == '+') return 62;
     if (c == '/') return 63;
-    return -1;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -31,12 +31,13 @@ std::optional<QByteArray> base64DecodeStrict(std::string_view text)
         const std::size_t pad = last ? padding : 0;
         quint32 group = 0;
         for (std::size_t j = 0; j < 4; ++j) {
-            int v = 0;
+            quint32 v = 0;
             if (j < 4 - pad) {
-                v = sextet(text[i + j]);
-                if (v < 0) return std::nullopt;
+                auto six = sextet(text[i + j]);
+                if (!six) return std::nullopt;
+                v = *six;
             }
-            group = (group << 6) | quint32(v);
+            group = (group << 6) | v;
         }
         out.append(char(group >> 16));
         if (pad < 2) out.append(char((group >> 8) & 0xFF));

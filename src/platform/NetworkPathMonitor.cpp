@@ -121,7 +121,7 @@ void SystemNetworkPathMonitor::start(std::function<void(const NetworkPath&)> onU
         shared_->onUpdate = std::move(onUpdate);
     }
     thread_ = new QThread;
-    thread_->setObjectName(QStringLiteral("BramblewickMac.path"));
+    thread_->setObjectName(QStringLiteral("kestrova.path"));
     auto* watcher = new PathWatcher(options_, shared_);
     watcher->moveToThread(thread_);
     QObject::connect(thread_, &QThread::started, watcher, [watcher] { watcher->begin(); });

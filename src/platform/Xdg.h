@@ -8,7 +8,7 @@ namespace platform {
 
 // The program's folders, honouring $XDG_DATA_HOME, $XDG_CACHE_HOME and $XDG_CONFIG_HOME.
 // Paths only; nothing is created here.
-QString dataDir();    // .../Kestrova under the data home (the original's Application Support)
+QString dataDir();    // .../Kestrova under the data home
 QString cacheDir();   // .../Kestrova under the cache home
 QString configDir();  // .../Kestrova under the config home
 QString configHome(); // the config home itself (autostart lives beside the program's folder)

@@ -2,7 +2,6 @@
 
 #include "platform/NumberFormat.h"
 #include "platform/Text.h"
-#include "readings/linux/BluezBatteries.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -18,10 +17,14 @@ bool sameName(const QString& a, const QString& b)
     return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
-bool holdsName(const std::vector<AccessoryBattery>& list, const QString& name)
+}  // namespace
+
+bool AccessoryBattery::holdsName(const std::vector<AccessoryBattery>& list, const QString& name)
 {
     return std::any_of(list.begin(), list.end(), [&](const AccessoryBattery& r) { return sameName(r.name, name); });
 }
+
+namespace {
 
 // An array whose every element is an object; anything else is a value of another type.
 std::optional<QJsonArray> arrayOfObjects(const QJsonValue& v)
@@ -144,27 +147,6 @@ std::vector<AccessoryBattery> AccessoryBattery::parseSystemProfiler(const QByteA
     }
     return out;
 }
-
-std::vector<AccessoryBattery> AccessoryBattery::readPowerSupplies(const platform::SysFs& fs)
-{
-    std::vector<AccessoryBattery> out;
-    for (const std::string& supply : fs.list("/sys/class/power_supply")) {
-        const std::string dir = "/sys/class/power_supply/" + supply + "/";
-        // The machine's own batteries and chargers are of scope System or have none.
-        auto scope = fs.readText(dir + "scope", 64);
-        if (!scope || platform::trimSpace(*scope) != "Device") continue;
-        auto capacity = fs.readInt(dir + "capacity");
-        if (!capacity || *capacity < 0 || *capacity > 100) continue;
-        auto model = fs.readText(dir + "model_name", 1024);
-        if (!model) continue;
-        QString name = platform::trimBlanks(QString::fromUtf8(model->data(), qsizetype(model->size())));
-        if (name.isEmpty() || holdsName(out, name)) continue;
-        out.push_back(AccessoryBattery{name, kindFromName(name), {Part{std::nullopt, double(*capacity) / 100.0}}});
-    }
-    return out;
-}
-
-QByteArray AccessoryBattery::systemBluetoothReport() { return bluez::bluetoothReport(bluez::systemDevices()); }
 
 std::vector<AccessoryBattery> AccessoryBattery::merged(std::vector<AccessoryBattery> first,
                                                        const std::vector<AccessoryBattery>& more)

@@ -40,9 +40,9 @@ struct AccessoryBattery {
     // Peripheral batteries first, then Bluetooth devices whose names are not listed yet, sorted by
     // name as a file browser does. Blocks for at most a few seconds on the system bus; not for the
     // UI thread.
-    static std::vector<AccessoryBattery> readAll(const platform::SysFs& fs = platform::SysFs::system(),
-                                                 const BluetoothReport& bluetooth = systemBluetoothReport);
-    // Batteries the kernel reports for peripherals (power supplies of scope Device), one part each.
+    static std::vector<AccessoryBattery> readAll(const platform::SysFs& fs,
+                                                 const BluetoothReport& bluetooth);
+    // Batteries the kernel under `fs` reports for peripherals, one part each.
     static std::vector<AccessoryBattery> readPowerSupplies(const platform::SysFs& fs);
     // BlueZ's connected devices with a battery, as the report's JSON.
     static QByteArray systemBluetoothReport();
@@ -52,6 +52,8 @@ struct AccessoryBattery {
     static std::optional<Part> batteryPart(const QString& key, const std::optional<QString>& label,
                                            const QJsonObject& device);
     static Kind kindFromName(const QString& name);
+    // Whether the list holds a record of that name.
+    static bool holdsName(const std::vector<AccessoryBattery>& list, const QString& name);
     // `first` followed by the records of `more` whose names it lacks, sorted by name.
     static std::vector<AccessoryBattery> merged(std::vector<AccessoryBattery> first,
                                                 const std::vector<AccessoryBattery>& more);

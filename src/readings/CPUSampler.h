@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,14 +38,23 @@ public:
     // one; 64-bit counters never wrap, so a decrease is a kernel glitch and counts as no ticks.
     enum class CounterWidth { bits32, bits64 };
 
-    explicit CPUSampler(platform::SysFs fs = platform::SysFs::system());
+    // Where the counters come from.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        // The per-core counters in the kernel's order; nothing when they cannot be read whole.
+        virtual std::optional<std::vector<Ticks>> ticks() = 0;
+    };
+
+    explicit CPUSampler(std::unique_ptr<Source> source);
+    // The counters of the kernel under `fs`.
+    explicit CPUSampler(platform::SysFs fs);
 
     // The load since the previous successful read, or nothing (priming, no tick passed, unreadable).
     std::optional<CPUReading> sample();
 
-    // The per-core counters of /proc/stat in kernel order; nothing when the file is missing or a core's
-    // line is malformed.
-    std::optional<std::vector<Ticks>> readTicks() const;
+    // The per-core counters in kernel order; nothing when they cannot be read.
+    std::optional<std::vector<Ticks>> readTicks() const { return source_->ticks(); }
 
     // The load between two reads of the same cores (nothing when no tick passed on any core).
     static std::optional<CPUReading> load(const std::vector<Ticks>& previous, const std::vector<Ticks>& now,
@@ -53,6 +62,6 @@ public:
     static uint64_t tickDifference(uint64_t previous, uint64_t now, CounterWidth width);
 
 private:
-    mutable platform::KeptFile stat_;  // /proc/stat, read afresh each time
+    std::unique_ptr<Source> source_;
     std::vector<Ticks> previous_;
 };

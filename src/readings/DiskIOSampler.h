@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 // Disk throughput over the interval between two samples (bytes per second, over the disks present in
 // both) and the byte totals since boot over all disks, saturating at the largest value.
@@ -21,9 +20,9 @@ struct DiskIOReading {
     bool operator==(const DiskIOReading&) const = default;
 };
 
-// Turns the kernel's cumulative per-disk byte counters into rates. Only whole physical disks count:
-// partitions, loop, device-mapper, md and zram devices would count the same bytes twice. Not
-// thread-safe; one sampler per caller.
+// Turns the cumulative per-disk byte counters into rates. Only whole physical disks count: partitions,
+// loop, device-mapper, md and zram devices would count the same bytes twice. Not thread-safe; one
+// sampler per caller.
 class DiskIOSampler {
 public:
     struct Counters {
@@ -34,31 +33,28 @@ public:
     // in again under the same name counts as a new disk instead of a jump in its counters.
     using Drives = std::map<std::string, Counters>;
 
-    explicit DiskIOSampler(platform::SysFs fs = platform::SysFs::system(),
-                           const platform::Clock& clock = platform::Clock::system());
+    // Where the counters come from.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        // Absent when the statistics cannot be read or hold no whole disk.
+        virtual std::optional<Drives> counters() = 0;
+    };
+
+    DiskIOSampler(std::unique_ptr<Source> source, const platform::Clock& clock);
+    // The disks of the kernel under `fs`.
+    explicit DiskIOSampler(const platform::SysFs& fs, const platform::Clock& clock = platform::Clock::system());
 
     // The first sample, and the first after a failed read, has rates 0 and real totals.
     std::optional<DiskIOReading> sample();
 
 private:
-    // A device listed in the statistics, and whether it is a whole disk, found when the list changed.
-    struct Device {
-        std::string name;  // as in sysfs
-        bool whole = false;
-        platform::KeptFile sequence;  // the disk's sequence number, read at every sample
-    };
-    // Absent when the statistics cannot be read or hold no whole disk.
-    std::optional<Drives> readCounters();
-
     struct Previous {
         Drives drives;
         double time = 0;
     };
 
-    platform::SysFs fs_;
+    std::unique_ptr<Source> source_;
     const platform::Clock* clock_;
     std::optional<Previous> previous_;
-    platform::KeptFile stats_;
-    std::vector<std::string> listed_;  // the names of the statistics `devices_` was made from
-    std::vector<Device> devices_;
 };

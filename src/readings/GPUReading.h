@@ -5,9 +5,8 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <string>
 
-namespace gpuload {
+namespace linuxsys::gpuload {
 class Counters;
 }
 
@@ -23,11 +22,7 @@ struct GPUReading {
 
     // The busiest card that reports its load; nothing when none does. Cards whose load needs the
     // previous read (Intel) or NVIDIA's library count only with `counters`.
-    static std::optional<GPUReading> read(const platform::SysFs& fs = platform::SysFs::system(),
-                                          gpuload::Counters* counters = nullptr);
-    // Reads one card (a name such as "card1") and replaces `best` when that card is busier.
-    static void readStatistics(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best,
-                               gpuload::Counters* counters = nullptr);
+    static std::optional<GPUReading> read(const platform::SysFs& fs, linuxsys::gpuload::Counters* counters = nullptr);
 };
 
 // The GPU's identity, read once per run.
@@ -38,5 +33,5 @@ struct GPUInfo {
     bool operator==(const GPUInfo&) const = default;
 
     // Each field from the first card whose load is measured that has it.
-    static GPUInfo read(const platform::SysFs& fs = platform::SysFs::system(), gpuload::Counters* counters = nullptr);
+    static GPUInfo read(const platform::SysFs& fs, linuxsys::gpuload::Counters* counters = nullptr);
 };

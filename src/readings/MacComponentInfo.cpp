@@ -3,8 +3,6 @@
 #include "platform/Text.h"
 #include "readings/ModelTables.h"
 #include "readings/PowerReading.h"
-#include "readings/linux/PowerSupply.h"
-#include "readings/linux/ProfileBuilder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -272,17 +270,3 @@ void MacComponentInfo::applySmartBattery(MacComponentInfo& info, const std::opti
     }
 }
 
-void MacComponentInfo::loadSystemProfiler(MacComponentInfo& info, const platform::SysFs& fs)
-{
-    applySystemProfiler(info, platform::buildSystemProfile(fs));
-}
-
-void MacComponentInfo::loadNVMeCharacteristics(MacComponentInfo& info, const platform::SysFs& fs)
-{
-    applyControllerCharacteristics(info, platform::nvmeControllerCharacteristics(fs));
-}
-
-void MacComponentInfo::loadSmartBattery(MacComponentInfo& info, const platform::SysFs& fs)
-{
-    applySmartBattery(info, platform::smartBatteryProperties(platform::readPowerSupplies(fs)));
-}

@@ -41,11 +41,11 @@ struct MacComponentInfo {
 
     // The three loaders. Each writes only its own fields and reads files, so they run off the UI thread.
     // The hardware report's fields, from the machine's profile.
-    static void loadSystemProfiler(MacComponentInfo& info, const platform::SysFs& fs = platform::SysFs::system());
+    static void loadSystemProfiler(MacComponentInfo& info, const platform::SysFs& fs);
     // `flashVendor` and `flashCellType`, from the SSD controller.
-    static void loadNVMeCharacteristics(MacComponentInfo& info, const platform::SysFs& fs = platform::SysFs::system());
+    static void loadNVMeCharacteristics(MacComponentInfo& info, const platform::SysFs& fs);
     // The battery and adapter fields, from the machine's power supplies.
-    static void loadSmartBattery(MacComponentInfo& info, const platform::SysFs& fs = platform::SysFs::system());
+    static void loadSmartBattery(MacComponentInfo& info, const platform::SysFs& fs);
 
     // The same from their sources: the profile as JSON (ignored unless it is an object), the
     // controller's characteristics and the smart-battery service's properties.

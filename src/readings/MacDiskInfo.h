@@ -5,7 +5,6 @@
 #include <QString>
 #include <optional>
 #include <string>
-#include <vector>
 
 // Identity of the internal SSD and of the volume that holds the user's data, read once per run.
 // Without an internal solid-state disk `model` and `firmware` are absent; the volume facts are
@@ -24,18 +23,9 @@ struct MacDiskInfo {
     bool operator==(const MacDiskInfo&) const = default;
 };
 
-// Where the home folder lives among the block devices; shared with the SMART reader so both speak
-// of the same disk.
 namespace disks {
 
 // The home folder with symbolic links resolved.
 std::string homeFolder();
-
-// Names in /sys/block of the physical disks under the home folder's volume, through partitions,
-// device-mapper (LUKS, LVM) and md layers; empty when it cannot be told.
-std::vector<std::string> homeDisks(const platform::SysFs& fs, const std::string& homeFolder);
-
-// False for a device behind USB or a hot-pluggable port (Thunderbolt enclosures).
-bool isInternalDevice(const platform::SysFs& fs, const std::string& sysfsPath);
 
 }  // namespace disks

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 // The whole machine's memory, in bytes. `cached` is not part of `used`; when used + cached < total,
@@ -21,7 +20,7 @@ struct MemoryReading {
     uint64_t appFootprint = 0;  // our own process; 0 when it could not be read
 
     // Nothing when the kernel's memory counters cannot be read.
-    static std::optional<MemoryReading> read(const platform::SysFs& fs = platform::SysFs::system());
+    static std::optional<MemoryReading> read(const platform::SysFs& fs);
 
     bool operator==(const MemoryReading&) const = default;
 };
@@ -40,32 +39,57 @@ struct MacPressureReading {
     QString levelLabel() const;
 
     // Always a reading; fields that cannot be read are absent, 0 or empty as above.
-    static MacPressureReading read(const platform::SysFs& fs = platform::SysFs::system());
+    static MacPressureReading read(const platform::SysFs& fs);
 
     bool operator==(const MacPressureReading&) const = default;
 };
 
-// Both readings for a caller that takes them again and again, from kernel files kept open. A pressure
-// reading taken right after a memory reading uses the /proc/meminfo text that one read, so a tick
-// that takes both reads the file once. Not thread-safe.
+// What the kernel counts of memory, in bytes; each figure is absent when it could not be read.
+struct MemoryCounters {
+    std::optional<uint64_t> total;
+    std::optional<uint64_t> free;
+    std::optional<uint64_t> available;  // the kernel's estimate of what can be had without swapping
+    std::optional<uint64_t> buffers;
+    std::optional<uint64_t> cached;  // file pages, shared memory included
+    std::optional<uint64_t> shared;
+    std::optional<uint64_t> reclaimableSlab;
+    std::optional<uint64_t> unreclaimableSlab;
+    std::optional<uint64_t> kernelStacks;
+    std::optional<uint64_t> pageTables;
+    std::optional<uint64_t> compressedPool;  // zswap
+    std::optional<uint64_t> swapTotal;
+    std::optional<uint64_t> swapFree;
+
+    bool operator==(const MemoryCounters&) const = default;
+};
+
+// Both readings for a caller that takes them again and again. A pressure reading taken right after a
+// memory reading uses the counters that one read, so a tick that takes both reads them once. Not
+// thread-safe.
 class MemoryReader {
 public:
-    explicit MemoryReader(platform::SysFs fs = platform::SysFs::system());
-    MemoryReader(const MemoryReader&) = delete;  // holds a view into its own buffer
-    MemoryReader& operator=(const MemoryReader&) = delete;
+    // Where the figures come from.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        // Nothing when the counters cannot be read at all.
+        virtual std::optional<MemoryCounters> counters() = 0;
+        // Memory that compressed swap devices hold in RAM besides the pool.
+        virtual uint64_t compressedDevices() = 0;
+        // This process's own share of memory; 0 when it could not be read.
+        virtual uint64_t ownFootprint() = 0;
+        // The 1-, 5- and 15-minute load averages, as many as could be read.
+        virtual std::vector<double> loadAverage() = 0;
+    };
+
+    explicit MemoryReader(std::unique_ptr<Source> source);
+    // The counters of the kernel under `fs`.
+    explicit MemoryReader(const platform::SysFs& fs);
 
     std::optional<MemoryReading> memory();
     MacPressureReading pressure();
 
 private:
-    uint64_t zramBytes();
-
-    platform::SysFs fs_;
-    platform::KeptFolder blocks_;
-    platform::KeptFile meminfo_;
-    platform::KeptFile status_;
-    platform::KeptFile loadavg_;
-    std::optional<std::string_view> unusedMeminfo_;  // read by memory(), not yet by pressure()
-    std::vector<platform::DirEntry> blockListed_;     // the list `zram_` was made from
-    std::vector<platform::KeptFile> zram_;            // each zram device's mm_stat
+    std::unique_ptr<Source> source_;
+    std::optional<MemoryCounters> unused_;  // read by memory(), not yet by pressure()
 };

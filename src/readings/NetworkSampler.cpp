@@ -1,83 +1,19 @@
 #include "readings/NetworkSampler.h"
 
-#include "readings/linux/KernelText.h"
-
-#include <string_view>
-
 namespace {
-
-constexpr int64_t arphrdEther = 1;
 
 uint64_t addHeld(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
-std::string ueventValue(const platform::SysFs& fs, const std::string& dir, std::string_view key)
-{
-    auto text = fs.readText(dir + "/uevent", 4096);
-    if (!text) return {};
-    std::string_view rest(*text);
-    while (!rest.empty()) {
-        std::string_view line = procfs::nextLine(rest);
-        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=')
-            return std::string(line.substr(key.size() + 1));
-    }
-    return {};
-}
-
 }  // namespace
 
-NetworkSampler::NetworkSampler(platform::SysFs fs, const platform::Clock& clock)
-    : fs_(std::move(fs)), clock_(clock), interfaces_(fs_, "/sys/class/net")
+NetworkSampler::NetworkSampler(std::unique_ptr<Source> source, const platform::Clock& clock)
+    : source_(std::move(source)), clock_(clock)
 {
-}
-
-std::optional<InterfaceBucket> NetworkSampler::interfaceBucket(const platform::SysFs& fs, const std::string& name)
-{
-    const std::string dir = "/sys/class/net/" + name;
-    const std::string devtype = ueventValue(fs, dir, "DEVTYPE");
-    if (devtype == "wwan") return InterfaceBucket::cellular;
-    if (devtype == "wlan" || fs.isDirectory(dir + "/wireless") || fs.readLink(dir + "/phy80211"))
-        return InterfaceBucket::wifi;
-    // Hardware Ethernet only: bridges, virtual pairs, VLANs and bonds have no device of their own
-    // and would count the same bytes again.
-    if (fs.readLink(dir + "/device") && fs.readInt(dir + "/type") == arphrdEther) return InterfaceBucket::wifi;
-    return std::nullopt;
-}
-
-std::optional<InterfaceCounterMap> NetworkSampler::readCounters(const platform::SysFs& fs)
-{
-    return NetworkSampler(fs).readKnownCounters();
-}
-
-std::optional<InterfaceCounterMap> NetworkSampler::readKnownCounters()
-{
-    auto listed = interfaces_.entries();
-    if (listed.empty()) return std::nullopt;
-    // What kind an interface is stays as long as it does; a new one under an old name has a new inode.
-    if (listed != listed_) {
-        counted_.clear();
-        for (const auto& entry : listed) {
-            auto bucket = interfaceBucket(fs_, entry.name);
-            if (!bucket) continue;
-            const std::string stats = "/sys/class/net/" + entry.name + "/statistics/";
-            counted_.push_back({entry.name, *bucket, platform::KeptFile(fs_, stats + "rx_bytes"),
-                                platform::KeptFile(fs_, stats + "tx_bytes")});
-        }
-        listed_ = std::move(listed);
-    }
-    InterfaceCounterMap counters;
-    for (auto& c : counted_) {
-        auto received = c.received.readUInt();
-        auto sent = c.sent.readUInt();
-        if (!received || !sent) continue;
-        // 64-bit kernels keep every interface counter 64 bits wide, so a decrease is a restart.
-        counters[c.name] = InterfaceCounters{c.bucket, *received, *sent, CounterWidth::bits64};
-    }
-    return counters;
 }
 
 std::optional<NetworkReading> NetworkSampler::sample()
 {
-    auto counters = readKnownCounters();
+    auto counters = source_->counters();
     if (!counters) return std::nullopt;
     const double now = clock_.monotonic();
     auto deltas = tracker_.update(*counters);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
 #include "readings/InterfaceCounterTracker.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 // Link-layer rates over the interval between two samples, bytes per second, in two buckets: Wi‑Fi
 // (wired Ethernet included) and cellular. The totals are received plus sent bytes since the
@@ -27,11 +26,20 @@ struct NetworkReading {
 // Turns the interfaces' byte counters into rates; the first sample only primes it.
 class NetworkSampler {
 public:
-    explicit NetworkSampler(platform::SysFs fs = platform::SysFs::system(),
-                            const platform::Clock& clock = platform::Clock::system());
+    // Where the counters come from.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        // Counters of every counted interface; nothing when the interface list cannot be read.
+        virtual std::optional<InterfaceCounterMap> counters() = 0;
+    };
 
-    // Counters of every counted interface; nothing when the interface list cannot be read.
-    static std::optional<InterfaceCounterMap> readCounters(const platform::SysFs& fs = platform::SysFs::system());
+    NetworkSampler(std::unique_ptr<Source> source, const platform::Clock& clock);
+    // The interfaces of the kernel under `fs`.
+    explicit NetworkSampler(const platform::SysFs& fs, const platform::Clock& clock = platform::Clock::system());
+
+    // Counters of every counted interface under `fs`; nothing when the interface list cannot be read.
+    static std::optional<InterfaceCounterMap> readCounters(const platform::SysFs& fs);
     // The bucket an interface counts in, from what the kernel says of it; nothing for interfaces that
     // are not counted (loopback, bridges, virtual pairs, tunnels and the like).
     static std::optional<InterfaceBucket> interfaceBucket(const platform::SysFs& fs, const std::string& name);
@@ -46,23 +54,10 @@ public:
     uint64_t cellularTotal() const { return cellularTotal_; }
 
 private:
-    // A counted interface with its counter files kept open.
-    struct Counted {
-        std::string name;
-        InterfaceBucket bucket;
-        platform::KeptFile received;
-        platform::KeptFile sent;
-    };
-    // As readCounters, with the interfaces sorted out only when the list of interfaces changed.
-    std::optional<InterfaceCounterMap> readKnownCounters();
-
-    platform::SysFs fs_;
+    std::unique_ptr<Source> source_;
     const platform::Clock& clock_;
     InterfaceCounterTracker tracker_;
     std::optional<double> previousTime_;  // monotonic seconds
     uint64_t wifiTotal_ = 0;
     uint64_t cellularTotal_ = 0;
-    platform::KeptFolder interfaces_;
-    std::vector<platform::DirEntry> listed_;  // the list `counted_` was made from
-    std::vector<Counted> counted_;
 };

@@ -1,7 +1,6 @@
 #include "readings/PowerReading.h"
 
 #include "platform/Text.h"
-#include "readings/linux/PowerSupply.h"
 
 #include <QMetaType>
 #include <algorithm>
@@ -92,11 +91,6 @@ std::optional<bool> boolValue(const QVariant& value)
     return value.toBool();
 }
 
-std::optional<MacPowerReading> MacPowerReading::read(const platform::SysFs& fs)
-{
-    return fromService(platform::smartBatteryProperties(platform::readPowerSupplies(fs)));
-}
-
 std::optional<MacPowerReading> MacPowerReading::fromService(const std::optional<QVariantMap>& service)
 {
     if (!service) return std::nullopt;
@@ -132,12 +126,6 @@ std::optional<MacPowerReading> MacPowerReading::fromService(const std::optional<
         if (r.battery && *r.battery < 0) r.systemLoad = -*r.battery;
     }
     return r;
-}
-
-std::optional<MacBatteryReading> MacBatteryReading::read(const platform::SysFs& fs)
-{
-    auto supplies = platform::readPowerSupplies(fs);
-    return fromSources(platform::powerSourceDescriptions(supplies), platform::smartBatteryProperties(supplies));
 }
 
 std::optional<MacBatteryReading> MacBatteryReading::fromSources(const std::optional<QVariantList>& sources,

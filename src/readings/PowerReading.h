@@ -20,7 +20,7 @@ struct MacPowerReading {
 
     // The machine's power supplies now; absent without an internal battery, or when neither the
     // system load nor the battery's power can be read.
-    static std::optional<MacPowerReading> read(const platform::SysFs& fs = platform::SysFs::system());
+    static std::optional<MacPowerReading> read(const platform::SysFs& fs);
     // The same from the smart-battery service's properties.
     static std::optional<MacPowerReading> fromService(const std::optional<QVariantMap>& service);
 
@@ -39,7 +39,7 @@ struct MacBatteryReading {
     std::optional<double> health;
 
     // The first internal battery; absent without one.
-    static std::optional<MacBatteryReading> read(const platform::SysFs& fs = platform::SysFs::system());
+    static std::optional<MacBatteryReading> read(const platform::SysFs& fs);
     // The same from power-source descriptions (in order) and the smart-battery service.
     static std::optional<MacBatteryReading> fromSources(const std::optional<QVariantList>& sources,
                                                         const std::optional<QVariantMap>& service);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/KeptFile.h"
 #include "platform/SysFs.h"
-#include "readings/linux/PidFiles.h"
 
 #include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,11 +53,50 @@ struct ThreadUsage {
     bool operator==(const ThreadUsage&) const = default;
 };
 
+// What the sampler asks of the machine's process table. Every answer may be missing: a process can
+// end between two questions, and other users' processes are partly unreadable.
+class ProcessTable {
+public:
+    // One process's (or thread's) counters as the kernel keeps them.
+    struct Stat {
+        std::string name;  // the kernel's name of it, cut at 15 bytes; may be empty
+        char state = '?';
+        bool kernelThread = false;
+        uint64_t cpuTicks = 0;  // user + system time, clock ticks
+        uint64_t threadCount = 0;
+        uint64_t startedAt = 0;  // clock ticks after boot
+    };
+    struct ThreadStat {
+        uint64_t id = 0;
+        Stat stat;
+        std::optional<uint64_t> runNs;  // exact run time, where the kernel keeps it
+    };
+
+    virtual ~ProcessTable() = default;
+
+    // Every process id, ascending.
+    virtual std::vector<int32_t> processIds() = 0;
+    virtual std::optional<Stat> stat(int32_t pid) = 0;
+    // Memory the process alone holds (anonymous resident pages plus what of them was swapped out).
+    virtual std::optional<uint64_t> footprint(int32_t pid) = 0;
+    // The executable's path (from the command line where the executable can't be resolved); empty
+    // when it cannot be told.
+    virtual QString executablePath(int32_t pid) = 0;
+    // The first argument of the command line as the process left it.
+    virtual std::optional<QString> firstArgument(int32_t pid) = 0;
+    // The desktop application the process belongs to, by its id; absent outside one.
+    virtual std::optional<QString> applicationId(int32_t pid) = 0;
+    // The name users know the application by, for `locale` ("zh_CN").
+    virtual QString applicationName(const QString& applicationId, const QString& locale) = 0;
+    // At most `limit` threads of the process, by ascending id.
+    virtual std::vector<ThreadStat> threads(int32_t pid, size_t limit) = 0;
+};
+
 // Ranks the processes of the machine by application. Each `sample` measures every process it may
-// read (CPU time and physical footprint from /proc) and merges them into groups: one per outermost
-// ".app" bundle, one per process name otherwise. Kernel threads are no applications and are left out
-// of everything, the counts included. One instance lives on the monitor's worker; it is not
-// thread-safe.
+// read (CPU time and physical footprint) and merges them into groups: one per outermost ".app"
+// bundle or desktop application, one per process name otherwise. Kernel threads are no applications
+// and are left out of everything, the counts included. One instance lives on the monitor's worker; it
+// is not thread-safe.
 class ProcessSampler {
 public:
     // CPU clock ticks to nanoseconds: ns = ticks × numer ÷ denom.
@@ -67,8 +105,9 @@ public:
         uint64_t denom = 100;
     };
 
-    explicit ProcessSampler(platform::SysFs fs = platform::SysFs::system(),
-                            const platform::Clock& clock = platform::Clock::system(),
+    ProcessSampler(std::unique_ptr<ProcessTable> table, const platform::Clock& clock, uint64_t clockTicksPerSecond);
+    // The process table of the kernel under `fs`.
+    explicit ProcessSampler(platform::SysFs fs, const platform::Clock& clock = platform::Clock::system(),
                             uint64_t clockTicksPerSecond = systemClockTicks());
 
     // Unsorted, unnamed groups with their CPU shares since the previous call; none on the first call.
@@ -80,7 +119,7 @@ public:
     // Steps of `sample`. `processName` is the kernel's name of the process (may be empty).
     std::pair<QString, std::optional<QString>> groupKey(int32_t pid, std::string_view processName);
     QString executablePath(int32_t pid);
-    std::vector<int32_t> listAllPIDs() const;
+    std::vector<int32_t> listAllPIDs() const { return table_->processIds(); }
 
     // Processes measured at the last sample, and processes listed then (kernel threads in neither).
     int64_t readableCount() const { return readableCount_; }
@@ -88,18 +127,17 @@ public:
     // readableCount ÷ totalCount; 0 when nothing was listed.
     double readableRatio() const;
 
-    // The threads of one process, highest CPU first, at most 2048. Linux keeps no recent CPU share
-    // per thread, so each thread's run time is read twice, `wait` apart (a quarter second by
+    // The threads of one process, highest CPU first, at most 2048. The kernel keeps no recent CPU
+    // share per thread, so each thread's run time is read twice, `wait` apart (a quarter second by
     // default); threads that end meanwhile are left out. Keeps no state: any thread may call it.
-    static std::vector<ThreadUsage> threads(int32_t pid, const platform::SysFs& fs = platform::SysFs::system(),
+    static std::vector<ThreadUsage> threads(int32_t pid, ProcessTable& table, uint64_t clockTicksPerSecond,
+                                            const platform::Clock& clock, const std::function<void()>& wait = {});
+    static std::vector<ThreadUsage> threads(int32_t pid, const platform::SysFs& fs,
                                             const platform::Clock& clock = platform::Clock::system(),
                                             const std::function<void()>& wait = {});
 
     // Application path → group name, shared by every sampler for the whole run (worker only).
     static QHash<QString, QString>& displayNameCache();
-
-    // Where applications' desktop entries are looked for (the XDG data folders by default).
-    void setApplicationDataDirs(std::vector<std::string> dirs) { dataDirs_ = std::move(dirs); }
 
     static uint64_t systemClockTicks();
 
@@ -108,45 +146,20 @@ private:
         uint64_t cpuTime = 0;    // ns
         uint64_t memory = 0;     // bytes
         uint64_t startedAt = 0;  // clock ticks after boot
-    };
-
-    // What the scan keeps of a pid between samples. Its folder's inode tells one process under a pid
-    // from the next (/proc numbers its folders afresh for each process): a kernel thread is read once,
-    // and kept files are dropped with their process. Pids past the budget of open files are read by
-    // path each time.
-    struct Tracked {
-        uint64_t inode = 0;
-        bool kernelThread = false;
-        bool kept = false;  // counted against the budget of open files
-        bool memoryFromStatus = false;
         uint64_t threadCount = 0;
-        uint64_t seen = 0;  // the sample that last listed the pid
-        procfs::PidFile stat;
-        procfs::PidFile memory;
     };
 
     QString displayProcessName(int32_t pid, std::string_view kernelName, const QString& path) const;
-    std::optional<uint64_t> readMemory(int32_t pid, Tracked& tracked, std::optional<bool> swapInUse);
 
-    platform::SysFs fs_;
+    std::unique_ptr<ProcessTable> table_;
     const platform::Clock& clock_;
-    std::vector<std::string> dataDirs_;
-    std::unordered_map<int32_t, Raw> previous;
-    uint64_t previousTime = 0;  // monotonic ns; 0 = never sampled
-    std::unordered_map<int32_t, QString> pathCache;
-    std::unordered_map<int32_t, std::pair<QString, std::optional<QString>>> keyCache;
-    Timebase timebase;
+    std::unordered_map<int32_t, Raw> previous_;
+    uint64_t previousTime_ = 0;  // monotonic ns; 0 = never sampled
+    std::unordered_map<int32_t, QString> pathCache_;
+    std::unordered_map<int32_t, std::pair<QString, std::optional<QString>>> keyCache_;
+    Timebase timebase_;
     int64_t readableCount_ = 0;
     int64_t totalCount_ = 0;
-    platform::KeptFolder procFolder_;
-    platform::KeptFile meminfo_;
-    std::unordered_map<int32_t, Tracked> tracked_;
-    uint64_t sampleNumber_ = 0;
-    size_t keptFiles_ = 0;
-    size_t keptFileBudget_ = 0;
-    uint64_t pageSize_ = 4096;
-    std::string statBuffer_;
-    std::string memoryBuffer_;
 };
 
 // What the monitor publishes from one sample: the eight groups with the most CPU and the eight with

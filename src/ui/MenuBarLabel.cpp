@@ -18,23 +18,25 @@ MenuBarLabel::MenuBarLabel(MacMonitor& monitor, platform::Settings& settings, st
                 if (openDashboard_) openDashboard_();
             }
         }
-        if (fields & fieldsShown()) rebuild();
+        if (fields & fieldsShown_) rebuild();
     });
     connect(&settings_, &platform::Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(kMenuBarItemsKey))
-            items_ = MenuBarItem::parse(settings_.stringValue(QString::fromLatin1(kMenuBarItemsKey)));
         if (key == QLatin1String(kMenuBarItemsKey) || key == QLatin1String(kMenuBarShowIconsKey)) {
-            guide_ = menuBarLabelGuideRuns(items_, showIcons());
+            readSettings();
             rebuild();
         }
     });
-    items_ = MenuBarItem::parse(settings_.stringValue(QString::fromLatin1(kMenuBarItemsKey)));
-    guide_ = menuBarLabelGuideRuns(items_, showIcons());
+    readSettings();
     rebuild();
 }
 
-
-bool MenuBarLabel::showIcons() const { return settings_.boolValue(QString::fromLatin1(kMenuBarShowIconsKey)); }
+void MenuBarLabel::readSettings()
+{
+    items_ = MenuBarItem::parse(settings_.stringValue(QString::fromLatin1(kMenuBarItemsKey)));
+    showIcons_ = settings_.boolValue(QString::fromLatin1(kMenuBarShowIconsKey));
+    fieldsShown_ = fieldsShown();
+    guide_ = menuBarLabelGuideRuns(items_, showIcons_);
+}
 
 MenuBarReadings MenuBarLabel::readings() const
 {
@@ -75,7 +77,7 @@ quint64 MenuBarLabel::fieldsShown() const
 
 void MenuBarLabel::rebuild()
 {
-    std::vector<LabelRun> runs = menuBarLabelRuns(items(), showIcons(), readings());
+    std::vector<LabelRun> runs = menuBarLabelRuns(items_, showIcons_, readings());
     if (runs == runs_) return;
     runs_ = std::move(runs);
     emit labelChanged();

@@ -18,7 +18,7 @@ public:
                  QObject* parent = nullptr);
 
     const std::vector<MenuBarItem>& items() const { return items_; }
-    bool showIcons() const;
+    bool showIcons() const { return showIcons_; }
     const std::vector<LabelRun>& labelText() const { return runs_; }
     // The line at its widest for the chosen items, for hosts that reserve the label's width.
     const std::vector<LabelRun>& labelGuide() const { return guide_; }
@@ -30,13 +30,17 @@ signals:
 
 private:
     void rebuild();
+    // Reads the two settings again.
+    void readSettings();
     quint64 fieldsShown() const;
 
     MacMonitor& monitor_;
     platform::Settings& settings_;
     std::function<void()> openDashboard_;
-    // Parsed once per change of the setting: a hand-edited value can be very long.
+    // Parsed once per change of the settings: a hand-edited value can be very long.
     std::vector<MenuBarItem> items_;
+    bool showIcons_ = true;
+    quint64 fieldsShown_ = 0;
     std::vector<LabelRun> guide_;  // follows the two settings, not the readings
     std::vector<LabelRun> runs_;
     long long lastRequest_ = 0;

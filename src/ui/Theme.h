@@ -35,7 +35,7 @@ QColor black(double alpha);
 QColor withAlpha(QColor c, double alpha);
 }  // namespace colors
 
-// The semantic text styles. Sizes are points of the original design times `textScale`, one pixel a
+// The semantic text styles. Sizes are the design's points times `textScale`, one pixel a
 // point, so that small Chinese text stays legible on ordinary screens.
 enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2 };
 
@@ -47,7 +47,7 @@ int textPixelSize(TextStyle style);
 // for Han characters. Headline is semibold unless a weight is given.
 QFont textFont(TextStyle style);
 QFont textFont(TextStyle style, QFont::Weight weight);
-// A fixed size in points of the original design (scaled like the styles).
+// A fixed size in the design's points (scaled like the styles).
 QFont fontOfSize(double points, QFont::Weight weight = QFont::Normal);
 
 // The height of a line of the font's text whichever of its families draws it: Han characters come

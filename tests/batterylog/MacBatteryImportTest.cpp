@@ -4,6 +4,7 @@
 #include "batterylog/MacBatteryImport.h"
 #include "monitor/Executors.h"
 #include "platform/PickedFile.h"
+#include "testing/ManualExecutor.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "monitor/Executors.h"
 #include "ui/batterylog/MacBatteryImportView.h"
 #include "ui/kit/Kit.h"
+#include "testing/ManualExecutor.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "ui/kit/LiveChart.h"
 #include "ui/kit/PlaceholderText.h"
 #include "ui/kit/TextLabel.h"
+#include "testing/ManualExecutor.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

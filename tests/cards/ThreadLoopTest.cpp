@@ -1,6 +1,7 @@
 #include "ui/cards/ThreadLoop.h"
 
 #include "monitor/Executors.h"
+#include "testing/ManualExecutor.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

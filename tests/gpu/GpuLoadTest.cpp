@@ -1,3 +1,4 @@
+#include "testing/FakeClock.h"
 #include "readings/GPUReading.h"
 #include "readings/linux/GpuCounters.h"
 #include "TestEnvironment.h"
@@ -77,7 +78,7 @@ TEST(IntelGpuLoad, FollowsIdleResidency)
         }
         platform::SysFs fs(root.toStdString());
         platform::FakeClock clock;
-        gpuload::Counters counters(clock, std::make_shared<gpuload::Nvml>("/nonexistent/libnvidia-ml.so.1"));
+        linuxsys::gpuload::Counters counters(clock, std::make_shared<linuxsys::gpuload::Nvml>("/nonexistent/libnvidia-ml.so.1"));
         int s = 0;
         for (const auto& step : r.steps) {
             SCOPED_TRACE(s++);
@@ -132,14 +133,14 @@ TEST(NvidiaGpuLoad, AsksTheLibraryOnlyForAwakeCards)
     {
         SCOPED_TRACE("awake: the busier NVIDIA card wins with its memory");
         platform::SysFs fs(nvidiaLaptop("nv-awake", "active").toStdString());
-        gpuload::Counters counters(clock, std::make_shared<gpuload::Nvml>(KESTROVA_FAKE_NVML));
+        linuxsys::gpuload::Counters counters(clock, std::make_shared<linuxsys::gpuload::Nvml>(KESTROVA_FAKE_NVML));
         EXPECT_EQ(GPUReading::read(fs, &counters), load(0.64, 1536ull << 20));
         EXPECT_EQ(GPUInfo::read(fs, &counters).model, QString("NVIDIA GeForce RTX 3050 Laptop GPU"));
     }
     {
         SCOPED_TRACE("asleep: idle, and the card is not asked");
         platform::SysFs fs(nvidiaLaptop("nv-asleep", "suspended").toStdString());
-        gpuload::Counters counters(clock, std::make_shared<gpuload::Nvml>(KESTROVA_FAKE_NVML));
+        linuxsys::gpuload::Counters counters(clock, std::make_shared<linuxsys::gpuload::Nvml>(KESTROVA_FAKE_NVML));
         const int before = fake.calls();
         EXPECT_EQ(GPUReading::read(fs, &counters), load(0.3));
         EXPECT_EQ(GPUInfo::read(fs, &counters).model, std::nullopt);
@@ -148,7 +149,7 @@ TEST(NvidiaGpuLoad, AsksTheLibraryOnlyForAwakeCards)
     {
         SCOPED_TRACE("no library: the other cards still count");
         platform::SysFs fs(nvidiaLaptop("nv-nolib", "active").toStdString());
-        gpuload::Counters counters(clock, std::make_shared<gpuload::Nvml>("/nonexistent/libnvidia-ml.so.1"));
+        linuxsys::gpuload::Counters counters(clock, std::make_shared<linuxsys::gpuload::Nvml>("/nonexistent/libnvidia-ml.so.1"));
         EXPECT_EQ(GPUReading::read(fs, &counters), load(0.3));
     }
     {
@@ -156,7 +157,7 @@ TEST(NvidiaGpuLoad, AsksTheLibraryOnlyForAwakeCards)
         const QString root = nvidiaLaptop("nv-unknown", "active");
         QDir().rename(root + "/sys/bus/pci/drivers/nvidia/0000:01:00.0", root + "/sys/bus/pci/drivers/nvidia/0000:02:00.0");
         platform::SysFs fs(root.toStdString());
-        gpuload::Counters counters(clock, std::make_shared<gpuload::Nvml>(KESTROVA_FAKE_NVML));
+        linuxsys::gpuload::Counters counters(clock, std::make_shared<linuxsys::gpuload::Nvml>(KESTROVA_FAKE_NVML));
         EXPECT_EQ(GPUReading::read(fs, &counters), load(0.3));
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/history/HistoryReadingSummaryView.h"
 #include "ui/history/HistoryTab.h"
 #include "ui/history/HistoryTabParts.h"
+#include "testing/FakeClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,8 +126,8 @@ TEST_F(HistoryTabTest, AFailingClearAlertsAndKeepsTheRecords)
 {
     auto tab = makeTab();
     const size_t before = store->records().size();
-    QFile::remove(store->fileURL());
-    QDir().mkpath(store->fileURL() + QStringLiteral("/inside"));  // a folder cannot be unlinked
+    QFile::remove(store->filePath());
+    QDir().mkpath(store->filePath() + QStringLiteral("/inside"));  // a folder cannot be unlinked
     QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("clearHistory")), Qt::LeftButton);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].title, QStringLiteral("清除全部历史数据？"));
@@ -142,7 +143,7 @@ TEST_F(HistoryTabTest, AFailingClearAlertsAndKeepsTheRecords)
     EXPECT_FALSE(tab->clearFailed());
 
     // Once it can go, the charts give way to the empty state and the clear button goes.
-    QDir(store->fileURL()).removeRecursively();
+    QDir(store->filePath()).removeRecursively();
     tab->askClearHistory();
     dialogs->choose();
     QApplication::processEvents();

@@ -1,3 +1,4 @@
+#include "testing/FakeClock.h"
 #include "FakeIPhone.h"
 #include "TestEnvironment.h"
 #include "iphone/link/IPhoneInspector.h"

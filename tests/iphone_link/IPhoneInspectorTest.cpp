@@ -1,3 +1,5 @@
+#include "testing/ManualExecutor.h"
+#include "testing/FakeClock.h"
 #include "iphone/link/IPhoneInspector.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+#include "testing/FakeClock.h"
 #include "ReportFixtures.h"
 
 #include "iphone/check/IPhoneReportPDF.h"

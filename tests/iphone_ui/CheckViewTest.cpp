@@ -1,3 +1,5 @@
+#include "testing/ManualExecutor.h"
+#include "testing/FakeClock.h"
 #include "ui/iphone/IPhoneCheckView.h"
 
 #include "ui/iphone/IPhoneCheckArchiveView.h"

@@ -1,6 +1,7 @@
 #include "monitor/MacAlerts.h"
 #include "platform/Uuid.h"
 #include "TestEnvironment.h"
+#include "testing/FakeClock.h"
 
 #include <gtest/gtest.h>
 #include <functional>

@@ -1,4 +1,5 @@
 #include "monitor/MacDirectSampler.h"
+#include "testing/ManualExecutor.h"
 
 #include <gtest/gtest.h>
 

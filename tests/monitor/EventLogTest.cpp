@@ -1,6 +1,7 @@
 #include "monitor/HistoryStore.h"
 #include "platform/Uuid.h"
 #include "TestEnvironment.h"
+#include "testing/FakeClock.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,6 +13,19 @@
 
 namespace {
 
+// Waits (polling) until `condition` holds, at most ten seconds; whether it held.
+template <class F>
+bool eventually(F condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > 10000) return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 // A job that holds its thread until released, as a hung read would.
 struct Gate {
     std::atomic<bool> open{false};
@@ -26,14 +39,11 @@ struct Gate {
         while (!open && t.elapsed() < 20000) QThread::msleep(5);
         left = true;
     }
-    void waitEntered()
-    {
-        while (!entered) QThread::msleep(1);
-    }
+    void waitEntered() { ASSERT_TRUE(eventually([this] { return entered.load(); })); }
     void release()
     {
         open = true;
-        while (!left) QThread::msleep(1);
+        ASSERT_TRUE(eventually([this] { return left.load(); }));
     }
 };
 
@@ -53,7 +63,7 @@ TEST(Executors, SerialWorkerRunsJobsInOrderOnOneThread)
             threads.push_back(QThread::currentThread());
             ++done;
         });
-    while (done < 20) QThread::msleep(1);
+    ASSERT_TRUE(eventually([&] { return done == 20; }));
     std::lock_guard lock(mutex);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(order[size_t(i)], i);
     EXPECT_EQ(std::set<QThread*>(threads.begin(), threads.end()).size(), 1u);

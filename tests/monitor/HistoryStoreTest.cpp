@@ -1,5 +1,6 @@
 #include "monitor/HistoryStore.h"
 #include "TestEnvironment.h"
+#include "testing/FakeClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,10 +155,11 @@ TEST_F(HistoryFiles, AFileTooLargeToLoadIsMovedAsideBeforeTheFirstWrite)
 {
     install("out-of-order.jsonl");
     // Too large to be ours to load: what this run holds is not the whole history.
-    ASSERT_EQ(::truncate(QFile::encodeName(historyPath()).constData(), 64 * 1024 * 1024 + 1), 0);
+    const HistoryStore::Limits limits{1024 * 1024, 1024 * 1024};
+    ASSERT_EQ(::truncate(QFile::encodeName(historyPath()).constData(), limits.history + 1), 0);
     const QByteArray head = fileContent().left(300);
 
-    HistoryStore store(folder, clock, 4242);
+    HistoryStore store(folder, clock, 4242, limits);
     EXPECT_TRUE(store.records().empty());
     EXPECT_EQ(fileContent().left(300), head);  // untouched until something is written
     clock.advance(2 * 3600);
@@ -169,7 +171,7 @@ TEST_F(HistoryFiles, AFileTooLargeToLoadIsMovedAsideBeforeTheFirstWrite)
     ASSERT_EQ(aside.size(), 1);
     QFile kept(folder + "/" + aside.first());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.size(), 64 * 1024 * 1024 + 1);
+    EXPECT_EQ(kept.size(), limits.history + 1);
     EXPECT_EQ(kept.read(300), head);
 }
 
@@ -205,8 +207,8 @@ TEST_F(HistoryFiles, MakesItsFolder)
     const QString nested = folder + "/deeper/Kestrova";
     HistoryStore store(nested, clock, 4242);
     EXPECT_TRUE(QFileInfo(nested).isDir());
-    EXPECT_EQ(store.fileURL(), nested + "/history.jsonl");
-    EXPECT_EQ(store.eventURL(), nested + "/alert-events.json");
+    EXPECT_EQ(store.filePath(), nested + "/history.jsonl");
+    EXPECT_EQ(store.eventPath(), nested + "/alert-events.json");
 }
 
 }  // namespace

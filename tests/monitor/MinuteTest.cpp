@@ -1,5 +1,6 @@
 #include "monitor/HistoryStore.h"
 #include "TestEnvironment.h"
+#include "testing/FakeClock.h"
 
 #include <gtest/gtest.h>
 #include <functional>

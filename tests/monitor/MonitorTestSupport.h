@@ -2,6 +2,8 @@
 
 #include "monitor/MacMonitor.h"
 #include "platform/Clock.h"
+#include "testing/FakeClock.h"
+#include "testing/ManualExecutor.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
 #include "monitor/HistoryStore.h"
 #include "platform/Uuid.h"
 #include "TestEnvironment.h"
+#include "testing/FakeClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 using HistoryFilesDamaged = StoredFiles;
 
+// A cap the size of a few minutes of history, so the case over it stays small.
+const HistoryStore::Limits kLimits{4 * 1024 * 1024, 4 * 1024 * 1024};
+
 TEST_P(HistoryFilesDamaged, AFileWithNothingToLoadIsMovedAsideByTheNextMinute)
 {
     const QString path = folder + "/history.jsonl";
@@ -107,7 +111,7 @@ TEST_P(HistoryFilesDamaged, AFileWithNothingToLoadIsMovedAsideByTheNextMinute)
     const bool link = QFileInfo(path).isSymLink();
     const QString target = link ? QFileInfo(path).symLinkTarget() : QString();
 
-    HistoryStore store(folder, clock, 4242);
+    HistoryStore store(folder, clock, 4242, kLimits);
     EXPECT_TRUE(store.records().empty());
     EXPECT_EQ(contentOf(path), before);  // nothing written yet, nothing moved
     MinuteSample s;
@@ -147,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"OverTheCap",
                 [](const QString& p) {
                     write(p, "{\"time\":699999000,\"cpu\":0.3,\"memory\":0.5}\n");
-                    ASSERT_EQ(::truncate(QFile::encodeName(p).constData(), 64 * 1024 * 1024 + 1), 0);
+                    ASSERT_EQ(::truncate(QFile::encodeName(p).constData(), kLimits.history + 1), 0);
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 

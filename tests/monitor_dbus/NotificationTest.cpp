@@ -2,6 +2,7 @@
 #include "platform/Uuid.h"
 #include "platform/notifications/FreedesktopNotifier.h"
 #include "TestEnvironment.h"
+#include "testing/FakeClock.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

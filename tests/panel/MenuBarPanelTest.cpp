@@ -1,3 +1,5 @@
+#include "testing/ManualExecutor.h"
+#include "testing/FakeClock.h"
 #include "FixtureMonitor.h"
 #include "TestEnvironment.h"
 
@@ -5,7 +7,7 @@
 #include "monitor/MacMonitor.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
-#include "ui/MenuBarHost.h"
+#include "ui/linux/MenuBarHost.h"
 #include "ui/MenuBarPanel.h"
 #include "ui/StatusStrip.h"
 #include "ui/cards/ProcessRow.h"
@@ -210,7 +212,7 @@ TEST(MenuBarPanel, StripClickOpensThePanelUnderIt)
     auto readings = std::make_shared<FixtureReadings>();
     auto worker = std::make_shared<ManualExecutor>();
     platform::Settings settings(testenv::testPath(QStringLiteral(".conf")));
-    BramblewickMacApp app([&] { return fixtureMonitorEnvironment(readings, worker); }, settings);
+    BramblewickMacApp app(AppEnvironment{[&] { return fixtureMonitorEnvironment(readings, worker); }, &settings});
     ui::StatusStrip* strip = app.host()->strip();
     ASSERT_TRUE(strip && strip->isVisible());
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(5, 5));

@@ -21,7 +21,7 @@ using Part = AccessoryBattery::Part;
 
 TEST(AccessoryBluez, DevicesMapIntoTheReportMembers)
 {
-    const std::vector<bluez::Device> devices = {
+    const std::vector<linuxsys::bluez::Device> devices = {
         {"WH-1000XM4", "WH-1000XM4", true, "audio-headset", 70},
         {"Buds", "Buds", true, "audio-headphones", 100},
         {"", "MX Keys", true, "input-keyboard", 55},  // no alias: the name
@@ -37,7 +37,7 @@ TEST(AccessoryBluez, DevicesMapIntoTheReportMembers)
                                            R"({"MX Keys":{"device_batteryLevelMain":"55%"}},)"
                                            R"({"Desk Mouse":{"device_batteryLevelMain":"0%"}},)"
                                            R"({"Odd":{"device_batteryLevelMain":"120%"}}]}]})");
-    const QByteArray got = bluez::bluetoothReport(devices);
+    const QByteArray got = linuxsys::bluez::bluetoothReport(devices);
     EXPECT_EQ(QJsonDocument::fromJson(got), QJsonDocument::fromJson(expected)) << got.constData();
 
     const std::vector<AccessoryBattery> records = {
@@ -47,7 +47,7 @@ TEST(AccessoryBluez, DevicesMapIntoTheReportMembers)
         {"Desk Mouse", Kind::mouse, {{std::nullopt, 0.0}}},
     };
     EXPECT_EQ(AccessoryBattery::parseSystemProfiler(got), records);
-    EXPECT_EQ(bluez::bluetoothReport({}), QByteArray(R"({"SPBluetoothDataType":[{"device_connected":[]}]})"));
+    EXPECT_EQ(linuxsys::bluez::bluetoothReport({}), QByteArray(R"({"SPBluetoothDataType":[{"device_connected":[]}]})"));
 }
 
 namespace {
@@ -99,9 +99,9 @@ private:
 };
 
 // Runs the read on another thread while this one serves the fake.
-std::vector<bluez::Device> readWhileServing(const QDBusConnection& client, int timeoutMs)
+std::vector<linuxsys::bluez::Device> readWhileServing(const QDBusConnection& client, int timeoutMs)
 {
-    auto result = std::async(std::launch::async, [&] { return bluez::managedDevices(client, timeoutMs); });
+    auto result = std::async(std::launch::async, [&] { return linuxsys::bluez::managedDevices(client, timeoutMs); });
     while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return result.get();
@@ -119,7 +119,7 @@ TEST(AccessoryBluez, ReadsDevicesFromTheObjectManager)
     QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
     ASSERT_TRUE(client.isConnected());
     // Nobody owns org.bluez yet: an error reply, so an empty list.
-    EXPECT_TRUE(bluez::managedDevices(client, 2000).empty());
+    EXPECT_TRUE(linuxsys::bluez::managedDevices(client, 2000).empty());
 
     QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("service"));
     FakeBluez fake;
@@ -135,7 +135,7 @@ TEST(AccessoryBluez, ReadsDevicesFromTheObjectManager)
         {"org.bluez.Battery1", {{"Percentage", "90"}}},  // not a number
     };
 
-    const std::vector<bluez::Device> expected = {
+    const std::vector<linuxsys::bluez::Device> expected = {
         {"WH-1000XM4", "WH-1000XM4", true, "audio-headset", 70},
         {"Desk Mouse", "", false, "", std::nullopt},
     };
@@ -153,6 +153,7 @@ TEST(AccessoryBluez, ReadsDevicesFromTheObjectManager)
 TEST(AccessoryBluez, NoSystemBusGivesNothing)
 {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + testenv::scratchDir().toUtf8() + "/no-such-bus");
-    EXPECT_TRUE(bluez::systemDevices().empty());
-    EXPECT_TRUE(AccessoryBattery::readAll(platform::SysFs("/nonexistent")).empty());
+    EXPECT_TRUE(linuxsys::bluez::systemDevices().empty());
+    EXPECT_TRUE(
+        AccessoryBattery::readAll(platform::SysFs("/nonexistent"), AccessoryBattery::systemBluetoothReport).empty());
 }

@@ -20,7 +20,7 @@ const std::string user = "0::/user.slice/user-1000.slice/user@1000.service/";
 
 TEST_P(ApplicationUnit, IdFromTheCgroup)
 {
-    auto id = desktopapps::applicationIdFromCgroup(GetParam().text);
+    auto id = linuxsys::desktopapps::applicationIdFromCgroup(GetParam().text);
     if (GetParam().id) {
         ASSERT_TRUE(id.has_value());
         EXPECT_EQ(*id, QString::fromUtf8(GetParam().id));
@@ -66,12 +66,12 @@ TEST(DesktopEntry, NameForTheLocaleThenPlain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + c.locale);
-        auto name = desktopapps::desktopEntryName(fs, dirs, QString::fromUtf8(c.id), QString::fromUtf8(c.locale));
+        auto name = linuxsys::desktopapps::desktopEntryName(fs, dirs, QString::fromUtf8(c.id), QString::fromUtf8(c.locale));
         ASSERT_TRUE(name.has_value());
         EXPECT_EQ(*name, QString::fromUtf8(c.name));
     }
-    EXPECT_FALSE(desktopapps::desktopEntryName(fs, dirs, QStringLiteral("nothing"), QStringLiteral("C")).has_value());
-    EXPECT_FALSE(desktopapps::desktopEntryName(fs, dirs, QStringLiteral("../../etc/passwd"), QStringLiteral("C")).has_value());
-    EXPECT_EQ(desktopapps::fallbackName(QStringLiteral("spotify_spotify")), QStringLiteral("spotify"));
-    EXPECT_EQ(desktopapps::fallbackName(QStringLiteral("org.kde.dolphin")), QStringLiteral("org.kde.dolphin"));
+    EXPECT_FALSE(linuxsys::desktopapps::desktopEntryName(fs, dirs, QStringLiteral("nothing"), QStringLiteral("C")).has_value());
+    EXPECT_FALSE(linuxsys::desktopapps::desktopEntryName(fs, dirs, QStringLiteral("../../etc/passwd"), QStringLiteral("C")).has_value());
+    EXPECT_EQ(linuxsys::desktopapps::fallbackName(QStringLiteral("spotify_spotify")), QStringLiteral("spotify"));
+    EXPECT_EQ(linuxsys::desktopapps::fallbackName(QStringLiteral("org.kde.dolphin")), QStringLiteral("org.kde.dolphin"));
 }

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <cstring>
+#include <linux/nvme_ioctl.h>
 #include <gtest/gtest.h>
 #include <map>
 

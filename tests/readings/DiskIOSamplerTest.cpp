@@ -1,6 +1,7 @@
 #include "readings/DiskIOSampler.h"
 
 #include "TestEnvironment.h"
+#include "testing/FakeClock.h"
 
 #include <QTemporaryDir>
 #include <filesystem>

@@ -1,4 +1,5 @@
 #include "readings/MacDiskInfo.h"
+#include "readings/linux/BlockDevices.h"
 
 #include "TestEnvironment.h"
 
@@ -70,7 +71,7 @@ TEST(DiskInfo, NothingReadableIsAllAbsent)
 
 TEST(DiskInfo, HomeDisksFollowTheDeviceStack)
 {
-    EXPECT_EQ(disks::homeDisks(tree("laptop"), "/home/ana"), std::vector<std::string>{"nvme0n1"});
-    EXPECT_EQ(disks::homeDisks(tree("laptop"), "/scratch"), (std::vector<std::string>{"nvme0n1", "nvme2n1"}));
-    EXPECT_TRUE(disks::homeDisks(tree("laptop"), "/net/home/ana").empty());
+    EXPECT_EQ(linuxsys::homeDisks(tree("laptop"), "/home/ana"), std::vector<std::string>{"nvme0n1"});
+    EXPECT_EQ(linuxsys::homeDisks(tree("laptop"), "/scratch"), (std::vector<std::string>{"nvme0n1", "nvme2n1"}));
+    EXPECT_TRUE(linuxsys::homeDisks(tree("laptop"), "/net/home/ana").empty());
 }

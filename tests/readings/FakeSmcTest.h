@@ -1,7 +1,7 @@
 #pragma once
 
 #include "readings/smc/Smc.h"
-#include "readings/smc/SmcFake.h"
+#include "testing/SmcFake.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "platform/SysFs.h"
 #include "readings/MacSensors.h"
 #include "readings/smc/Smc.h"
-#include "readings/smc/SmcSysfs.h"
+#include "readings/linux/SmcSysfs.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,7 +15,7 @@ std::string machine(const char* name) { return (testenv::fixtures() + "/sensors/
 
 SensorReading readMachine(const std::string& root)
 {
-    smc::setOpener([fs = platform::SysFs(root)] { return smc::openSysfs(fs); });
+    smc::setOpener([fs = platform::SysFs(root)] { return linuxsys::openSysfs(fs); });
     std::optional<SensorReading> r;
     {
         MacSensors sensors;
@@ -60,7 +60,7 @@ TEST(MacSensorsMachines, AmdDesktopLeavesTheSuspendedGpuAsleep)
 
 TEST(MacSensorsMachines, MachineWithoutSensorsHasNoReading)
 {
-    smc::setOpener([fs = platform::SysFs(testenv::scratchDir().toStdString())] { return smc::openSysfs(fs); });
+    smc::setOpener([fs = platform::SysFs(testenv::scratchDir().toStdString())] { return linuxsys::openSysfs(fs); });
     {
         MacSensors sensors;
         EXPECT_FALSE(sensors.isAvailable());

@@ -1,5 +1,6 @@
 #include "readings/NetworkSampler.h"
 #include "TestEnvironment.h"
+#include "testing/FakeClock.h"
 
 #include <QDir>
 #include <QFile>

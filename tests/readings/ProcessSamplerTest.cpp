@@ -1,6 +1,8 @@
 #include "readings/ProcessSampler.h"
+#include "readings/linux/ProcTable.h"
 
 #include "TestEnvironment.h"
+#include "testing/FakeClock.h"
 
 #include <QString>
 #include <algorithm>
@@ -312,8 +314,9 @@ TEST(ProcessSampler, ThreadListStopsAt2048)
 TEST(ProcessSampler, DesktopApplicationUnitsFormOneGroupEach)
 {
     platform::FakeClock clock;
-    ProcessSampler sampler(platform::SysFs(fixture("desktop").string()), clock, 100);
-    sampler.setApplicationDataDirs({"/usr/local/share", "/usr/share", "/var/lib/flatpak/exports/share", "/var/lib/snapd/desktop"});
+    auto table = std::make_unique<linuxsys::ProcTable>(platform::SysFs(fixture("desktop").string()));
+    table->setApplicationDataDirs({"/usr/local/share", "/usr/share", "/var/lib/flatpak/exports/share", "/var/lib/snapd/desktop"});
+    ProcessSampler sampler(std::move(table), clock, 100);
     sampler.sample();
     clock.advance(1);
     auto named = byId(sampler.finalize(*sampler.sample()));

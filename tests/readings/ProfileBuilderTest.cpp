@@ -42,7 +42,7 @@ TEST(ProfileBuilder, Laptop)
     expected.thunderboltSpeed = "40 Gb/s（雷雳 4 / USB4）";
     EXPECT_EQ(inventory(machine("laptop")), expected);
 
-    QJsonObject panel = platform::buildSystemProfile(machine("laptop"))["SPDisplaysDataType"][0]["spdisplays_ndrvs"][0].toObject();
+    QJsonObject panel = linuxsys::buildSystemProfile(machine("laptop"))["SPDisplaysDataType"][0]["spdisplays_ndrvs"][0].toObject();
     EXPECT_EQ(panel["_spdisplays_resolution"].toString(), "1920 x 1200 @ 59.95Hz");
     EXPECT_EQ(panel["spdisplays_connection_type"].toString(), "spdisplays_internal");
 }
@@ -60,7 +60,7 @@ TEST(ProfileBuilder, DesktopWithUsbWifi)
 
 TEST(ProfileBuilder, MachineWithoutSources)
 {
-    EXPECT_TRUE(platform::buildSystemProfile(machine("missing")).isEmpty());
+    EXPECT_TRUE(linuxsys::buildSystemProfile(machine("missing")).isEmpty());
     EXPECT_EQ(inventory(machine("missing")), MacComponentInfo{});
 }
 

@@ -2,7 +2,7 @@
 #include "platform/SysFs.h"
 #include "readings/MacSensors.h"
 #include "readings/smc/Smc.h"
-#include "readings/smc/SmcSysfs.h"
+#include "readings/linux/SmcSysfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ protected:
 
     void open(const std::string& root)
     {
-        smc::setOpener([fs = platform::SysFs(root)] { return smc::openSysfs(fs); });
+        smc::setOpener([fs = platform::SysFs(root)] { return linuxsys::openSysfs(fs); });
         ASSERT_EQ(smcOpen(), 0);
     }
 

@@ -1,5 +1,8 @@
 #include "readings/ProcessSampler.h"
 
+#include "platform/Clock.h"
+#include "testing/FakeClock.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <chrono>
@@ -66,14 +69,19 @@ TEST(ProcessSamplerLive, BusyChildUsesOneCore)
 {
     BusyChild child;
     ASSERT_GT(child.pid(), 0);
-    ProcessSampler sampler;
+    // The sampler's interval is one second on its own clock, so its share is the CPU time it saw the
+    // child use, whatever else runs on the machine; that time lies between what the child used
+    // between the inner and the outer bounds of the two samples.
+    platform::FakeClock clock;
+    ProcessSampler sampler(platform::SysFs::system(), clock);
+    const double firstBefore = cpuSeconds(child.pid());
     ASSERT_FALSE(sampler.sample().has_value());
-    const double before = cpuSeconds(child.pid());
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double firstAfter = cpuSeconds(child.pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    clock.advance(1.0);
+    const double secondBefore = cpuSeconds(child.pid());
     auto groups = sampler.sample();
-    const double used = cpuSeconds(child.pid()) - before;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double secondAfter = cpuSeconds(child.pid());
     ASSERT_TRUE(groups.has_value());
 
     const ProcessUsage* own = nullptr;
@@ -87,8 +95,8 @@ TEST(ProcessSamplerLive, BusyChildUsesOneCore)
     ASSERT_NE(own, nullptr);
     ASSERT_NE(spin, nullptr);
     EXPECT_TRUE(std::any_of(own->children.begin(), own->children.end(), [&](const ChildProcess& c) { return &c == spin; }));
-    // On a busy machine the child gets less than a core: compare with the share it really had.
-    EXPECT_NEAR(spin->cpu, used / elapsed, 0.2);
-    EXPECT_LE(spin->cpu, 1.3);
+    const double tick = 1.0 / double(::sysconf(_SC_CLK_TCK));
+    EXPECT_GE(spin->cpu, secondBefore - firstAfter - tick);
+    EXPECT_LE(spin->cpu, secondAfter - firstBefore + tick);
     EXPECT_GT(sampler.readableRatio(), 0.0);
 }

@@ -10,6 +10,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/health/HealthCheckBanner.h"
 #include "ui/health/HealthReportPage.h"
+#include "testing/ManualExecutor.h"
 
 #include <QAction>
 #include <QDialog>
@@ -24,7 +25,9 @@ struct AppFixture {
     std::shared_ptr<FixtureReadings> readings = std::make_shared<FixtureReadings>();
     std::shared_ptr<ManualExecutor> worker = std::make_shared<ManualExecutor>();
     platform::Settings settings{testenv::scratchDir() + "/" + QUuid::createUuid().toString(QUuid::Id128) + ".conf"};
-    BramblewickMacApp app{[this] { return fixtureMonitorEnvironment(readings, worker); }, settings};
+    // The suite runs on a private bus (dbus-run-session).
+    BramblewickMacApp app{AppEnvironment{[this] { return fixtureMonitorEnvironment(readings, worker); }, &settings,
+                                         QDBusConnection::sessionBus()}};
 
     MacMonitor& monitor() { return app.monitor(); }
     void tick()

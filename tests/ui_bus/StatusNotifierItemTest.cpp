@@ -4,9 +4,10 @@
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
 #include "platform/Settings.h"
-#include "ui/MenuBarHost.h"
-#include "ui/StatusNotifierItem.h"
+#include "ui/linux/MenuBarHost.h"
+#include "ui/linux/StatusNotifierItem.h"
 #include "ui/StatusStrip.h"
+#include "testing/ManualExecutor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -148,7 +149,8 @@ TEST(StatusNotifierItem, TheAppsItemFollowsTheReadingsAndOpensThePanel)
     platform::Settings settings(testenv::scratchDir() + "/app-item.conf");
     auto readings = std::make_shared<FixtureReadings>();
     auto worker = std::make_shared<ManualExecutor>();
-    BramblewickMacApp app([&] { return fixtureMonitorEnvironment(readings, worker); }, settings);
+    BramblewickMacApp app(
+        AppEnvironment{[&] { return fixtureMonitorEnvironment(readings, worker); }, &settings, QDBusConnection::sessionBus()});
     const QString service = app.host()->item()->serviceName();
     QTRY_VERIFY(app.host()->item()->isHosted());
 

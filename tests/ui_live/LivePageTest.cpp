@@ -7,6 +7,8 @@
 #include "ui/live/LiveCards.h"
 #include "ui/live/MacDashboardContent.h"
 #include "ui/live/TemperatureCard.h"
+#include "testing/FakeClock.h"
+#include "testing/ManualExecutor.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -9,6 +9,7 @@
 #include "history/HistoryTabModel.h"
 #include "monitor/HistoryStore.h"
 #include "platform/Clock.h"
+#include "testing/FakeClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

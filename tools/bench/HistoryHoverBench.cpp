@@ -12,6 +12,7 @@
 #include "ui/Theme.h"
 #include "ui/history/HistoryTab.h"
 #include "ui/history/HistoryTrendChartView.h"
+#include "testing/FakeClock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

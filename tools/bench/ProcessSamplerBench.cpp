@@ -4,6 +4,7 @@
 // naming of every group, and one thread list per process without its wait. Each figure is wall time
 // and, in brackets, the CPU time of the measuring thread, which a busy machine does not inflate.
 #include "readings/ProcessSampler.h"
+#include "testing/FakeClock.h"
 
 #include <QCoreApplication>
 #include <chrono>

@@ -24,7 +24,7 @@ QString kindName(AccessoryBattery::Kind k)
 // Peripheral batteries under --root and BlueZ's devices on the system bus.
 KESTROVA_PROBE_READER(accessories, [](const ProbeContext& c) -> QJsonValue {
     QJsonArray list;
-    for (const AccessoryBattery& a : AccessoryBattery::readAll(c.fs)) {
+    for (const AccessoryBattery& a : AccessoryBattery::readAll(c.fs, AccessoryBattery::systemBluetoothReport)) {
         QJsonArray parts;
         for (const AccessoryBattery::Part& p : a.parts) {
             QJsonObject part{{"level", p.level}};

@@ -6,7 +6,7 @@
 #include <QJsonObject>
 
 KESTROVA_PROBE_READER(gpuInfo, [](const ProbeContext& c) -> QJsonValue {
-    gpuload::Counters counters(platform::Clock::system(), probeNvml());
+    linuxsys::gpuload::Counters counters(platform::Clock::system(), probeNvml());
     GPUInfo info = GPUInfo::read(c.fs, &counters);
     QJsonObject out;
     if (info.model) out.insert("model", *info.model);

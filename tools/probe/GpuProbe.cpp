@@ -7,7 +7,7 @@
 
 // Intel cards need two reads: --samples 2 or more.
 KESTROVA_PROBE_READER(gpu, [](const ProbeContext& c) -> QJsonValue {
-    gpuload::Counters counters(platform::Clock::system(), probeNvml());
+    linuxsys::gpuload::Counters counters(platform::Clock::system(), probeNvml());
     std::optional<GPUReading> reading;
     for (int i = 0; i < c.samples; ++i) {
         if (i > 0) c.pause();

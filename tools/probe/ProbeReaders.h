@@ -24,11 +24,11 @@ using ProbeReader = std::function<QJsonValue(const ProbeContext&)>;
 
 std::map<std::string, ProbeReader>& probeReaders();
 
-namespace gpuload {
+namespace linuxsys::gpuload {
 class Nvml;
 }
 // NVIDIA's library, or the one KESTROVA_PROBE_NVML names (a stand-in for a fixture tree's cards).
-std::shared_ptr<gpuload::Nvml> probeNvml();
+std::shared_ptr<linuxsys::gpuload::Nvml> probeNvml();
 
 struct ProbeRegistration {
     ProbeRegistration(const char* name, ProbeReader reader) { probeReaders()[name] = std::move(reader); }

@@ -2,7 +2,7 @@
 
 #include "readings/MacSensors.h"
 #include "readings/smc/Smc.h"
-#include "readings/smc/SmcSysfs.h"
+#include "readings/linux/SmcSysfs.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -27,7 +27,7 @@ void putGroup(QJsonObject& o, const char* key, const std::optional<TemperatureGr
 }  // namespace
 
 KESTROVA_PROBE_READER(sensors, [](const ProbeContext& c) -> QJsonValue {
-    smc::setOpener([fs = c.fs] { return smc::openSysfs(fs); });
+    smc::setOpener([fs = c.fs] { return linuxsys::openSysfs(fs); });
     MacSensors sensors;
     auto reading = sensors.read();
     if (!reading) return QJsonValue::Null;

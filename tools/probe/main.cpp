@@ -21,10 +21,10 @@ std::map<std::string, ProbeReader>& probeReaders()
     return readers;
 }
 
-std::shared_ptr<gpuload::Nvml> probeNvml()
+std::shared_ptr<linuxsys::gpuload::Nvml> probeNvml()
 {
     const QByteArray path = qgetenv("KESTROVA_PROBE_NVML");
-    return std::make_shared<gpuload::Nvml>(path.isEmpty() ? std::string("libnvidia-ml.so.1") : path.toStdString());
+    return std::make_shared<linuxsys::gpuload::Nvml>(path.isEmpty() ? std::string("libnvidia-ml.so.1") : path.toStdString());
 }
 
 namespace {

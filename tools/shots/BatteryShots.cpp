@@ -4,6 +4,7 @@
 #include "batterylog/MacBatteryImport.h"
 #include "monitor/Executors.h"
 #include "ui/batterylog/MacBatteryImportView.h"
+#include "testing/ManualExecutor.h"
 
 #include <QApplication>
 #include <QFile>

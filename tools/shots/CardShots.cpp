@@ -9,6 +9,8 @@
 #include "ui/cards/DiskCard.h"
 #include "ui/cards/HardwareCard.h"
 #include "ui/cards/ProcessRankingCard.h"
+#include "testing/FakeClock.h"
+#include "testing/ManualExecutor.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -8,6 +8,7 @@
 #include "ui/Theme.h"
 #include "ui/history/HistoryTab.h"
 #include "ui/history/HistoryTrendChartView.h"
+#include "testing/FakeClock.h"
 
 #include <QApplication>
 #include <QLayout>

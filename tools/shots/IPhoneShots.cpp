@@ -1,3 +1,5 @@
+#include "testing/ManualExecutor.h"
+#include "testing/FakeClock.h"
 #include "IPhoneShots.h"
 
 #include "iphone/check/IPhoneCheckArchive.h"

@@ -8,6 +8,8 @@
 #include "ui/Theme.h"
 #include "ui/live/MacDashboardContent.h"
 #include "ui/live/MenuBarTemperatureRow.h"
+#include "testing/FakeClock.h"
+#include "testing/ManualExecutor.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

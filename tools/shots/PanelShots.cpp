@@ -1,6 +1,8 @@
 // Pictures of the tray panel: full (GPU, charging battery, accessories, busy applications), just
 // opened, a hot machine on battery without a GPU and with a failing accessory, and the buttons in
 // their symbol form under a larger font.
+#include "testing/ManualExecutor.h"
+#include "testing/FakeClock.h"
 #include "PanelShots.h"
 
 #include "FixtureMonitor.h"

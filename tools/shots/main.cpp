@@ -20,10 +20,11 @@
 #include "platform/Settings.h"
 #include "ui/DashboardTabs.h"
 #include "ui/MacDashboardView.h"
-#include "ui/MenuBarHost.h"
+#include "ui/linux/MenuBarHost.h"
 #include "ui/MenuBarPanel.h"
 #include "ui/StatusStrip.h"
 #include "ui/Theme.h"
+#include "testing/ManualExecutor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,7 +70,9 @@ int main(int argc, char** argv)
 
     auto readings = std::make_shared<FixtureReadings>();
     auto worker = std::make_shared<ManualExecutor>();
-    BramblewickMacApp kestrova([&] { return fixtureMonitorEnvironment(readings, worker); }, settings);
+    // No bus: the pictures never depend on the desktop the tool runs in.
+    BramblewickMacApp kestrova(AppEnvironment{[&] { return fixtureMonitorEnvironment(readings, worker); }, &settings,
+                                              QDBusConnection(QStringLiteral("kestrova-shots-no-bus"))});
     MacMonitor& monitor = kestrova.monitor();
     for (int t = 0; t < 4; ++t) {
         monitor.tick();

@@ -25,9 +25,8 @@ QDBusPendingCall busCall(const QDBusConnection& bus, const QString& method, cons
 
 }  // namespace
 
-void askNotificationsAllowed(QObject* context, std::function<void(bool)> done)
+void askNotificationsAllowed(QDBusConnection bus, QObject* context, std::function<void(bool)> done)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         QTimer::singleShot(0, context, [done] { done(false); });
         return;

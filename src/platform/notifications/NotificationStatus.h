@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <functional>
 
@@ -8,6 +9,6 @@ namespace platform {
 // Whether notifications can be shown: true when the session bus has a notification service, running
 // or startable; false when there is no session bus or no such service. A failed question answers
 // nothing. The answer comes later, on `context`'s thread, and not at all once `context` is gone.
-void askNotificationsAllowed(QObject* context, std::function<void(bool allowed)> done);
+void askNotificationsAllowed(QDBusConnection bus, QObject* context, std::function<void(bool allowed)> done);
 
 }  // namespace platform

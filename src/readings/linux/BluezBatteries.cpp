@@ -1,6 +1,7 @@
 #include "readings/linux/BluezBatteries.h"
 
 #include "platform/Text.h"
+#include "readings/AccessoryBattery.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -12,7 +13,7 @@
 #include <QVariantMap>
 #include <atomic>
 
-namespace bluez {
+namespace linuxsys::bluez {
 
 namespace {
 
@@ -119,4 +120,9 @@ QByteArray bluetoothReport(const std::vector<Device>& devices)
     return QJsonDocument(QJsonObject{{"SPBluetoothDataType", QJsonArray{controller}}}).toJson(QJsonDocument::Compact);
 }
 
-}  // namespace bluez
+}  // namespace linuxsys::bluez
+
+QByteArray AccessoryBattery::systemBluetoothReport()
+{
+    return linuxsys::bluez::bluetoothReport(linuxsys::bluez::systemDevices());
+}

@@ -7,7 +7,7 @@
 
 class QDBusConnection;
 
-namespace bluez {
+namespace linuxsys::bluez {
 
 // One device object of BlueZ with what the accessory list needs of its Device1 and Battery1.
 struct Device {
@@ -33,4 +33,4 @@ std::vector<Device> systemDevices(int timeoutMs = 3000);
 //  "device_minorType": "Headset"}}]}]}.
 QByteArray bluetoothReport(const std::vector<Device>& devices);
 
-}  // namespace bluez
+}  // namespace linuxsys::bluez

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace desktopapps {
+namespace linuxsys::desktopapps {
 namespace {
 
 // systemd escapes bytes of a unit name as \xNN ("google\x2dchrome").
@@ -12,19 +12,23 @@ std::string unescapeUnit(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
-    auto hex = [](char c) -> int {
+    auto hex = [](char c) -> std::optional<int> {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
+        return std::nullopt;
     };
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) >= 0 && hex(s[i + 3]) >= 0) {
-            out.push_back(char(hex(s[i + 2]) * 16 + hex(s[i + 3])));
-            i += 3;
-        } else {
-            out.push_back(s[i]);
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
+            const auto high = hex(s[i + 2]);
+            const auto low = hex(s[i + 3]);
+            if (high && low) {
+                out.push_back(char(*high * 16 + *low));
+                i += 3;
+                continue;
+            }
         }
+        out.push_back(s[i]);
     }
     return out;
 }
@@ -194,4 +198,4 @@ QString fallbackName(const QString& applicationId)
     return applicationId;
 }
 
-}  // namespace desktopapps
+}  // namespace linuxsys::desktopapps

@@ -11,7 +11,7 @@
 // Linux has no application bundles; the desktop starts every application in a unit of the user's
 // systemd instance (app-[launcher-]<id>-<random>.scope, app-[launcher-]<id>[@…].service, flatpak and
 // snap alike), so that unit is what ties a browser's many processes to one application.
-namespace desktopapps {
+namespace linuxsys::desktopapps {
 
 // The application id of the unit a process lies in, from the text of /proc/<pid>/cgroup; absent for a
 // process outside the user's systemd application units (terminal children, system services).
@@ -30,4 +30,4 @@ std::optional<QString> desktopEntryName(const platform::SysFs& fs, const std::ve
 // shows as the app).
 QString fallbackName(const QString& applicationId);
 
-}  // namespace desktopapps
+}  // namespace linuxsys::desktopapps

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace gpuload {
+namespace linuxsys::gpuload {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::optional<QString> Counters::nvidiaModel(const platform::SysFs& fs)
     return std::nullopt;
 }
 
-}  // namespace gpuload
+}  // namespace linuxsys::gpuload

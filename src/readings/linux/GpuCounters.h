@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace gpuload {
+namespace linuxsys::gpuload {
 
 // What a card's load needs between two reads and beyond the card's own files: Intel cards publish
 // only how long their render engine has idled, so their load comes from the change since the previous
@@ -54,4 +54,4 @@ std::optional<std::string> intelIdleFile(const platform::SysFs& fs, const std::s
 // Whether the device's runtime power state is (going to) suspended; reading that state wakes nothing.
 bool runtimeSuspended(const platform::SysFs& fs, const std::string& device);
 
-}  // namespace gpuload
+}  // namespace linuxsys::gpuload

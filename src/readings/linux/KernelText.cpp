@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace procfs {
+namespace linuxsys::procfs {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::string_view nextWord(std::string_view& rest)
     return word;
 }
 
-}  // namespace procfs
+}  // namespace linuxsys::procfs

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Small parsers for the text formats of /proc and /sys that the memory and device readers share.
-namespace procfs {
+namespace linuxsys::procfs {
 
 // The value of a "Key:   1234 kB" line (as in /proc/meminfo and /proc/<pid>/status) in bytes; absent
 // when the key is missing, the number malformed or too large to count in bytes.
@@ -25,4 +25,4 @@ std::string_view nextWord(std::string_view& rest);
 // A kernel cpu list such as "0-3,8,10-11"; an empty text is an empty list; absent when malformed.
 std::optional<std::vector<int64_t>> parseCpuList(std::string_view text);
 
-}  // namespace procfs
+}  // namespace linuxsys::procfs

@@ -4,7 +4,7 @@
 #include <memory>
 #include <dlfcn.h>
 
-namespace gpuload {
+namespace linuxsys::gpuload {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::optional<QString> Nvml::name(const std::string& pciAddress)
     return s;
 }
 
-}  // namespace gpuload
+}  // namespace linuxsys::gpuload

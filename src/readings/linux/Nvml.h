@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace gpuload {
+namespace linuxsys::gpuload {
 
 // NVIDIA's management library, opened at run time: machines without NVIDIA's driver have no library
 // and simply give no reading. The library is opened and started at the first question and kept.
@@ -37,4 +37,4 @@ private:
     bool tried_ = false;
 };
 
-}  // namespace gpuload
+}  // namespace linuxsys::gpuload

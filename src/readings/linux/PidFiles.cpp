@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace procfs {
+namespace linuxsys::procfs {
 
 PidFile::PidFile(PidFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
@@ -80,4 +80,4 @@ std::optional<uint64_t> statmAnonymousBytes(std::string_view statm, uint64_t pag
     return (resident >= shared ? resident - shared : 0) * pageSize;
 }
 
-}  // namespace procfs
+}  // namespace linuxsys::procfs

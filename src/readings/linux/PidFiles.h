@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace procfs {
+namespace linuxsys::procfs {
 
 // One file of /proc/<pid> (stat, statm, status), optionally kept open between samples: the kernel makes
 // the text afresh at every read from offset 0, so a kept file costs one read where opening it costs a
@@ -46,4 +46,4 @@ std::optional<bool> swapInUse(std::string_view meminfo);
 // same count as status's RssAnon); absent when malformed.
 std::optional<uint64_t> statmAnonymousBytes(std::string_view statm, uint64_t pageSize);
 
-}  // namespace procfs
+}  // namespace linuxsys::procfs

@@ -1,31 +1,34 @@
 #include "readings/linux/PowerSupply.h"
 
 #include "platform/Text.h"
+#include "readings/AccessoryBattery.h"
+#include "readings/PowerReading.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-namespace platform {
+namespace linuxsys {
 
 namespace {
 
-const char* const kClass = "/sys/class/power_supply/";
+const std::string kClass = "/sys/class/power_supply/";
 
-QString word(const SysFs& fs, const std::string& path)
+std::string word(const platform::SysFs& fs, const std::string& path)
 {
     auto t = fs.readText(path, 4096);
     if (!t) return {};
-    std::string_view v = trimSpace(*t);
-    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    return std::string(platform::trimSpace(*t));
 }
 
-std::optional<QString> text(const SysFs& fs, const std::string& path)
+QString qWord(const std::string& w) { return QString::fromUtf8(w.data(), qsizetype(w.size())); }
+
+std::optional<QString> text(const platform::SysFs& fs, const std::string& path)
 {
     auto t = fs.readText(path, 4096);
     if (!t) return std::nullopt;
-    return utf8UpToNul(*t);
+    return platform::utf8UpToNul(*t);
 }
 
 int64_t magnitude(int64_t v) { return v == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : std::llabs(v); }
@@ -257,24 +260,36 @@ bool PowerSupply::isAdapter() const
     return !isPeripheral() && (type == QLatin1String("Mains") || type.startsWith(QLatin1String("USB")));
 }
 
-std::vector<PowerSupply> readPowerSupplies(const SysFs& fs)
+std::vector<SupplyEntry> listPowerSupplies(const platform::SysFs& fs)
+{
+    std::vector<SupplyEntry> out;
+    for (const auto& name : fs.list(kClass)) {
+        const std::string folder = kClass + name;
+        if (!fs.isDirectory(folder)) continue;
+        // The scope first: a peripheral's other attributes may wake it.
+        std::string scope = word(fs, folder + "/scope");
+        std::string type = word(fs, folder + "/type");
+        out.push_back(SupplyEntry{name, folder, std::move(type), std::move(scope)});
+    }
+    return out;
+}
+
+std::vector<PowerSupply> readPowerSupplies(const platform::SysFs& fs)
 {
     std::vector<PowerSupply> out;
-    for (const auto& name : fs.list(kClass)) {
-        const std::string base = kClass + name + "/";
-        if (!fs.isDirectory(base)) continue;
+    for (const SupplyEntry& entry : listPowerSupplies(fs)) {
+        const std::string base = entry.folder + "/";
         auto num = [&](const char* attr) { return fs.readInt(base + attr); };
         PowerSupply s;
-        s.name = QString::fromStdString(name);
-        // A peripheral's attributes are asked of the device itself (over Bluetooth, seconds), and the
-        // machine's readings never use them: its scope alone is read.
-        s.scope = word(fs, base + "scope");
-        s.type = word(fs, base + "type");
+        s.name = qWord(entry.name);
+        s.scope = qWord(entry.scope);
+        s.type = qWord(entry.type);
+        // The machine's readings never use a peripheral's attributes.
         if (s.isPeripheral()) {
             out.push_back(std::move(s));
             continue;
         }
-        s.status = word(fs, base + "status");
+        s.status = qWord(word(fs, base + "status"));
         s.present = num("present");
         s.online = num("online");
         s.capacity = num("capacity");
@@ -316,7 +331,7 @@ std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>
     if (auto full = milliampHours(*b, b->chargeFull, b->energyFull)) p.insert("AppleRawMaxCapacity", qlonglong(*full));
     if (external) p.insert("AdapterDetails", adapterDetails(supplies));
     // On PCs the model name is a part number; only a fuel-gauge driver names its chip there.
-    if (b->modelName && trimBlanks(*b->modelName).startsWith(QLatin1String("bq"), Qt::CaseInsensitive))
+    if (b->modelName && platform::trimBlanks(*b->modelName).startsWith(QLatin1String("bq"), Qt::CaseInsensitive))
         p.insert("DeviceName", *b->modelName);
     if (b->manufacturer) p.insert("Manufacturer", *b->manufacturer);
     return p;
@@ -351,4 +366,33 @@ QVariantList powerSourceDescriptions(const std::vector<PowerSupply>& separate)
     return out;
 }
 
-}  // namespace platform
+}  // namespace linuxsys
+
+std::vector<AccessoryBattery> AccessoryBattery::readPowerSupplies(const platform::SysFs& fs)
+{
+    std::vector<AccessoryBattery> out;
+    // The machine's own batteries and chargers are of scope System or have none.
+    for (const linuxsys::SupplyEntry& supply : linuxsys::listPowerSupplies(fs)) {
+        if (!supply.isPeripheral()) continue;
+        const std::string dir = supply.folder + "/";
+        auto capacity = fs.readInt(dir + "capacity");
+        if (!capacity || *capacity < 0 || *capacity > 100) continue;
+        auto model = fs.readText(dir + "model_name", 1024);
+        if (!model) continue;
+        QString name = platform::trimBlanks(QString::fromUtf8(model->data(), qsizetype(model->size())));
+        if (name.isEmpty() || holdsName(out, name)) continue;
+        out.push_back(AccessoryBattery{name, kindFromName(name), {Part{std::nullopt, double(*capacity) / 100.0}}});
+    }
+    return out;
+}
+
+std::optional<MacPowerReading> MacPowerReading::read(const platform::SysFs& fs)
+{
+    return fromService(linuxsys::smartBatteryProperties(linuxsys::readPowerSupplies(fs)));
+}
+
+std::optional<MacBatteryReading> MacBatteryReading::read(const platform::SysFs& fs)
+{
+    auto supplies = linuxsys::readPowerSupplies(fs);
+    return fromSources(linuxsys::powerSourceDescriptions(supplies), linuxsys::smartBatteryProperties(supplies));
+}

@@ -7,9 +7,24 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
-namespace platform {
+namespace linuxsys {
+
+// An entry of /sys/class/power_supply with what tells it apart: its type and scope. Nothing else is
+// read: a peripheral's other attributes are asked of the device itself (over Bluetooth, seconds).
+struct SupplyEntry {
+    std::string name;
+    std::string folder;  // its sysfs folder
+    std::string type;    // "Battery", "Mains", "USB", ...
+    std::string scope;   // "Device" for peripherals such as mice and headsets; often missing
+
+    bool isPeripheral() const { return scope == "Device"; }
+};
+
+// Every supply, in name order.
+std::vector<SupplyEntry> listPowerSupplies(const platform::SysFs& fs);
 
 // One entry of /sys/class/power_supply in the kernel's units: µV, µA, µW, µWh, µAh and seconds.
 // Every attribute is optional; drivers expose different subsets.
@@ -34,7 +49,7 @@ struct PowerSupply {
 };
 
 // Every supply, in name order.
-std::vector<PowerSupply> readPowerSupplies(const SysFs& fs);
+std::vector<PowerSupply> readPowerSupplies(const platform::SysFs& fs);
 
 // The supplies with the machine's internal batteries read as the one battery the desktop shows (the
 // first in place of all): energies (or charges) and rates summed, charging when any charges, level and
@@ -54,4 +69,4 @@ std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>
 // "Time to Full Charge" and "Time to Empty" (minutes, −1 when unknown).
 QVariantList powerSourceDescriptions(const std::vector<PowerSupply>& supplies);
 
-}  // namespace platform
+}  // namespace linuxsys

@@ -1,9 +1,11 @@
 #include "readings/linux/ProfileBuilder.h"
 
-#include "readings/linux/KernelText.h"
 #include "readings/linux/Radios.h"
 #include "platform/NumberFormat.h"
 #include "platform/Text.h"
+#include "readings/MacComponentInfo.h"
+#include "readings/linux/KernelText.h"
+#include "readings/linux/PowerSupply.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -14,7 +16,14 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace linuxsys {
+
+using platform::formatFixed;
+using platform::parseUInt;
+using platform::SysFs;
+using platform::trimBlanks;
+using platform::trimSpace;
+using platform::utf8UpToNul;
 
 namespace {
 
@@ -55,7 +64,7 @@ QString sizeText(uint64_t bytes)
 }
 
 // udev's record of the DMI device: "E:KEY=VALUE" lines.
-std::map<std::string, std::string> udevDmiProperties(const SysFs& fs)
+std::map<std::string, std::string> udevDmiProperties(const platform::SysFs& fs)
 {
     std::map<std::string, std::string> out;
     auto t = fs.readText("/run/udev/data/+dmi:id", 1 << 20);
@@ -114,7 +123,7 @@ std::vector<MemoryDevice> memoryDevices(const std::map<std::string, std::string>
 }
 
 // Online memory blocks × block size, when udev has no DMI memory data.
-std::optional<uint64_t> memoryFromBlocks(const SysFs& fs)
+std::optional<uint64_t> memoryFromBlocks(const platform::SysFs& fs)
 {
     const std::string dir = "/sys/devices/system/memory/";
     auto blockText = word(fs, dir + "block_size_bytes");
@@ -271,19 +280,19 @@ void addThunderbolt(const SysFs& fs, QJsonObject& profile)
 void addCameras(const SysFs& fs, QJsonObject& profile)
 {
     QJsonArray cameras;
-    for (const QString& name : inventory::cameraNames(fs)) cameras.append(QJsonObject{{"_name", name}});
+    for (const QString& name : linuxsys::inventory::cameraNames(fs)) cameras.append(QJsonObject{{"_name", name}});
     if (!cameras.isEmpty()) profile["SPCameraDataType"] = cameras;
 }
 
 void addBluetooth(const SysFs& fs, QJsonObject& profile)
 {
-    if (auto chipset = inventory::bluetoothChipset(fs))
+    if (auto chipset = linuxsys::inventory::bluetoothChipset(fs))
         profile["SPBluetoothDataType"] = QJsonArray{QJsonObject{{"controller_properties", QJsonObject{{"controller_chipset", *chipset}}}}};
 }
 
 }  // namespace
 
-QJsonObject buildSystemProfile(const SysFs& fs)
+QJsonObject buildSystemProfile(const platform::SysFs& fs)
 {
     QJsonObject profile;
     addHardwareAndMemory(fs, profile);
@@ -296,7 +305,7 @@ QJsonObject buildSystemProfile(const SysFs& fs)
     return profile;
 }
 
-std::optional<QVariantMap> nvmeControllerCharacteristics(const SysFs& fs)
+std::optional<QVariantMap> nvmeControllerCharacteristics(const platform::SysFs& fs)
 {
     // Makers whose controllers sit on their own flash; controller-only vendors say nothing about it.
     static const std::pair<const char*, const char*> makers[] = {
@@ -312,4 +321,19 @@ std::optional<QVariantMap> nvmeControllerCharacteristics(const SysFs& fs)
     return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace linuxsys
+
+void MacComponentInfo::loadSystemProfiler(MacComponentInfo& info, const platform::SysFs& fs)
+{
+    applySystemProfiler(info, linuxsys::buildSystemProfile(fs));
+}
+
+void MacComponentInfo::loadNVMeCharacteristics(MacComponentInfo& info, const platform::SysFs& fs)
+{
+    applyControllerCharacteristics(info, linuxsys::nvmeControllerCharacteristics(fs));
+}
+
+void MacComponentInfo::loadSmartBattery(MacComponentInfo& info, const platform::SysFs& fs)
+{
+    applySmartBattery(info, linuxsys::smartBatteryProperties(linuxsys::readPowerSupplies(fs)));
+}

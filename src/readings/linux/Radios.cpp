@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace inventory {
+namespace linuxsys::inventory {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::optional<QString> bluetoothChipset(const platform::SysFs& fs)
     return std::nullopt;
 }
 
-}  // namespace inventory
+}  // namespace linuxsys::inventory

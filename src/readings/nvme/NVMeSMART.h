@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <linux/nvme_ioctl.h>
 #include <string>
+
+struct nvme_passthru_cmd;  // the kernel's admin command, in <linux/nvme_ioctl.h>
 
 // The fields of an NVMe SMART / Health Information log (log page 02h) that the health reading uses.
 // The life counters are 128-bit in the log; only their low 64 bits are kept, unsigned and exact.

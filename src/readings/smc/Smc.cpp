@@ -1,8 +1,5 @@
 #include "readings/smc/Smc.h"
 
-#include "platform/SysFs.h"
-#include "readings/smc/SmcSysfs.h"
-
 #include <algorithm>
 
 namespace smc {
@@ -16,7 +13,7 @@ std::unique_ptr<Backend>& connection()
 
 Opener& opener()
 {
-    static Opener current = [] { return openSysfs(platform::SysFs::system()); };
+    static Opener current;
     return current;
 }
 

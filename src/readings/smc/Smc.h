@@ -41,7 +41,7 @@ public:
 // Makes the backend of a new connection; nothing when the machine has no controller.
 using Opener = std::function<std::unique_ptr<Backend>()>;
 
-// What the next smcOpen opens (an open connection is kept). By default the machine's own sensors.
+// What the next smcOpen opens (an open connection is kept). By default nothing: no controller.
 void setOpener(Opener opener);
 
 }  // namespace smc

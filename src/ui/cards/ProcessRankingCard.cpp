@@ -336,7 +336,8 @@ ProcessRankingCard::ProcessRankingCard(MacMonitor& monitor, Options options, QWi
     : MetricCard(L("占用排行"), QStringLiteral("list.number"), color(Palette::blue), parent), monitor_(monitor),
       options_(std::move(options))
 {
-    if (!options_.readThreads) options_.readThreads = [](int32_t pid) { return ProcessSampler::threads(pid); };
+    if (!options_.readThreads)
+        options_.readThreads = [](int32_t pid) { return ProcessSampler::threads(pid, platform::SysFs::system()); };
     if (!options_.executor) {
         // One pool for every card of the run, so closing a page never waits for a read to end.
         static const std::shared_ptr<Executor> pool = std::make_shared<UtilityPool>();

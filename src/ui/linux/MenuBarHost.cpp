@@ -1,6 +1,6 @@
-#include "ui/MenuBarHost.h"
+#include "ui/linux/MenuBarHost.h"
 
-#include "ui/StatusNotifierItem.h"
+#include "ui/linux/StatusNotifierItem.h"
 #include "ui/StatusStrip.h"
 #include "ui/Symbols.h"
 

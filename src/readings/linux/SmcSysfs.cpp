@@ -1,6 +1,8 @@
-#include "readings/smc/SmcSysfs.h"
+#include "readings/linux/SmcSysfs.h"
 
 #include "platform/Text.h"
+#include "readings/linux/PowerSupply.h"
+#include "readings/linux/SysDevices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace smc {
+namespace linuxsys {
+
+using smc::Backend;
+using smc::KeyInfo;
+using smc::packKey;
+
 namespace {
 
 // Fan keys are "F", the index and a two-letter suffix cut to four characters: beyond ten fans the
@@ -190,15 +197,12 @@ std::vector<int> numberedFiles(const platform::SysFs& fs, const std::string& fol
 // The runtime power state files of a device and of every parent it hangs from.
 std::vector<std::string> powerStates(const platform::SysFs& fs, const std::string& folder)
 {
-    auto real = fs.resolve(folder + "/device");
-    if (!real) real = fs.resolve(folder);
+    std::vector<std::string> chain = deviceAndParents(fs, folder + "/device");
+    if (chain.empty()) chain = deviceAndParents(fs, folder);
     std::vector<std::string> out;
-    if (!real) return out;
-    std::string p = *real;
-    while (p.size() > 1 && p != "/sys/devices" && p != "/sys") {
+    for (const std::string& p : chain) {
         const std::string state = p + "/power/runtime_status";
         if (fs.exists(state)) out.push_back(state);
-        p.erase(p.find_last_of('/') == 0 ? 1 : p.find_last_of('/'));
     }
     return out;
 }
@@ -335,13 +339,12 @@ std::unique_ptr<Backend> openHwmon(const platform::SysFs& fs)
         }
     }
     // Batteries of the system only; a mouse or headset battery has the scope "Device".
-    for (const auto& supply : fs.list("/sys/class/power_supply")) {
-        const std::string folder = "/sys/class/power_supply/" + supply;
-        if (fs.readText(folder + "/scope", 64) == "Device" || fs.readText(folder + "/type", 64) != "Battery") continue;
-        if (!fs.exists(folder + "/temp")) continue;
+    for (const SupplyEntry& supply : listPowerSupplies(fs)) {
+        if (supply.isPeripheral() || supply.type != "Battery") continue;
+        if (!fs.exists(supply.folder + "/temp")) continue;
         const std::string name = table.nextName("TB");
         if (name.empty()) break;
-        table.addTemperature(name, folder + "/temp", 0.1, powerStates(fs, folder));
+        table.addTemperature(name, supply.folder + "/temp", 0.1, powerStates(fs, supply.folder));
     }
     return table.finish();
 }
@@ -352,4 +355,4 @@ std::unique_ptr<Backend> openSysfs(const platform::SysFs& fs)
     return openHwmon(fs);
 }
 
-}  // namespace smc
+}  // namespace linuxsys

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace monitortest {
+namespace platformtest {
 
 // A small /proc + /sys tree written for one case. A path ending in "/" is made as a folder.
 inline std::string makeTree(const std::vector<std::pair<QString, QByteArray>>& entries)
@@ -30,4 +30,4 @@ inline std::string makeTree(const std::vector<std::pair<QString, QByteArray>>& e
     return root.toStdString();
 }
 
-}  // namespace monitortest
+}  // namespace platformtest

@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using monitortest::makeTree;
+using platformtest::makeTree;
 using platform::NetworkPath;
 
 namespace {

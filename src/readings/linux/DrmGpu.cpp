@@ -1,8 +1,8 @@
 #include "readings/GPUReading.h"
 
 #include "readings/linux/GpuCounters.h"
-#include "readings/linux/KernelText.h"
 #include "platform/Text.h"
+#include "readings/linux/KernelText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -54,7 +54,7 @@ std::optional<QString> udevModel(const platform::SysFs& fs, const std::string& d
     constexpr std::string_view key = "E:ID_MODEL_FROM_DATABASE=";
     std::string_view rest(*text);
     while (!rest.empty()) {
-        std::string_view line = procfs::nextLine(rest);
+        std::string_view line = linuxsys::procfs::nextLine(rest);
         if (line.substr(0, key.size()) != key) continue;
         QString model = platform::trimBlanks(platform::utf8UpToNul(line.substr(key.size())));
         if (!model.isEmpty()) return model;
@@ -62,10 +62,10 @@ std::optional<QString> udevModel(const platform::SysFs& fs, const std::string& d
     return std::nullopt;
 }
 
-}  // namespace
-
-void GPUReading::readStatistics(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best,
-                                gpuload::Counters* counters)
+// Reads one card (a name such as "card1") and replaces `best` when that card is busier. Cards whose load
+// needs the previous read (Intel) count only with `counters`.
+void readCard(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best,
+              linuxsys::gpuload::Counters* counters)
 {
     const std::string device = "/sys/class/drm/" + card + "/device";
     const std::string busyFile = device + "/gpu_busy_percent";
@@ -76,7 +76,7 @@ void GPUReading::readStatistics(const platform::SysFs& fs, const std::string& ca
         return;
     }
     GPUReading reading;  // a sleeping card is idle
-    if (!gpuload::runtimeSuspended(fs, device)) {
+    if (!linuxsys::gpuload::runtimeSuspended(fs, device)) {
         auto busy = fs.readInt(busyFile);
         if (!busy) return;
         reading.utilization = std::clamp(double(*busy) / 100.0, 0.0, 1.0);
@@ -85,24 +85,26 @@ void GPUReading::readStatistics(const platform::SysFs& fs, const std::string& ca
     consider(reading, best);
 }
 
-std::optional<GPUReading> GPUReading::read(const platform::SysFs& fs, gpuload::Counters* counters)
+}  // namespace
+
+std::optional<GPUReading> GPUReading::read(const platform::SysFs& fs, linuxsys::gpuload::Counters* counters)
 {
     std::optional<GPUReading> best;
-    for (const auto& card : drmCards(fs)) readStatistics(fs, card, best, counters);
+    for (const auto& card : drmCards(fs)) readCard(fs, card, best, counters);
     if (counters)
         for (const auto& nvidia : counters->nvidiaCards(fs))
             consider(GPUReading{nvidia.stats.utilization, {}, {}, nvidia.stats.memoryInUse}, best);
     return best;
 }
 
-GPUInfo GPUInfo::read(const platform::SysFs& fs, gpuload::Counters* counters)
+GPUInfo GPUInfo::read(const platform::SysFs& fs, linuxsys::gpuload::Counters* counters)
 {
     // No Linux driver publishes a GPU core count, so `coreCount` stays absent. The model is that of a
     // card whose load is shown, not of a card that only drives a display.
     GPUInfo info;
     for (const auto& card : drmCards(fs)) {
         const std::string device = "/sys/class/drm/" + card + "/device";
-        if (!fs.exists(device + "/gpu_busy_percent") && !(counters && gpuload::intelIdleFile(fs, card))) continue;
+        if (!fs.exists(device + "/gpu_busy_percent") && !(counters && linuxsys::gpuload::intelIdleFile(fs, card))) continue;
         info.model = udevModel(fs, device);
         if (info.model) return info;
     }

@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 
-using monitortest::makeTree;
+using platformtest::makeTree;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "readings/smc/SmcFake.h"
+#include "testing/SmcFake.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,101 @@
+#include "readings/linux/ProcMemory.h"
+
+#include "readings/linux/KernelText.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace linuxsys {
+
+namespace {
+
+using procfs::kibibyteField;
+
+// Bytes a zram device holds in RAM: the third field of its mm_stat.
+uint64_t zramUsed(std::string_view rest)
+{
+    procfs::nextWord(rest);
+    procfs::nextWord(rest);
+    return platform::parseUInt(procfs::nextWord(rest)).value_or(0);
+}
+
+}  // namespace
+
+ProcMemory::ProcMemory(platform::SysFs fs)
+    : fs_(std::move(fs)), blocks_(fs_, "/sys/block"), meminfo_(fs_, "/proc/meminfo", platform::ProcText::whole),
+      status_(fs_, "/proc/self/status", platform::ProcText::whole),
+      loadavg_(fs_, "/proc/loadavg", platform::ProcText::whole)
+{
+}
+
+MemoryCounters ProcMemory::parseMeminfo(std::string_view m)
+{
+    MemoryCounters c;
+    c.total = kibibyteField(m, "MemTotal");
+    c.free = kibibyteField(m, "MemFree");
+    c.available = kibibyteField(m, "MemAvailable");
+    c.buffers = kibibyteField(m, "Buffers");
+    c.cached = kibibyteField(m, "Cached");
+    c.shared = kibibyteField(m, "Shmem");
+    c.reclaimableSlab = kibibyteField(m, "SReclaimable");
+    c.unreclaimableSlab = kibibyteField(m, "SUnreclaim");
+    c.kernelStacks = kibibyteField(m, "KernelStack");
+    c.pageTables = kibibyteField(m, "PageTables");
+    c.compressedPool = kibibyteField(m, "Zswap");
+    c.swapTotal = kibibyteField(m, "SwapTotal");
+    c.swapFree = kibibyteField(m, "SwapFree");
+    return c;
+}
+
+std::optional<MemoryCounters> ProcMemory::counters()
+{
+    auto text = meminfo_.read(64 * 1024);
+    if (!text) return std::nullopt;
+    return parseMeminfo(*text);
+}
+
+// The devices are looked for again only when the list of block devices changed.
+uint64_t ProcMemory::compressedDevices()
+{
+    auto listed = blocks_.entries();
+    if (listed != blockListed_) {
+        zram_.clear();
+        for (const auto& entry : listed)
+            if (entry.name.rfind("zram", 0) == 0) zram_.emplace_back(fs_, "/sys/block/" + entry.name + "/mm_stat");
+        blockListed_ = std::move(listed);
+    }
+    uint64_t sum = 0;
+    for (auto& stat : zram_)
+        if (auto text = stat.read(4096)) sum += zramUsed(*text);
+    return sum;
+}
+
+// Anonymous resident pages plus what of them was swapped out (file pages the process maps are shared
+// with the page cache and counted there).
+uint64_t ProcMemory::ownFootprint()
+{
+    auto status = status_.read(64 * 1024);
+    if (!status) return 0;
+    return kibibyteField(*status, "RssAnon").value_or(0) + kibibyteField(*status, "VmSwap").value_or(0);
+}
+
+std::vector<double> ProcMemory::loadAverage()
+{
+    std::vector<double> out;
+    auto text = loadavg_.read(4096);
+    if (!text) return out;
+    std::string_view rest = *text;
+    while (out.size() < 3) {
+        const std::string_view token = procfs::nextWord(rest);
+        if (token.empty()) break;
+        double v = 0;
+        auto res = std::from_chars(token.data(), token.data() + token.size(), v);
+        if (res.ec != std::errc() || res.ptr != token.data() + token.size() || !std::isfinite(v)) break;
+        out.push_back(v);
+    }
+    return out;
+}
+
+}  // namespace linuxsys
+
+MemoryReader::MemoryReader(const platform::SysFs& fs) : MemoryReader(std::make_unique<linuxsys::ProcMemory>(fs)) {}

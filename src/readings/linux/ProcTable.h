@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/KeptFile.h"
+#include "platform/SysFs.h"
+#include "readings/ProcessSampler.h"
+#include "readings/linux/PidFiles.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace linuxsys {
+
+// The process table in /proc: stat, status, exe, cmdline, cgroup and task/ of each process; the
+// desktop's application units stand for application bundles. Each listing remembers the listed pids,
+// so a pid's stat and memory files stay open between samples and a kernel thread is read once. Not
+// thread-safe.
+class ProcTable : public ProcessTable {
+public:
+    explicit ProcTable(platform::SysFs fs);
+
+    // Where applications' desktop entries are looked for (the XDG data folders by default).
+    void setApplicationDataDirs(std::vector<std::string> dirs) { dataDirs_ = std::move(dirs); }
+
+    std::vector<int32_t> processIds() override;
+    std::optional<Stat> stat(int32_t pid) override;
+    std::optional<uint64_t> footprint(int32_t pid) override;
+    QString executablePath(int32_t pid) override;
+    std::optional<QString> firstArgument(int32_t pid) override;
+    std::optional<QString> applicationId(int32_t pid) override;
+    QString applicationName(const QString& applicationId, const QString& locale) override;
+    std::vector<ThreadStat> threads(int32_t pid, size_t limit) override;
+
+    // The fields of a /proc/<pid>/stat text; absent when it is malformed.
+    static std::optional<Stat> parseStat(std::string_view text);
+
+private:
+    // What is kept of a listed pid. Its folder's inode tells one process under a pid from the next
+    // (/proc numbers its folders afresh for each process), so kept files are dropped with their
+    // process. Pids past the budget of open files are read by path each time.
+    struct Tracked {
+        uint64_t inode = 0;
+        bool kernelThread = false;
+        bool kept = false;  // counted against the budget of open files
+        bool memoryFromStatus = false;
+        uint64_t seen = 0;  // the listing that last saw the pid
+        procfs::PidFile stat;
+        procfs::PidFile memory;
+    };
+
+    void forget(Tracked& tracked);
+
+    platform::SysFs fs_;
+    std::vector<std::string> dataDirs_;
+    platform::KeptFolder procFolder_;
+    platform::KeptFile meminfo_;
+    std::unordered_map<int32_t, Tracked> tracked_;
+    std::optional<bool> swapInUse_;
+    uint64_t listing_ = 0;
+    size_t keptFiles_ = 0;
+    size_t keptFileBudget_ = 0;
+    uint64_t pageSize_ = 4096;
+    std::string statBuffer_;
+    std::string memoryBuffer_;
+};
+
+}  // namespace linuxsys
