@@ -9,6 +9,7 @@
 #include "platform/Xdg.h"
 #include "platform/notifications/FreedesktopNotifier.h"
 #include "readings/linux/GpuCounters.h"
+#include "readings/linux/Nl80211.h"
 #include "readings/linux/SmcSysfs.h"
 #include "readings/nvme/NVMeSMART.h"
 
@@ -68,7 +69,7 @@ MonitorEnvironment systemMonitorEnvironment()
 
     r.components = [&fs] {
         MacComponentInfo info;
-        MacComponentInfo::loadSystemProfiler(info, fs);
+        MacComponentInfo::loadSystemProfiler(info, fs, [](std::optional<uint32_t> wiphy) { return linuxsys::supportedPhyModes(wiphy); });
         MacComponentInfo::loadNVMeCharacteristics(info, fs);
         MacComponentInfo::loadSmartBattery(info, fs);
         return info;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The hardware inventory, filled once per run. Every field has one source; a field whose source is
@@ -40,8 +41,10 @@ struct MacComponentInfo {
     std::optional<bool> activationLockEnabled;
 
     // The three loaders. Each writes only its own fields and reads files, so they run off the UI thread.
-    // The hardware report's fields, from the machine's profile.
-    static void loadSystemProfiler(MacComponentInfo& info, const platform::SysFs& fs);
+    // The hardware report's fields, from the machine's profile. `phyModes` asks the kernel for the
+    // Wi-Fi radio's modes (given its index when known); left empty, only files are read.
+    using PhyModesQuery = std::function<std::optional<QString>(std::optional<uint32_t> wiphy)>;
+    static void loadSystemProfiler(MacComponentInfo& info, const platform::SysFs& fs, const PhyModesQuery& phyModes = {});
     // `flashVendor` and `flashCellType`, from the SSD controller.
     static void loadNVMeCharacteristics(MacComponentInfo& info, const platform::SysFs& fs);
     // The battery and adapter fields, from the machine's power supplies.

@@ -58,6 +58,27 @@ TEST(ProfileBuilder, DesktopWithUsbWifi)
     EXPECT_EQ(inventory(machine("desktop")), expected);
 }
 
+// The kernel is asked for the modes of the interface's own radio; its answer is read as the profiler's.
+TEST(ProfileBuilder, WifiModesOfTheInterfacesRadio)
+{
+    std::vector<std::optional<uint32_t>> asked;
+    auto query = [&](std::optional<uint32_t> wiphy) -> std::optional<QString> {
+        asked.push_back(wiphy);
+        return QStringLiteral("802.11 a/b/g/n/ac/ax");
+    };
+    MacComponentInfo laptop, desktop;
+    MacComponentInfo::loadSystemProfiler(laptop, machine("laptop"), query);
+    MacComponentInfo::loadSystemProfiler(desktop, machine("desktop"), query);
+    EXPECT_EQ(laptop.wifiStandard, QStringLiteral("Wi\u2011Fi 6\uFF08802.11ax\uFF09"));
+    EXPECT_EQ(desktop.wifiStandard, laptop.wifiStandard);
+    // phy1 behind the laptop's card; the USB stick's fixture names no radio.
+    EXPECT_EQ(asked, (std::vector<std::optional<uint32_t>>{1u, std::nullopt}));
+
+    MacComponentInfo unanswered;
+    MacComponentInfo::loadSystemProfiler(unanswered, machine("laptop"), [](std::optional<uint32_t>) { return std::optional<QString>(); });
+    EXPECT_EQ(unanswered.wifiStandard, std::nullopt);
+}
+
 TEST(ProfileBuilder, MachineWithoutSources)
 {
     EXPECT_TRUE(linuxsys::buildSystemProfile(machine("missing")).isEmpty());

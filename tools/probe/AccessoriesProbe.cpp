@@ -21,10 +21,10 @@ QString kindName(AccessoryBattery::Kind k)
 
 }  // namespace
 
-// Peripheral batteries under --root and BlueZ's devices on the system bus.
+// Peripheral batteries, and without --root BlueZ's devices on the system bus.
 KESTROVA_PROBE_READER(accessories, [](const ProbeContext& c) -> QJsonValue {
     QJsonArray list;
-    for (const AccessoryBattery& a : AccessoryBattery::readAll(c.fs, AccessoryBattery::systemBluetoothReport)) {
+    for (const AccessoryBattery& a : AccessoryBattery::readAll(c.fs, c.live ? AccessoryBattery::BluetoothReport(AccessoryBattery::systemBluetoothReport) : AccessoryBattery::BluetoothReport())) {
         QJsonArray parts;
         for (const AccessoryBattery::Part& p : a.parts) {
             QJsonObject part{{"level", p.level}};

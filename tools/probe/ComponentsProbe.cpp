@@ -1,6 +1,7 @@
 #include "ProbeReaders.h"
 
 #include "readings/MacComponentInfo.h"
+#include "readings/linux/Nl80211.h"
 
 #include <QJsonObject>
 #include <type_traits>
@@ -19,7 +20,9 @@ void put(QJsonObject& o, const char* key, const std::optional<T>& v)
 
 KESTROVA_PROBE_READER(components, [](const ProbeContext& c) -> QJsonValue {
     MacComponentInfo info;
-    MacComponentInfo::loadSystemProfiler(info, c.fs);
+    MacComponentInfo::PhyModesQuery phyModes;
+    if (c.live) phyModes = [](std::optional<uint32_t> wiphy) { return linuxsys::supportedPhyModes(wiphy); };
+    MacComponentInfo::loadSystemProfiler(info, c.fs, phyModes);
     MacComponentInfo::loadNVMeCharacteristics(info, c.fs);
     MacComponentInfo::loadSmartBattery(info, c.fs);
     QJsonObject o;

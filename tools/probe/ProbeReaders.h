@@ -13,6 +13,8 @@ struct ProbeContext {
     platform::SysFs fs;
     int samples = 1;
     int intervalMs = 1000;
+    // False under --root: only the tree is read, no live service (Bluetooth, the kernel's Wi-Fi family).
+    bool live = true;
 
     // Sleeps between two samples.
     void pause() const;

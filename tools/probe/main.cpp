@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     }
     if (names.empty() && !wantAll) { usage(stderr); return 2; }
 
-    ProbeContext ctx{platform::SysFs(root), samples, interval};
+    ProbeContext ctx{platform::SysFs(root), samples, interval, root == "/"};
     do {
         QJsonObject out;
         for (const auto& name : names) {

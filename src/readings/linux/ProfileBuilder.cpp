@@ -242,7 +242,7 @@ std::optional<std::pair<QString, QString>> wifiIds(const SysFs& fs, const std::s
     return std::nullopt;
 }
 
-void addAirPort(const SysFs& fs, QJsonObject& profile)
+void addAirPort(const SysFs& fs, const PhyModesQuery& phyModes, QJsonObject& profile)
 {
     for (const auto& name : fs.list("/sys/class/net")) {
         const std::string base = "/sys/class/net/" + name + "/";
@@ -251,6 +251,11 @@ void addAirPort(const SysFs& fs, QJsonObject& profile)
         if (!ids) continue;
         QJsonObject card{{"_name", QString::fromStdString(name)},
                          {"spairport_wireless_card_type", QStringLiteral("Wi-Fi  (%1, %2)").arg(ids->first, ids->second)}};
+        if (phyModes) {
+            std::optional<uint32_t> wiphy;
+            if (auto index = fs.readUInt(base + "phy80211/index"); index && *index <= UINT32_MAX) wiphy = uint32_t(*index);
+            if (auto modes = phyModes(wiphy)) card["spairport_supported_phymodes"] = *modes;
+        }
         profile["SPAirPortDataType"] = QJsonArray{QJsonObject{{"spairport_airport_interfaces", QJsonArray{card}}}};
         return;
     }
@@ -292,13 +297,13 @@ void addBluetooth(const SysFs& fs, QJsonObject& profile)
 
 }  // namespace
 
-QJsonObject buildSystemProfile(const platform::SysFs& fs)
+QJsonObject buildSystemProfile(const platform::SysFs& fs, const PhyModesQuery& phyModes)
 {
     QJsonObject profile;
     addHardwareAndMemory(fs, profile);
     addDisplays(fs, profile);
     addNVMe(fs, profile);
-    addAirPort(fs, profile);
+    addAirPort(fs, phyModes, profile);
     addThunderbolt(fs, profile);
     addCameras(fs, profile);
     addBluetooth(fs, profile);
@@ -323,9 +328,9 @@ std::optional<QVariantMap> nvmeControllerCharacteristics(const platform::SysFs& 
 
 }  // namespace linuxsys
 
-void MacComponentInfo::loadSystemProfiler(MacComponentInfo& info, const platform::SysFs& fs)
+void MacComponentInfo::loadSystemProfiler(MacComponentInfo& info, const platform::SysFs& fs, const PhyModesQuery& phyModes)
 {
-    applySystemProfiler(info, linuxsys::buildSystemProfile(fs));
+    applySystemProfiler(info, linuxsys::buildSystemProfile(fs, phyModes));
 }
 
 void MacComponentInfo::loadNVMeCharacteristics(MacComponentInfo& info, const platform::SysFs& fs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SysFs.h"
+#include "readings/MacComponentInfo.h"
 
 #include <QJsonObject>
 #include <QVariantMap>
@@ -13,7 +14,10 @@ namespace linuxsys {
 // Members follow the profiler's JSON report ("SPHardwareDataType", "SPMemoryDataType",
 // "SPDisplaysDataType", "SPNVMeDataType", "SPAirPortDataType", "SPThunderboltDataType",
 // "SPCameraDataType", each an array of objects); a section without a source is missing.
-QJsonObject buildSystemProfile(const platform::SysFs& fs);
+// `phyModes` is asked for the Wi-Fi radio's supported modes ("802.11 a/b/g/n/ac/ax"), given the radio's
+// index when sysfs states it; without it the modes stay out.
+using PhyModesQuery = MacComponentInfo::PhyModesQuery;
+QJsonObject buildSystemProfile(const platform::SysFs& fs, const PhyModesQuery& phyModes = {});
 
 // The first NVMe controller's maker as {"vendor-name": ...} when its PCI vendor also makes the
 // flash; absent otherwise.
