@@ -30,7 +30,7 @@ MonitorEnvironment systemMonitorEnvironment()
     // UI thread like the two calls.
     auto gpu = std::make_shared<linuxsys::gpuload::Counters>();
     r.gpuInfo = [&fs, gpu] { return GPUInfo::read(fs, gpu.get()); };
-    r.diskInfo = [&fs] { return MacDiskInfo::read(fs, disks::homeFolder()); };
+    r.diskInfo = [&fs] { return MacDiskInfo::read(fs, disks::homeFolder(), disks::isFolderEncrypted); };
     r.device = [&fs] { return MacDeviceInfo::read(fs); };
 
     auto cpuSampler = std::make_shared<CPUSampler>(fs);

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace disks {
 
 std::string homeFolder()
@@ -12,10 +15,18 @@ std::string homeFolder()
     return (real.isEmpty() ? home : real).toStdString();
 }
 
+std::optional<bool> isFolderEncrypted(const std::string& folder)
+{
+    struct statx st {};
+    if (::statx(AT_FDCWD, folder.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE, &st) != 0) return std::nullopt;
+    if (!(st.stx_attributes_mask & STATX_ATTR_ENCRYPTED)) return std::nullopt;
+    return (st.stx_attributes & STATX_ATTR_ENCRYPTED) != 0;
+}
+
 }  // namespace disks
 
 const MacDiskInfo& MacDiskInfo::current()
 {
-    static const MacDiskInfo info = read(platform::SysFs::system(), disks::homeFolder());
+    static const MacDiskInfo info = read(platform::SysFs::system(), disks::homeFolder(), disks::isFolderEncrypted);
     return info;
 }

@@ -3,6 +3,7 @@
 #include "platform/SysFs.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,10 @@ struct MacDiskInfo {
 
     // Read once, on first use, for the disk that holds the home folder.
     static const MacDiskInfo& current();
-    static MacDiskInfo read(const platform::SysFs& fs, const std::string& homeFolder);
+    // Whether the file system encrypts a folder itself (fscrypt); absent when it cannot tell.
+    using FolderEncryption = std::function<std::optional<bool>(const std::string& folder)>;
+    static MacDiskInfo read(const platform::SysFs& fs, const std::string& homeFolder,
+                            const FolderEncryption& folderEncryption = {});
 
     bool operator==(const MacDiskInfo&) const = default;
 };
@@ -27,5 +31,8 @@ namespace disks {
 
 // The home folder with symbolic links resolved.
 std::string homeFolder();
+
+// The folder's encryption attribute as statx reports it; absent where the file system has none.
+std::optional<bool> isFolderEncrypted(const std::string& folder);
 
 }  // namespace disks

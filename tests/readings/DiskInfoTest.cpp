@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"usbWithEscapedMountPoint", "/media/ana/My Passport", ssd(samsung, "5B2QGXA7", "exFAT", false)},
                     // A network home has no disk of its own: the machine's internal SSD is named.
                     Case{"networkHome", "/net/home/ana", ssd(samsung, "5B2QGXA7", "nfs4", std::nullopt)},
-                    Case{"memoryFileSystem", "/home/ana/.cache", ssd(samsung, "5B2QGXA7", "tmpfs", std::nullopt)}),
+                    Case{"memoryFileSystem", "/home/ana/.cache", ssd(samsung, "5B2QGXA7", "tmpfs", std::nullopt)},
+                    // eCryptfs over the second drive's XFS: that drive and file system, encrypted.
+                    Case{"ecryptfsHome", "/data/eve", ssd("WD Blue SN570 500GB", "234100WD", "XFS", true)}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(DiskInfo, RotatingDiskHasNoModelButTheVolumeIsStillRead)
@@ -69,8 +71,31 @@ TEST(DiskInfo, NothingReadableIsAllAbsent)
     EXPECT_EQ(MacDiskInfo::read(platform::SysFs(empty.path().toStdString()), "/home/ana"), MacDiskInfo{});
 }
 
+// fscrypt encrypts the folder, not the disk: the file system's attribute counts where it says yes.
+TEST(DiskInfo, FolderEncryptedByTheFileSystem)
+{
+    struct Row {
+        const char* home;
+        std::optional<bool> attribute;
+        std::optional<bool> expected;
+    };
+    for (const Row& row : {Row{"/data/ana", true, true}, Row{"/data/ana", false, false}, Row{"/data/ana", std::nullopt, false},
+                           Row{"/home/ana", false, true},  // LUKS below stays encrypted
+                           Row{"/net/home/ana", std::nullopt, std::nullopt}, Row{"/net/home/ana", true, true}}) {
+        std::vector<std::string> asked;
+        auto attribute = [&](const std::string& folder) {
+            asked.push_back(folder);
+            return row.attribute;
+        };
+        EXPECT_EQ(MacDiskInfo::read(tree("laptop"), row.home, attribute).isEncrypted, row.expected) << row.home;
+        EXPECT_LE(asked.size(), 1u);
+        for (const auto& folder : asked) EXPECT_EQ(folder, row.home);
+    }
+}
+
 TEST(DiskInfo, HomeDisksFollowTheDeviceStack)
 {
+    EXPECT_EQ(linuxsys::homeDisks(tree("laptop"), "/data/eve"), std::vector<std::string>{"nvme2n1"});
     EXPECT_EQ(linuxsys::homeDisks(tree("laptop"), "/home/ana"), std::vector<std::string>{"nvme0n1"});
     EXPECT_EQ(linuxsys::homeDisks(tree("laptop"), "/scratch"), (std::vector<std::string>{"nvme0n1", "nvme2n1"}));
     EXPECT_TRUE(linuxsys::homeDisks(tree("laptop"), "/net/home/ana").empty());

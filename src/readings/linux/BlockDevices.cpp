@@ -82,6 +82,20 @@ std::optional<Mount> mountOf(const platform::SysFs& fs, std::string folder)
     return best;
 }
 
+// The mount that stores the folder's data: an eCryptfs mount's lower folder lies on another mount.
+// `encrypted` is set when a layer on the way encrypts.
+std::optional<Mount> volumeOf(const platform::SysFs& fs, const std::string& folder, bool& encrypted)
+{
+    auto mount = mountOf(fs, folder);
+    for (int depth = 0; mount && mount->fsType == "ecryptfs" && depth < maxStackDepth; ++depth) {
+        encrypted = true;
+        auto lower = mountOf(fs, mount->source);
+        if (!lower || lower->point == mount->point) break;
+        mount = std::move(lower);
+    }
+    return mount;
+}
+
 bool isPlainName(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
@@ -181,7 +195,8 @@ QString fileSystemName(const std::string& type)
 std::vector<std::string> homeDisks(const platform::SysFs& fs, const std::string& homeFolder)
 {
     std::vector<std::string> out;
-    auto mount = mountOf(fs, homeFolder);
+    bool encrypted = false;
+    auto mount = volumeOf(fs, homeFolder, encrypted);
     if (!mount) return out;
     if (auto device = mountDevice(fs, *mount)) physicalDisks(fs, *device, 0, out);
     std::sort(out.begin(), out.end());
@@ -205,11 +220,13 @@ bool isInternalDevice(const platform::SysFs& fs, const std::string& sysfsPath)
     return true;
 }
 
-MacDiskInfo readDiskInfo(const platform::SysFs& fs, const std::string& homeFolder)
+MacDiskInfo readDiskInfo(const platform::SysFs& fs, const std::string& homeFolder,
+                         const MacDiskInfo::FolderEncryption& folderEncryption)
 {
     MacDiskInfo info;
     std::vector<std::string> candidates;
-    if (auto mount = mountOf(fs, homeFolder)) {
+    bool stackedEncryption = false;
+    if (auto mount = volumeOf(fs, homeFolder, stackedEncryption)) {
         if (!mount->fsType.empty()) info.fileSystem = fileSystemName(mount->fsType);
         if (auto device = mountDevice(fs, *mount)) {
             info.isEncrypted = isEncryptedStack(fs, *device, 0);
@@ -217,6 +234,10 @@ MacDiskInfo readDiskInfo(const platform::SysFs& fs, const std::string& homeFolde
             std::sort(candidates.begin(), candidates.end());
         }
     }
+    // An eCryptfs home or an fscrypt-encrypted home folder is encrypted whatever the disk below is.
+    if (stackedEncryption) info.isEncrypted = true;
+    if (!info.isEncrypted.value_or(false) && folderEncryption && folderEncryption(homeFolder).value_or(false))
+        info.isEncrypted = true;
     auto takeInternalSSD = [&](const std::vector<std::string>& names) {
         for (const auto& name : names) {
             if (!isInternalSolidStateDisk(fs, name)) continue;
@@ -241,7 +262,7 @@ MacDiskInfo readDiskInfo(const platform::SysFs& fs, const std::string& homeFolde
 
 }  // namespace linuxsys
 
-MacDiskInfo MacDiskInfo::read(const platform::SysFs& fs, const std::string& homeFolder)
+MacDiskInfo MacDiskInfo::read(const platform::SysFs& fs, const std::string& homeFolder, const FolderEncryption& folderEncryption)
 {
-    return linuxsys::readDiskInfo(fs, homeFolder);
+    return linuxsys::readDiskInfo(fs, homeFolder, folderEncryption);
 }

@@ -18,6 +18,8 @@ std::vector<std::string> homeDisks(const platform::SysFs& fs, const std::string&
 bool isInternalDevice(const platform::SysFs& fs, const std::string& sysfsPath);
 
 // The internal SSD of the home folder's volume (else any internal SSD) and the volume's facts.
-MacDiskInfo readDiskInfo(const platform::SysFs& fs, const std::string& homeFolder);
+// `folderEncryption` tells of a home folder the file system encrypts itself (fscrypt).
+MacDiskInfo readDiskInfo(const platform::SysFs& fs, const std::string& homeFolder,
+                         const MacDiskInfo::FolderEncryption& folderEncryption = {});
 
 }  // namespace linuxsys
