@@ -155,10 +155,11 @@ TEST(AccessoryBattery, PeripheralBatteriesFromPowerSupplies)
 {
     platform::SysFs fs((testenv::fixtures() + "/accessories").toStdString());
     // The laptop's own battery, a level of -1 or 255, a level word only, a blank name and a second
-    // sighting of one name are all left out.
+    // sighting of one name are all left out. A game controller states no model name: its HID name counts.
     const std::vector<AccessoryBattery> expected = {
         {QStringLiteral("Slim Keyboard 2"), Kind::keyboard, {{std::nullopt, 0.64}}},
         {QStringLiteral("Travel Mouse"), Kind::mouse, {{std::nullopt, 0.12}}},
+        {QStringLiteral("DualSense Wireless Controller"), Kind::other, {{std::nullopt, 0.7}}},
         {QStringLiteral("Wireless Controller"), Kind::other, {{std::nullopt, 1.0}}},
     };
     EXPECT_EQ(AccessoryBattery::readPowerSupplies(fs), expected);
@@ -173,9 +174,9 @@ TEST(AccessoryBattery, ReadAllKeepsThePeripheralRecordOfAName)
         {"AirPods Pro":{"device_batteryLevelLeft":"80%","device_batteryLevelRight":"75%","device_batteryLevelCase":"100%"}},
         {"AirPods Pro":{"device_batteryLevelMain":"10%"}}]}]})";
     auto list = AccessoryBattery::readAll(fs, [&] { return bluetooth; });
-    EXPECT_EQ(names(list), (QStringList{"AirPods Pro", "Slim Keyboard 2", "Travel Mouse", "Wireless Controller"}));
+    EXPECT_EQ(names(list), (QStringList{"AirPods Pro", "DualSense Wireless Controller", "Slim Keyboard 2", "Travel Mouse", "Wireless Controller"}));
     EXPECT_EQ(list[0].levelText(), QString::fromUtf8("左 80% · 右 75% · 盒 100%"));
-    EXPECT_EQ(list[1].parts, (std::vector<Part>{{std::nullopt, 0.64}}));
+    EXPECT_EQ(list[2].parts, (std::vector<Part>{{std::nullopt, 0.64}}));
 
     EXPECT_EQ(AccessoryBattery::readAll(platform::SysFs("/nonexistent"), [] { return QByteArray(); }),
               std::vector<AccessoryBattery>{});

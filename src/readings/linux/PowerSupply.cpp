@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "readings/AccessoryBattery.h"
 #include "readings/PowerReading.h"
+#include "readings/linux/KernelText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -368,6 +369,27 @@ QVariantList powerSourceDescriptions(const std::vector<PowerSupply>& separate)
 
 }  // namespace linuxsys
 
+namespace {
+
+QString blankTrimmed(std::string_view text) { return platform::trimBlanks(platform::utf8UpToNul(text)); }
+
+// The HID device's own name, from the uevent of the device the supply belongs to. Game-controller
+// drivers state no model name; the name the controller gives itself is there.
+QString hidName(const platform::SysFs& fs, const std::string& supplyDir)
+{
+    auto uevent = fs.readText(supplyDir + "device/uevent", 16 * 1024);
+    if (!uevent) return {};
+    std::string_view rest(*uevent);
+    constexpr std::string_view key = "HID_NAME=";
+    while (!rest.empty()) {
+        std::string_view line = linuxsys::procfs::nextLine(rest);
+        if (line.substr(0, key.size()) == key) return blankTrimmed(line.substr(key.size()));
+    }
+    return {};
+}
+
+}  // namespace
+
 std::vector<AccessoryBattery> AccessoryBattery::readPowerSupplies(const platform::SysFs& fs)
 {
     std::vector<AccessoryBattery> out;
@@ -378,8 +400,8 @@ std::vector<AccessoryBattery> AccessoryBattery::readPowerSupplies(const platform
         auto capacity = fs.readInt(dir + "capacity");
         if (!capacity || *capacity < 0 || *capacity > 100) continue;
         auto model = fs.readText(dir + "model_name", 1024);
-        if (!model) continue;
-        QString name = platform::trimBlanks(QString::fromUtf8(model->data(), qsizetype(model->size())));
+        QString name = model ? blankTrimmed(*model) : QString();
+        if (name.isEmpty()) name = hidName(fs, dir);
         if (name.isEmpty() || holdsName(out, name)) continue;
         out.push_back(AccessoryBattery{name, kindFromName(name), {Part{std::nullopt, double(*capacity) / 100.0}}});
     }
