@@ -54,6 +54,8 @@ void SerialWorker::shutdown(QDeadlineTimer deadline)
 UtilityPool::UtilityPool() : pool_(new QThreadPool)
 {
     pool_->setThreadPriority(QThread::LowPriority);
+    // Reads that wait on a device hold a thread each; the others still need one (also on one core).
+    pool_->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 }
 
 UtilityPool::~UtilityPool()

@@ -191,6 +191,10 @@ private:
     void applySensors(std::optional<SensorReading> result);
     void applyProcesses(std::optional<ProcessRanking> result);
     void applyAccessories(std::vector<AccessoryBattery> list);
+    void refreshPower();
+    void applyPower(std::optional<MacPowerReading> result);
+    void refreshBattery();
+    void applyBattery(std::optional<MacBatteryReading> result);
     void applyDiskHealth(std::optional<DiskHealth> result);
 
     const platform::Clock* clock_;
@@ -217,6 +221,8 @@ private:
     std::optional<MacBatteryReading> battery_;
     std::optional<MacPowerReading> power_;
     History powerHistory_{60};
+    bool readingPower_ = false;
+    bool readingBattery_ = false;
     std::vector<AccessoryBattery> accessories_;
     bool readingAccessories_ = false;
     std::optional<StorageReading> storage_;

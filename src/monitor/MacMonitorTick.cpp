@@ -87,19 +87,15 @@ void MacMonitor::runTick()
     if (t % 3 == 0) refreshSensors();
     if (t % 3 == 1) refreshProcesses();
 
-    // Power on even ticks: a failed read makes it absent.
-    if (t % 2 == 0) {
-        const std::optional<MacPowerReading> p = readers_.power ? readers_.power() : std::nullopt;
-        updateIfChanged(power_, p, Field::power);
-        if (p && p->systemLoad) append(powerHistory_, *p->systemLoad, Field::powerHistory);
-    }
+    // Power on even ticks, on the pool: a supply's attribute can wait on its device.
+    if (t % 2 == 0) refreshPower();
 
     // Accessories on the pool.
     if (t % 120 == 5) refreshAccessories();
 
-    // Battery, then storage: failed reads make them absent.
+    // Battery on the pool, then storage: failed reads make them absent.
     if (t % 10 == 0) {
-        updateIfChanged(battery_, readers_.battery ? readers_.battery() : std::nullopt, Field::battery);
+        refreshBattery();
         updateIfChanged(storage_, readers_.storage ? readers_.storage() : std::nullopt, Field::storage);
     }
 
@@ -153,6 +149,42 @@ void MacMonitor::applyProcesses(std::optional<ProcessRanking> result)
     write(topByMemory_, std::move(result->topByMemory), Field::topByMemory);
     updateIfChanged(processReadableRatio_, result->readableRatio, Field::processReadableRatio);
     updateIfChanged(processSampleTime_, std::optional<Date>(clock_->now()), Field::processSampleTime);
+}
+
+// Power and battery reads keep private flags: no view waits on them.
+void MacMonitor::refreshPower()
+{
+    if (readingPower_) return;
+    readingPower_ = true;
+    utility_->post([reader = readers_.power, inbox = inbox_, this] {
+        std::optional<MacPowerReading> result = reader ? reader() : std::nullopt;
+        inbox->post([this, result = std::move(result)] { applyPower(result); });
+    });
+}
+
+void MacMonitor::applyPower(std::optional<MacPowerReading> result)
+{
+    readingPower_ = false;
+    const bool hasLoad = result && result->systemLoad;
+    const double load = hasLoad ? *result->systemLoad : 0.0;
+    updateIfChanged(power_, std::move(result), Field::power);
+    if (hasLoad) append(powerHistory_, load, Field::powerHistory);
+}
+
+void MacMonitor::refreshBattery()
+{
+    if (readingBattery_) return;
+    readingBattery_ = true;
+    utility_->post([reader = readers_.battery, inbox = inbox_, this] {
+        std::optional<MacBatteryReading> result = reader ? reader() : std::nullopt;
+        inbox->post([this, result = std::move(result)] { applyBattery(result); });
+    });
+}
+
+void MacMonitor::applyBattery(std::optional<MacBatteryReading> result)
+{
+    readingBattery_ = false;
+    updateIfChanged(battery_, std::move(result), Field::battery);
 }
 
 void MacMonitor::refreshAccessories()

@@ -53,6 +53,7 @@ struct MonitorReaders {
     std::function<MacPressureReading()> pressure;  // also at creation
     std::function<int()> thermalState;             // also at creation
     std::function<bool()> lowPowerMode;            // also at creation
+    // These two on the utility pool, at the tick's cadences (a supply's attribute can wait on its device).
     std::function<std::optional<MacPowerReading>()> power;
     std::function<std::optional<MacBatteryReading>()> battery;
     std::function<std::optional<StorageReading>()> storage;

@@ -252,6 +252,7 @@ TEST(Tick, PowerWithoutSystemLoadAddsNoSample)
     sys.power = MacPowerReading{std::nullopt, 20.0, {}, {}, {}};
     MacMonitor m(sys.environment());
     m.tick();
+    sys.settle();
     ASSERT_TRUE(m.power());
     EXPECT_TRUE(m.powerHistory().samples.empty());
 }
