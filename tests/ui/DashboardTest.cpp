@@ -24,9 +24,10 @@ namespace {
 struct AppFixture {
     std::shared_ptr<FixtureReadings> readings = std::make_shared<FixtureReadings>();
     std::shared_ptr<ManualExecutor> worker = std::make_shared<ManualExecutor>();
+    std::shared_ptr<ManualExecutor> utility = std::make_shared<ManualExecutor>();
     platform::Settings settings{testenv::scratchDir() + "/" + QUuid::createUuid().toString(QUuid::Id128) + ".conf"};
     // The suite runs on a private bus (dbus-run-session).
-    BramblewickMacApp app{AppEnvironment{[this] { return fixtureMonitorEnvironment(readings, worker); }, &settings,
+    BramblewickMacApp app{AppEnvironment{[this] { return fixtureMonitorEnvironment(readings, worker, utility); }, &settings,
                                          QDBusConnection::sessionBus()}};
 
     MacMonitor& monitor() { return app.monitor(); }
@@ -34,6 +35,7 @@ struct AppFixture {
     {
         monitor().tick();
         worker->runAll();
+        utility->runAll();
         QCoreApplication::processEvents();
     }
     QAction* tabCommand(char key)

@@ -70,13 +70,15 @@ int main(int argc, char** argv)
 
     auto readings = std::make_shared<FixtureReadings>();
     auto worker = std::make_shared<ManualExecutor>();
+    auto utility = std::make_shared<ManualExecutor>();
     // No bus: the pictures never depend on the desktop the tool runs in.
-    BramblewickMacApp kestrova(AppEnvironment{[&] { return fixtureMonitorEnvironment(readings, worker); }, &settings,
+    BramblewickMacApp kestrova(AppEnvironment{[&] { return fixtureMonitorEnvironment(readings, worker, utility); }, &settings,
                                               QDBusConnection(QStringLiteral("kestrova-shots-no-bus"))});
     MacMonitor& monitor = kestrova.monitor();
     for (int t = 0; t < 4; ++t) {
         monitor.tick();
         worker->runAll();
+        utility->runAll();
         QApplication::processEvents();
     }
 
