@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,4 +80,36 @@ TEST(SlowSupply, APeripheralThatDoesNotAnswerHoldsUpNothing)
     ASSERT_EQ(m->accessories().size(), 1u);
     EXPECT_EQ(m->accessories()[0].name, QStringLiteral("Travel Mouse"));
     EXPECT_DOUBLE_EQ(m->accessories()[0].parts[0].level, 0.4);
+}
+
+// A machine battery whose driver answers slowly holds up neither the tick nor the other readings.
+TEST(SlowSupply, ASlowMachineBatteryHoldsUpNoTick)
+{
+    struct Gate {
+        std::promise<void> open;
+        std::shared_future<void> passed = open.get_future().share();
+        bool opened = false;
+        void release()
+        {
+            if (!std::exchange(opened, true)) open.set_value();
+        }
+        ~Gate() { release(); }
+    } gate;
+
+    FakeSystem sys;
+    MonitorEnvironment env = sys.environment();
+    env.utility = std::make_shared<UtilityPool>();
+    env.readers.power = [wait = gate.passed, p = sys.power] { wait.wait(); return p; };
+    env.readers.battery = [wait = gate.passed, b = sys.battery] { wait.wait(); return b; };
+    auto m = std::make_unique<MacMonitor>(std::move(env));
+    for (int t = 0; t < 3; ++t) m->tick();
+    EXPECT_EQ(m->tickCount(), 3);
+    EXPECT_TRUE(m->memory().has_value());
+    EXPECT_FALSE(m->power().has_value());
+    EXPECT_FALSE(m->battery().has_value());
+
+    gate.release();
+    QTRY_VERIFY(m->power().has_value() && m->battery().has_value());
+    EXPECT_EQ(m->power(), sys.power);
+    EXPECT_EQ(m->battery(), sys.battery);
 }
