@@ -1,9 +1,7 @@
 #include "monitor/MacMonitor.h"
 
 #include "monitor/HealthReadings.h"
-#include "platform/Settings.h"
 #include "platform/Text.h"
-#include "platform/Xdg.h"
 
 #include <QPointer>
 
@@ -11,7 +9,7 @@ MacMonitor::MacMonitor(MonitorEnvironment environment, QObject* parent)
     : QObject(parent),
       clock_(environment.clock ? environment.clock : &platform::Clock::system()),
       readers_(std::move(environment.readers)),
-      hooks_(std::move(environment.hooks)),
+      consumers_(std::move(environment.consumers)),
       utility_(environment.utility ? std::move(environment.utility) : std::make_shared<UtilityPool>()),
       inbox_(std::make_shared<ResultInbox>(this))
 {
@@ -22,10 +20,8 @@ MacMonitor::MacMonitor(MonitorEnvironment environment, QObject* parent)
     thermalState_ = readers_.thermalState ? readers_.thermalState() : 0;
     isLowPowerMode_ = readers_.lowPowerMode ? readers_.lowPowerMode() : false;
     device_ = readers_.device ? readers_.device() : MacDeviceInfo{};
-    alerts_ = environment.makeAlerts ? environment.makeAlerts(*clock_)
-                                     : std::make_unique<MacAlerts>(platform::Settings::shared(), nullptr, *clock_);
-    history_ = environment.makeHistory ? environment.makeHistory(*clock_)
-                                       : std::make_unique<HistoryStore>(platform::dataDir(), *clock_);
+    if (consumers_.makeAlerts) alerts_ = consumers_.makeAlerts(*clock_);
+    if (consumers_.makeHistory) history_ = consumers_.makeHistory(*clock_);
 
     std::shared_ptr<Executor> worker = environment.worker;
     if (!worker) worker = std::make_shared<SerialWorker>(QStringLiteral("kestrova.direct"));
@@ -68,12 +64,14 @@ void MacMonitor::start()
     updateIfChanged(started_, true, Field::started);
 
     QPointer<MacMonitor> self(this);
-    alerts_->onOpen = [self](const std::optional<QUuid>& id) {
-        if (self) self->handleAlertOpen(id);
-    };
-    alerts_->onEvent = [self](const MacAlertEvent& event) {
-        if (self) self->handleAlertEvent(event);
-    };
+    if (alerts_) {
+        alerts_->onOpen = [self](const std::optional<QUuid>& id) {
+            if (self) self->handleAlertOpen(id);
+        };
+        alerts_->onEvent = [self](const MacAlertEvent& event) {
+            if (self) self->handleAlertEvent(event);
+        };
+    }
 
     // The inventory is read once, away from the UI thread, and stored whole.
     utility_->post([reader = readers_.components, inbox = inbox_, this] {
@@ -128,24 +126,29 @@ HealthReport MacMonitor::makeHealthReport() const
     return HealthReport::build(makeHealthInput(), clock_->now());
 }
 
-void MacMonitor::handleAlertEvent(const MacAlertEvent& event) { history_->recordEvent(event); }
+void MacMonitor::handleAlertEvent(const MacAlertEvent& event)
+{
+    if (history_) history_->recordEvent(event);
+}
 
 void MacMonitor::evaluateAlerts(std::optional<double> cpuTotal)
 {
-    if (hooks_.evaluateAlerts) {
-        hooks_.evaluateAlerts(*this, cpuTotal);
+    if (consumers_.evaluateAlerts) {
+        consumers_.evaluateAlerts(*this, cpuTotal);
         return;
     }
-    alerts_->evaluateReadings({cpuTotal, memory_, pressure_, storage_, thermalState_, sensors_, sensorSampleTime_,
-                               topByCPU_, topByMemory_, processSampleTime_});
+    if (alerts_)
+        alerts_->evaluateReadings({cpuTotal, memory_, pressure_, storage_, thermalState_, sensors_, sensorSampleTime_,
+                                   topByCPU_, topByMemory_, processSampleTime_});
 }
 
 void MacMonitor::recordHistory()
 {
-    if (hooks_.recordHistory) {
-        hooks_.recordHistory(*this);
+    if (consumers_.recordHistory) {
+        consumers_.recordHistory(*this);
         return;
     }
-    history_->recordReadings({cpu_, memory_, pressure_, gpu_, network_, diskIO_, power_, battery_, storage_,
-                              thermalState_, sensors_, topByCPU_});
+    if (history_)
+        history_->recordReadings({cpu_, memory_, pressure_, gpu_, network_, diskIO_, power_, battery_, storage_,
+                                  thermalState_, sensors_, topByCPU_});
 }

@@ -126,6 +126,7 @@ public:
     long long tickCount() const { return tickCount_; }
     bool started() const { return started_; }
     const platform::Clock& clock() const { return *clock_; }
+    // Those the environment supplied (see MonitorConsumers).
     MacAlerts& alerts() const { return *alerts_; }
     HistoryStore& history() const { return *history_; }
 
@@ -199,7 +200,7 @@ private:
 
     const platform::Clock* clock_;
     MonitorReaders readers_;
-    MonitorHooks hooks_;
+    MonitorConsumers consumers_;
     std::shared_ptr<Executor> utility_;
     std::shared_ptr<ResultInbox> inbox_;
     QTimer loopTimer_;

@@ -201,9 +201,9 @@ void MacMonitor::applyAccessories(std::vector<AccessoryBattery> list)
 {
     updateIfChanged(readingAccessories_, false, Field::readingAccessories);
     updateIfChanged(accessories_, list, Field::accessories);
-    if (hooks_.checkAccessories)
-        hooks_.checkAccessories(*this, list);
-    else
+    if (consumers_.checkAccessories)
+        consumers_.checkAccessories(*this, list);
+    else if (alerts_)
         alerts_->checkAccessories(list);
 }
 

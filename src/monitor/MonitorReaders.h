@@ -66,9 +66,15 @@ struct MonitorReaders {
     std::function<MacComponentInfo()> components;
 };
 
-// Stand-ins for the tick's consumers, on the UI thread; a hook left empty leaves the step to the
-// monitor's own alert engine and history store.
-struct MonitorHooks {
+class MacAlerts;
+class HistoryStore;
+
+// What the monitor hands its readings to, on the UI thread: the alert engine and the history store it
+// owns, made by the two factories (the monitor makes neither itself: without a factory it has none and
+// skips its steps). A step given here replaces the engine's or the store's.
+struct MonitorConsumers {
+    std::function<std::unique_ptr<MacAlerts>(const platform::Clock&)> makeAlerts;
+    std::function<std::unique_ptr<HistoryStore>(const platform::Clock&)> makeHistory;
     // After every reading of the tick: the alert engine's evaluation, given this tick's CPU total.
     std::function<void(MacMonitor&, std::optional<double> cpuTotal)> evaluateAlerts;
     // Then the per-minute history feed.
@@ -76,9 +82,6 @@ struct MonitorHooks {
     // After every accessory refresh, changed or not.
     std::function<void(MacMonitor&, const std::vector<AccessoryBattery>&)> checkAccessories;
 };
-
-class MacAlerts;
-class HistoryStore;
 
 // Everything a monitor is made from. Executors left empty are made by the monitor (a serial worker
 // thread and a private pool).
@@ -88,9 +91,5 @@ struct MonitorEnvironment {
     std::shared_ptr<Executor> utility;
     MonitorReaders readers;
     std::unique_ptr<platform::NetworkPathMonitor> pathMonitor;
-    MonitorHooks hooks;
-    // The alert engine and the history store. Left empty, the monitor's alert engine posts nothing
-    // (it reads the shared settings) and its store keeps to the program's data folder.
-    std::function<std::unique_ptr<MacAlerts>(const platform::Clock&)> makeAlerts;
-    std::function<std::unique_ptr<HistoryStore>(const platform::Clock&)> makeHistory;
+    MonitorConsumers consumers;
 };

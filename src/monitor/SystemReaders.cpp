@@ -75,13 +75,13 @@ MonitorEnvironment systemMonitorEnvironment()
         return info;
     };
 
-    env.makeAlerts = [](const platform::Clock& clock) {
+    env.consumers.makeAlerts = [](const platform::Clock& clock) {
         auto* notifier = new platform::FreedesktopNotifier();
         auto alerts = std::make_unique<MacAlerts>(platform::Settings::shared(), notifier, clock);
         notifier->setParent(alerts.get());
         return alerts;
     };
-    env.makeHistory = [](const platform::Clock& clock) { return std::make_unique<HistoryStore>(platform::dataDir(), clock); };
+    env.consumers.makeHistory = [](const platform::Clock& clock) { return std::make_unique<HistoryStore>(platform::dataDir(), clock); };
 
     env.pathMonitor = std::make_unique<platform::SystemNetworkPathMonitor>();
     return env;

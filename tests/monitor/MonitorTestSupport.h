@@ -102,9 +102,9 @@ struct FakeSystem {
         r.direct.diskHealth = [this] { ++calls["diskHealth"]; return diskHealth; };
         r.accessories = [this] { ++calls["accessories"]; return accessories; };
         r.components = [this] { ++calls["components"]; return components; };
-        env.hooks.evaluateAlerts = [this](MacMonitor&, std::optional<double> c) { alertCPU.push_back(c); };
-        env.hooks.recordHistory = [this](MacMonitor&) { ++historyFeeds; };
-        env.hooks.checkAccessories = [this](MacMonitor&, const std::vector<AccessoryBattery>& l) {
+        env.consumers.evaluateAlerts = [this](MacMonitor&, std::optional<double> c) { alertCPU.push_back(c); };
+        env.consumers.recordHistory = [this](MacMonitor&) { ++historyFeeds; };
+        env.consumers.checkAccessories = [this](MacMonitor&, const std::vector<AccessoryBattery>& l) {
             accessoryChecks.push_back(l);
         };
         env.pathMonitor = std::make_unique<FakePathMonitor>(&pathHandler, &pathStarts);

@@ -35,8 +35,8 @@ struct Wired {
     {
         sys.storage = storage;
         MonitorEnvironment env = sys.environment();
-        env.hooks = {};  // the monitor's own engine and store take every step
-        env.makeAlerts = [this](const platform::Clock& clock) {
+        env.consumers = {};  // the monitor's own engine and store take every step
+        env.consumers.makeAlerts = [this](const platform::Clock& clock) {
             auto n = std::make_unique<LogCheckingNotifier>();
             notifier = n.get();
             auto alerts = std::make_unique<MacAlerts>(settings, notifier, clock);
@@ -44,7 +44,7 @@ struct Wired {
             n.release();
             return alerts;
         };
-        env.makeHistory = [this](const platform::Clock& clock) { return std::make_unique<HistoryStore>(folder, clock); };
+        env.consumers.makeHistory = [this](const platform::Clock& clock) { return std::make_unique<HistoryStore>(folder, clock); };
         monitor = std::make_unique<MacMonitor>(std::move(env));
         notifier->eventsLogged = [this] { return monitor->history().events().size(); };
         monitor->start();

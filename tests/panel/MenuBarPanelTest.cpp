@@ -55,8 +55,8 @@ struct Fixture {
     {
         MonitorEnvironment env = fixtureMonitorEnvironment(readings, worker, utility);
         env.clock = &clock;
-        env.hooks.evaluateAlerts = [](MacMonitor&, std::optional<double>) {};
-        env.hooks.recordHistory = [](MacMonitor&) {};
+        env.consumers.evaluateAlerts = [](MacMonitor&, std::optional<double>) {};
+        env.consumers.recordHistory = [](MacMonitor&) {};
         auto r = readings;
         env.readers.gpu = [this, r] {
             return gpuPresent ? std::optional<GPUReading>(GPUReading{r->gpu, {}, {}, 0}) : std::nullopt;

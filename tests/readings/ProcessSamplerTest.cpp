@@ -227,9 +227,12 @@ TEST(ProcessSampler, RankingKeepsEightByCPUAndEightByMemory)
         fs::path b = fs::path(testenv::scratchDir().toStdString()) / ("rank-b" + std::to_string(count));
         std::vector<std::tuple<int, std::string, uint64_t, uint64_t>> before, after;
         for (int i = 0; i < count; ++i) {
-            // CPU rises with i, memory falls with it.
-            before.emplace_back(100 + i, "p" + std::to_string(i), 0, 1000 - i);
-            after.emplace_back(100 + i, "p" + std::to_string(i), uint64_t(i) * 10, 1000 - i);
+            // CPU rises with i, memory falls with it. (The name is appended to: GCC 12 at -O3 warns
+            // wrongly of overlap on "p" + std::to_string(i).)
+            std::string name = "p";
+            name += std::to_string(i);
+            before.emplace_back(100 + i, name, 0, 1000 - i);
+            after.emplace_back(100 + i, name, uint64_t(i) * 10, 1000 - i);
         }
         writeProcesses(a, before);
         writeProcesses(b, after);

@@ -46,8 +46,8 @@ struct LiveFixture {
     {
         MonitorEnvironment env = fixtureMonitorEnvironment(readings, worker, utility);
         env.clock = &clock;
-        env.hooks.evaluateAlerts = [](MacMonitor&, std::optional<double>) {};
-        env.hooks.recordHistory = [](MacMonitor&) {};
+        env.consumers.evaluateAlerts = [](MacMonitor&, std::optional<double>) {};
+        env.consumers.recordHistory = [](MacMonitor&) {};
         if (!gpu) env.readers.gpu = [] { return std::optional<GPUReading>(); };
         auto r = readings;
         env.readers.cpu = [r] {

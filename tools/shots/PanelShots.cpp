@@ -38,8 +38,8 @@ struct PanelFixture {
     {
         MonitorEnvironment env = fixtureMonitorEnvironment(readings, worker, utility);
         env.clock = &clock;
-        env.hooks.evaluateAlerts = [](MacMonitor&, std::optional<double>) {};
-        env.hooks.recordHistory = [](MacMonitor&) {};
+        env.consumers.evaluateAlerts = [](MacMonitor&, std::optional<double>) {};
+        env.consumers.recordHistory = [](MacMonitor&) {};
         auto r = readings;
         env.readers.lowPowerMode = [] { return false; };
         env.readers.pressure = [] {
