@@ -20,6 +20,15 @@ constexpr uint16_t kFamily = 0x1f;
 // Hand-made netlink pieces, laid out as the kernel sends them.
 void pad(Bytes& b) { b.resize((b.size() + 3) & ~size_t(3)); }
 
+// Copies with memcpy: GCC 12 at -O3 misreads vector::insert of short vectors.
+void append(Bytes& to, const Bytes& from)
+{
+    if (from.empty()) return;
+    const size_t at = to.size();
+    to.resize(at + from.size());
+    std::memcpy(to.data() + at, from.data(), from.size());
+}
+
 Bytes attr(uint16_t type, const Bytes& payload, bool nested = false)
 {
     Bytes b(4);
@@ -27,7 +36,7 @@ Bytes attr(uint16_t type, const Bytes& payload, bool nested = false)
     const uint16_t t = uint16_t(type | (nested ? NLA_F_NESTED : 0));
     std::memcpy(b.data(), &len, 2);
     std::memcpy(b.data() + 2, &t, 2);
-    b.insert(b.end(), payload.begin(), payload.end());
+    append(b, payload);
     pad(b);
     return b;
 }
@@ -35,7 +44,7 @@ Bytes attr(uint16_t type, const Bytes& payload, bool nested = false)
 Bytes nest(uint16_t type, std::initializer_list<Bytes> children)
 {
     Bytes payload;
-    for (const Bytes& c : children) payload.insert(payload.end(), c.begin(), c.end());
+    for (const Bytes& c : children) append(payload, c);
     return attr(type, payload, true);
 }
 
@@ -52,7 +61,7 @@ Bytes message(uint16_t type, uint8_t cmd, std::initializer_list<Bytes> attrs, ui
 {
     Bytes b(sizeof(nlmsghdr) + sizeof(genlmsghdr));
     b[sizeof(nlmsghdr)] = cmd;
-    for (const Bytes& a : attrs) b.insert(b.end(), a.begin(), a.end());
+    for (const Bytes& a : attrs) append(b, a);
     nlmsghdr h{};
     h.nlmsg_len = uint32_t(b.size());
     h.nlmsg_type = type;
@@ -75,14 +84,14 @@ Bytes done()
 Bytes concat(std::initializer_list<Bytes> parts)
 {
     Bytes b;
-    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    for (const Bytes& p : parts) append(b, p);
     return b;
 }
 
 Bytes wiphy(uint32_t index, std::initializer_list<Bytes> bands)
 {
     Bytes bandsAttr = nest(NL80211_ATTR_WIPHY_BANDS, {});
-    for (const Bytes& band : bands) bandsAttr.insert(bandsAttr.end(), band.begin(), band.end());
+    for (const Bytes& band : bands) append(bandsAttr, band);
     const uint16_t len = uint16_t(bandsAttr.size());
     std::memcpy(bandsAttr.data(), &len, 2);
     return message(kFamily, NL80211_CMD_NEW_WIPHY, {u32(NL80211_ATTR_WIPHY, index), bandsAttr});
@@ -93,7 +102,7 @@ Bytes iftypes(std::initializer_list<uint16_t> types)
     Bytes payload;
     for (uint16_t t : types) {
         Bytes flag = attr(t, {});
-        payload.insert(payload.end(), flag.begin(), flag.end());
+        append(payload, flag);
     }
     return attr(NL80211_BAND_IFTYPE_ATTR_IFTYPES, payload, true);
 }
@@ -103,7 +112,7 @@ Bytes band(uint16_t id, bool ht, bool vht, bool he = false, bool eht = false, ui
 {
     Bytes b = nest(id, {nest(NL80211_BAND_ATTR_FREQS, {nest(0, {u32(NL80211_FREQUENCY_ATTR_FREQ, 2412)})})});
     auto add = [&](const Bytes& a) {
-        b.insert(b.end(), a.begin(), a.end());
+        append(b, a);
         const uint16_t len = uint16_t(b.size());
         std::memcpy(b.data(), &len, 2);
     };
@@ -113,7 +122,7 @@ Bytes band(uint16_t id, bool ht, bool vht, bool he = false, bool eht = false, ui
         Bytes entry = nest(1, {iftypes({iftype}), blob(NL80211_BAND_IFTYPE_ATTR_HE_CAP_MAC, 6), blob(NL80211_BAND_IFTYPE_ATTR_HE_CAP_PHY, 11)});
         if (eht) {
             Bytes e = blob(NL80211_BAND_IFTYPE_ATTR_EHT_CAP_PHY, 9);
-            entry.insert(entry.end(), e.begin(), e.end());
+            append(entry, e);
             const uint16_t len = uint16_t(entry.size());
             std::memcpy(entry.data(), &len, 2);
         }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -199,6 +200,7 @@ private:
     int fd_;
 };
 
+// A request of a few fixed attributes; the buffer is zeroed, so padding is zero.
 class Request {
 public:
     Request(uint16_t type, uint16_t flags, uint32_t seq, uint8_t cmd)
@@ -220,29 +222,38 @@ public:
         a.nla_type = type;
         append(&a, sizeof a);
         append(data, size);
-        bytes_.resize(align4(bytes_.size()));
+        length_ = std::min(align4(length_), bytes_.size());
     }
-    const std::vector<uint8_t>& finish()
+    Bytes finish()
     {
-        const uint32_t length = uint32_t(bytes_.size());
+        const uint32_t length = uint32_t(length_);
         std::memcpy(bytes_.data() + offsetof(nlmsghdr, nlmsg_len), &length, sizeof length);
-        return bytes_;
+        return Bytes(bytes_.data(), length_);
     }
+    bool fits() const { return fits_; }
 
 private:
     void append(const void* data, size_t size)
     {
         if (size == 0) return;
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes_.insert(bytes_.end(), p, p + size);
+        if (size > bytes_.size() - length_) {
+            fits_ = false;
+            return;
+        }
+        std::memcpy(bytes_.data() + length_, data, size);
+        length_ += size;
     }
-    std::vector<uint8_t> bytes_;
+    std::array<uint8_t, 64> bytes_{};
+    size_t length_ = 0;
+    bool fits_ = true;
 };
 
-bool sendToKernel(int fd, const std::vector<uint8_t>& message)
+bool sendToKernel(int fd, Request& request)
 {
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
+    if (!request.fits()) return false;
+    const Bytes message = request.finish();
     ssize_t sent;
     do {
         sent = ::sendto(fd, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
@@ -311,7 +322,7 @@ std::optional<QString> supportedPhyModes(std::optional<uint32_t> wiphy, std::chr
     static constexpr char family[] = "nl80211";
     lookup.attr(CTRL_ATTR_FAMILY_NAME, family, sizeof family);
     std::vector<uint8_t> reply;
-    if (!sendToKernel(socket.fd(), lookup.finish()) || !receive(socket.fd(), 1, false, deadline, reply)) return std::nullopt;
+    if (!sendToKernel(socket.fd(), lookup) || !receive(socket.fd(), 1, false, deadline, reply)) return std::nullopt;
     const auto id = genlFamilyId(reply, family);
     if (!id) return std::nullopt;
 
@@ -319,7 +330,7 @@ std::optional<QString> supportedPhyModes(std::optional<uint32_t> wiphy, std::chr
     dump.attr(NL80211_ATTR_SPLIT_WIPHY_DUMP, nullptr, 0);
     if (wiphy) dump.attr(NL80211_ATTR_WIPHY, &*wiphy, sizeof *wiphy);
     reply.clear();
-    if (!sendToKernel(socket.fd(), dump.finish()) || !receive(socket.fd(), 2, true, deadline, reply)) return std::nullopt;
+    if (!sendToKernel(socket.fd(), dump) || !receive(socket.fd(), 2, true, deadline, reply)) return std::nullopt;
     const auto modes = parseWiphyDump(reply, *id, wiphy);
     if (!modes) return std::nullopt;
     return phyModesText(*modes);
