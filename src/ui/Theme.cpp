@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPalette>
+#include <QThread>
 #include <QStyleFactory>
 
 #include <algorithm>
@@ -106,13 +107,28 @@ QFont textFont(TextStyle style, QFont::Weight weight) { return fontOfSize(styleE
 
 double lineHeight(const QFont& f)
 {
+    // Charts ask for the same font's height at every repaint, and measuring loads a font per family:
+    // the last answer is kept, on the GUI thread only and for the whole run (a font must not outlive
+    // the application).
+    struct Last {
+        QFont font;
+        double height = 0;
+    };
+    static Last* last = nullptr;
+    const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (gui && last && last->font == f) return last->height;
     double height = QFontMetricsF(f).height();
     for (const QString& family : f.families()) {
         QFont single = f;
         single.setFamilies({family});
         height = std::max(height, QFontMetricsF(single).height());
     }
-    return std::ceil(height);
+    height = std::ceil(height);
+    if (gui) {
+        if (!last) last = new Last;
+        *last = {f, height};
+    }
+    return height;
 }
 
 bool accessibilityTextSize() { return accessibilityTextSizeOn; }

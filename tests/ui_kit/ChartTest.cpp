@@ -211,6 +211,33 @@ TEST(LiveChartPixels, PrimaryEndDotAtThePlotsRightEdge)
     EXPECT_LT(image.pixelColor(111, 32).green(), 60);
 }
 
+// On a high-density screen the trace lands where it does on an ordinary one, pixel for pixel
+// scaled: a level line at the plot's middle, the area below it and nothing above.
+TEST(LiveChartPixels, TraceFollowsTheDevicePixelRatio)
+{
+    std::vector<double> values(61, 0.5);
+    std::vector<Sample> samples;
+    for (size_t i = 0; i < values.size(); ++i) samples.push_back({(long long)i, values[i], Date{940.0 + double(i)}});
+    const LiveChart c = oneTrace(samples);
+    const LiveChartLayout l = liveChartLayout(c, 114);
+    for (const double ratio : {1.0, 2.0, 1.5}) {
+        SCOPED_TRACE(ratio);
+        QImage image(int(114 * ratio), int(l.totalHeight * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        paintLiveChart(p, c, l);
+        p.end();
+        const auto at = [&](double x, double y) { return image.pixelColor(int(x * ratio), int(y * ratio)); };
+        EXPECT_GT(at(57, 32).green(), 200);
+        EXPECT_GT(at(57, 45).green(), 10);
+        EXPECT_LT(at(57, 45).green(), 120);
+        EXPECT_LT(at(57, 20).green(), 10);
+        EXPECT_GT(at(107, 32).green(), 200);
+        EXPECT_LT(at(111, 32).green(), 60);
+    }
+}
+
 TEST(ChartKit, MappingBothWays)
 {
     chart::PlotMapping m{QRectF(10, 10, 100, 50), 0, 200, 0, 10};

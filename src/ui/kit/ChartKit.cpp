@@ -181,17 +181,28 @@ void drawRule(QPainter& p, const QRectF& plot, double y, const Stroke& s, const 
 
 void drawText(QPainter& p, const QRectF& rect, Qt::Alignment alignment, const QString& text)
 {
-    // A small cache of laid-out texts per font; it is cleared whole when it grows past its bound.
-    static auto* cache = new QHash<QString, QStaticText>();
-    const QString key = p.font().key() + QChar(0x1f) + text;
-    auto it = cache->find(key);
-    if (it == cache->end()) {
-        if (cache->size() > 512) cache->clear();
+    // A small cache of laid-out texts per font; each font's is cleared whole when it grows past its
+    // bound. The font of the last call is remembered: its key is a string made afresh each time.
+    struct Cache {
+        QHash<QString, QHash<QString, QStaticText>> byFont;
+        QFont lastFont;
+        QHash<QString, QStaticText>* lastTexts = nullptr;
+    };
+    static auto* cache = new Cache();
+    if (!cache->lastTexts || !(cache->lastFont == p.font())) {
+        if (cache->byFont.size() > 32) cache->byFont.clear();
+        cache->lastFont = p.font();
+        cache->lastTexts = &cache->byFont[p.font().key()];
+    }
+    QHash<QString, QStaticText>& texts = *cache->lastTexts;
+    auto it = texts.find(text);
+    if (it == texts.end()) {
+        if (texts.size() > 512) texts.clear();
         QStaticText st(text);
         st.setTextFormat(Qt::PlainText);
         st.setPerformanceHint(QStaticText::AggressiveCaching);
         st.prepare(QTransform(), p.font());
-        it = cache->insert(key, st);
+        it = texts.insert(text, st);
     }
     const QSizeF size = it->size();
     double x = rect.left(), y = rect.top();

@@ -46,10 +46,11 @@ double labelLineHeight()
 // does more than move and scale evenly.
 bool drawStaticLayer(QPainter& p, const QRectF& canvas, const LiveChartGeometry& g)
 {
-    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
-    const QTransform toDevice = p.combinedTransform() * QTransform::fromScale(ratio, ratio);
-    if (toDevice.type() > QTransform::TxScale || std::abs(toDevice.m11() - ratio) > 1e-9 || std::abs(toDevice.m22() - ratio) > 1e-9)
+    // The painter's whole transform, including the scale of a high-density screen.
+    const QTransform toDevice = p.combinedTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || std::abs(toDevice.m11() - toDevice.m22()) > 1e-9)
         return false;
+    const qreal ratio = toDevice.m11();
     const QPointF origin = toDevice.map(canvas.topLeft());
     const QPoint whole(int(std::floor(origin.x())), int(std::floor(origin.y())));
     const QPointF fraction = origin - QPointF(whole);
@@ -87,11 +88,7 @@ bool drawStaticLayer(QPainter& p, const QRectF& canvas, const LiveChartGeometry&
         layers.push_back({canvas.size(), ratio, key, image});
         it = layers.end() - 1;
     }
-    p.save();
-    p.resetTransform();
-    p.drawImage(QPointF(whole.x() / ratio, whole.y() / ratio), it->image);
-    p.restore();
-    return true;
+    return chart::drawImageAtDevicePixel(p, whole, it->image);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "ui/kit/ChartKit.h"
 
+#include <QImage>
 #include <optional>
 
 namespace ui::chart {
@@ -20,5 +21,10 @@ struct TraceArea {
 // budget for a wide line of sixty points, every second and for every chart. False (nothing drawn)
 // when the painter turns or shears, or the points go backwards; the caller then draws as usual.
 bool drawTrace(QPainter& painter, const QPolygonF& line, const Stroke& stroke, const std::optional<TraceArea>& area);
+
+// Draws the image pixel for pixel with its top-left corner at a pixel of the painter's device,
+// whatever the painter's moves (its device pixel ratio is set to the painter's own). False (nothing
+// drawn) when the painter's device transform does more than scale evenly.
+bool drawImageAtDevicePixel(QPainter& painter, QPoint devicePixel, QImage& image);
 
 }  // namespace ui::chart
