@@ -2,9 +2,11 @@
 
 #include "TestEnvironment.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -146,4 +148,51 @@ TEST(ProcTableMemory, ShortOrMissingStatReadsMemory)
     tree.write(counters, 4000);
     table.processIds();
     EXPECT_EQ(table.footprint(MemoryTree::pid), 4000 * page);
+}
+
+// With fewer open files allowed than the processes need, every stat is kept before any memory file:
+// the stat is read at every sample, the memory file only when the stat says so.
+TEST(ProcTableMemory, StatFilesAreKeptBeforeMemoryFiles)
+{
+    const fs::path root = fs::path(testenv::scratchDir().toStdString()) / "proc-memory-budget";
+    fs::remove_all(root);
+    writeFile(root / "proc" / "meminfo", "SwapTotal: 0 kB\nSwapFree: 0 kB\n");
+    constexpr int processes = 30;
+    for (int pid = 100; pid < 100 + processes; ++pid) {
+        writeFile(root / "proc" / std::to_string(pid) / "stat", statText(pid, Counters{}));
+        writeFile(root / "proc" / std::to_string(pid) / "statm", statmText(2000));
+    }
+    auto openFiles = [&](const std::string& name) {
+        int n = 0;
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string target = fs::read_symlink(fd.path(), ec).string();
+            if (!ec && target.starts_with(root.string()) && target.ends_with("/" + name)) ++n;
+        }
+        return n;
+    };
+    int highest = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) highest = std::max(highest, std::stoi(fd.path().filename()));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(highest + 1 + 2 * 20);  // half of it, the budget, is 20 files at least
+    if (lowered.rlim_cur > saved.rlim_max) GTEST_SKIP() << "the file limit is too low to lower";
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const size_t budget = linuxsys::procfs::keptFileBudget();
+    {
+        linuxsys::ProcTable table{platform::SysFs(root.string())};
+        for (int round = 0; round < 2; ++round) {
+            for (int32_t pid : table.processIds()) {
+                ASSERT_TRUE(table.stat(pid));
+                EXPECT_EQ(table.footprint(pid), 2000 * page);
+            }
+        }
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_EQ(size_t(openFiles("stat")), std::min<size_t>(budget, processes));
+        EXPECT_EQ(size_t(openFiles("statm")), budget > processes ? std::min<size_t>(budget - processes, processes) : 0u);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(openFiles("stat") + openFiles("statm"), 0);
 }

@@ -109,8 +109,8 @@ ProcTable::ProcTable(platform::SysFs fs)
 
 void ProcTable::forget(Tracked& tracked)
 {
-    if (tracked.kept) keptFiles_ -= 2;
-    tracked.kept = false;
+    keptFiles_ -= size_t(tracked.statKept) + size_t(tracked.memoryKept);
+    tracked.statKept = tracked.memoryKept = false;
     tracked.stat.close();
     tracked.memory.close();
 }
@@ -186,8 +186,8 @@ std::vector<int32_t> ProcTable::processIds()
         }
         if (added) {
             tracked.inode = e.inode;
-            tracked.kept = keptFiles_ + 2 <= keptFileBudget_;
-            if (tracked.kept) keptFiles_ += 2;
+            tracked.statKept = keptFiles_ < keptFileBudget_;
+            keptFiles_ += size_t(tracked.statKept);
         }
         tracked.seen = listing;
     }
@@ -221,7 +221,7 @@ std::optional<ProcessTable::Stat> ProcTable::stat(int32_t pid)
         known.kernelThread = true;
         return known;
     }
-    auto text = tracked.stat.read(fs_, pid, "stat", statBuffer_, 4096, tracked.kept);
+    auto text = tracked.stat.read(fs_, pid, "stat", statBuffer_, 4096, tracked.statKept);
     std::optional<Stat> stat = text ? parseStat(*text, tracked.statMark) : std::nullopt;
     if (!stat) tracked.statMark.reset();
     tracked.statListing = listing_;
@@ -278,11 +278,15 @@ std::optional<uint64_t> ProcTable::footprint(int32_t pid)
 
 std::optional<uint64_t> ProcTable::readFootprint(Tracked& tracked, int32_t pid, bool fromStatus)
 {
+    if (!tracked.memoryKept && keptFiles_ < keptFileBudget_) {
+        tracked.memoryKept = true;
+        ++keptFiles_;
+    }
     std::optional<std::string_view> status;
     if (fromStatus) {
-        status = tracked.memory.read(fs_, pid, "status", memoryBuffer_, 16384, tracked.kept);
+        status = tracked.memory.read(fs_, pid, "status", memoryBuffer_, 16384, tracked.memoryKept);
     } else {
-        if (auto statm = tracked.memory.read(fs_, pid, "statm", memoryBuffer_, 512, tracked.kept))
+        if (auto statm = tracked.memory.read(fs_, pid, "statm", memoryBuffer_, 512, tracked.memoryKept))
             if (auto bytes = procfs::statmAnonymousBytes(*statm, pageSize_)) return bytes;
         tracked.memory.close();
         status = tracked.memory.read(fs_, pid, "status", memoryBuffer_, 16384, false);

@@ -51,11 +51,13 @@ private:
     static std::optional<Stat> parseStat(std::string_view text, std::optional<MemoryMark>& mark);
     // What is kept of a listed pid. Its folder's inode tells one process under a pid from the next
     // (/proc numbers its folders afresh for each process), so kept files are dropped with their
-    // process. Pids past the budget of open files are read by path each time.
+    // process. Pids past the budget of open files are read by path each time; the stat, read at every
+    // sample, is kept before any memory file, read only when the stat says the memory may have moved.
     struct Tracked {
         uint64_t inode = 0;
         bool kernelThread = false;
-        bool kept = false;  // counted against the budget of open files
+        bool statKept = false;  // counted against the budget of open files
+        bool memoryKept = false;
         bool memoryFromStatus = false;
         uint8_t reuses = 0;  // memory figures reused since the last read
         uint64_t seen = 0;  // the listing that last saw the pid
