@@ -1,5 +1,7 @@
 #include "platform/ThermalState.h"
 
+#include "platform/AbsentFolders.h"
+
 #include <algorithm>
 #include <atomic>
 #include <string_view>
@@ -45,7 +47,7 @@ int zoneLevel(const SysFs& fs, const std::string& zone)
 int readThermalState(const SysFs& fs)
 {
     int level = 0;
-    for (const std::string& name : fs.list("/sys/class/thermal")) {
+    for (const std::string& name : listUnlessAbsent(fs, "/sys/class/thermal")) {
         if (!name.starts_with("thermal_zone")) continue;
         level = std::max(level, zoneLevel(fs, "/sys/class/thermal/" + name));
     }

@@ -58,14 +58,14 @@ QHash<QString, QString>& ProcessSampler::displayNameCache()
 QString ProcessSampler::executablePath(int32_t pid)
 {
     QString path = table_->executablePath(pid);
-    pathCache_[pid] = path;
+    entries_[pid].path = path;
     return path;
 }
 
 std::pair<QString, std::optional<QString>> ProcessSampler::groupKey(int32_t pid, std::string_view processName)
 {
-    auto cached = pathCache_.find(pid);
-    QString path = cached != pathCache_.end() ? cached->second : executablePath(pid);
+    auto entry = entries_.find(pid);
+    QString path = entry != entries_.end() && entry->second.path ? *entry->second.path : executablePath(pid);
     auto bundle = path.indexOf(QLatin1String(".app/"));
     if (bundle >= 0) {
         QString key = path.left(bundle) + QLatin1String(".app");
@@ -95,17 +95,27 @@ QString ProcessSampler::displayProcessName(int32_t pid, std::string_view kernelN
     return name;
 }
 
+const ProcessSampler::Entry* ProcessSampler::measuredLast(int32_t pid) const
+{
+    auto entry = entries_.find(pid);
+    return entry != entries_.end() && entry->second.measured == samples_ && samples_ > 0 ? &entry->second : nullptr;
+}
+
 std::optional<std::vector<ProcessUsage>> ProcessSampler::sample()
 {
     std::vector<int32_t> pids = table_->processIds();
     uint64_t now = monotonicNs(clock_);
     double elapsed = now > previousTime_ ? double(now - previousTime_) : 0.0;
+    const uint64_t sampleNumber = ++samples_;
 
-    std::unordered_map<int32_t, Raw> current;
-    current.reserve(previous_.size() + 16);
+    // The entries of one sample are kept in place for the next, so a steady machine costs no allocation
+    // per process.
     std::vector<ProcessUsage> groups;
+    groups.reserve(groupsBefore_);
     QHash<QString, size_t> groupIndex;
+    groupIndex.reserve(qsizetype(groupsBefore_));
     int64_t listed = 0;
+    int64_t measured = 0;
 
     for (int32_t pid : pids) {
         if (pid <= 0) continue;
@@ -115,29 +125,30 @@ std::optional<std::vector<ProcessUsage>> ProcessSampler::sample()
         if (!stat) continue;
         auto footprint = table_->footprint(pid);
         if (!footprint) continue;
+        ++measured;
 
         Raw raw;
         raw.cpuTime = ticksToNs(stat->cpuTicks, timebase_);
         raw.memory = *footprint;
         raw.startedAt = stat->startedAt;
         raw.threadCount = stat->threadCount;
-        current[pid] = raw;
 
+        Entry& entry = entries_[pid];
         double cpu = 0;
-        auto prev = previous_.find(pid);
-        if (prev != previous_.end() && prev->second.startedAt == raw.startedAt) {
-            if (elapsed > 0 && raw.cpuTime >= prev->second.cpuTime)
-                cpu = double(raw.cpuTime - prev->second.cpuTime) / elapsed;
+        if (entry.measured != 0 && entry.measured + 1 == sampleNumber && entry.raw.startedAt == raw.startedAt) {
+            if (elapsed > 0 && raw.cpuTime >= entry.raw.cpuTime)
+                cpu = double(raw.cpuTime - entry.raw.cpuTime) / elapsed;
         } else {
-            pathCache_.erase(pid);
-            keyCache_.erase(pid);
+            entry.path.reset();
+            entry.key.reset();
         }
-
-        auto key = keyCache_.find(pid);
-        if (key == keyCache_.end()) key = keyCache_.emplace(pid, groupKey(pid, stat->name)).first;
+        entry.raw = raw;
+        entry.measured = sampleNumber;
+        if (!entry.key) entry.key = groupKey(pid, stat->name);
+        const auto& [groupId, appPath] = *entry.key;
 
         ChildProcess member{pid, QString(), cpu, raw.memory, 0};
-        auto at = groupIndex.constFind(key->second.first);
+        auto at = groupIndex.constFind(groupId);
         if (at != groupIndex.constEnd()) {
             ProcessUsage& g = groups[*at];
             g.cpu += cpu;
@@ -145,18 +156,17 @@ std::optional<std::vector<ProcessUsage>> ProcessSampler::sample()
             g.processCount += 1;
             g.children.push_back(std::move(member));
         } else {
-            groupIndex.insert(key->second.first, groups.size());
-            groups.push_back(ProcessUsage{key->second.first, QString(), cpu, raw.memory, 1, key->second.second, {std::move(member)}});
+            groupIndex.insert(groupId, groups.size());
+            groups.push_back(ProcessUsage{groupId, QString(), cpu, raw.memory, 1, appPath, {std::move(member)}});
         }
     }
 
-    readableCount_ = int64_t(current.size());
+    readableCount_ = measured;
     totalCount_ = listed;
-    std::erase_if(pathCache_, [&](const auto& e) { return !current.count(e.first); });
-    std::erase_if(keyCache_, [&](const auto& e) { return !current.count(e.first); });
+    groupsBefore_ = groups.size();
+    std::erase_if(entries_, [&](const auto& e) { return e.second.measured != sampleNumber; });
 
     bool first = previousTime_ == 0;
-    previous_ = std::move(current);
     previousTime_ = now;
     if (first) return std::nullopt;
     return groups;
@@ -166,12 +176,11 @@ std::vector<ProcessUsage> ProcessSampler::finalize(std::vector<ProcessUsage> gro
 {
     for (ProcessUsage& g : groups) {
         for (ChildProcess& c : g.children) {
-            auto path = pathCache_.find(c.id);
-            c.name = path != pathCache_.end() && !path->second.isEmpty() ? lastPathComponent(path->second)
-                                                                         : unnamedProcess(c.id);
             // Counted by the sample that made the groups.
-            auto raw = previous_.find(c.id);
-            c.threadCount = raw != previous_.end() ? int64_t(raw->second.threadCount) : 0;
+            const Entry* entry = measuredLast(c.id);
+            c.name = entry && entry->path && !entry->path->isEmpty() ? lastPathComponent(*entry->path)
+                                                                     : unnamedProcess(c.id);
+            c.threadCount = entry ? int64_t(entry->raw.threadCount) : 0;
         }
         if (g.appPath) {
             auto& cache = displayNameCache();

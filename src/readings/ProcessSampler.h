@@ -149,14 +149,23 @@ private:
         uint64_t threadCount = 0;
     };
 
+    // What is kept of a process between samples.
+    struct Entry {
+        Raw raw;
+        uint64_t measured = 0;  // the sample that last measured it; 0 = none yet
+        std::optional<QString> path;
+        std::optional<std::pair<QString, std::optional<QString>>> key;
+    };
+
     QString displayProcessName(int32_t pid, std::string_view kernelName, const QString& path) const;
+    const Entry* measuredLast(int32_t pid) const;
 
     std::unique_ptr<ProcessTable> table_;
     const platform::Clock& clock_;
-    std::unordered_map<int32_t, Raw> previous_;
+    std::unordered_map<int32_t, Entry> entries_;
+    uint64_t samples_ = 0;
     uint64_t previousTime_ = 0;  // monotonic ns; 0 = never sampled
-    std::unordered_map<int32_t, QString> pathCache_;
-    std::unordered_map<int32_t, std::pair<QString, std::optional<QString>>> keyCache_;
+    size_t groupsBefore_ = 0;
     Timebase timebase_;
     int64_t readableCount_ = 0;
     int64_t totalCount_ = 0;

@@ -3,6 +3,8 @@
 // (default 1000): the first sample (paths and group keys read), a steady sample (caches warm), the
 // naming of every group, and one thread list per process without its wait. Each figure is wall time
 // and, in brackets, the CPU time of the measuring thread, which a busy machine does not inflate.
+// The generated tree lives in memory (/dev/shm, or $TMPDIR when set) as /proc does: on a disk's file
+// system each read of a file rewritten since would also write its access time to the journal.
 #include "readings/ProcessSampler.h"
 #include "testing/FakeClock.h"
 
@@ -162,11 +164,15 @@ int main(int argc, char** argv)
 
     measure("this machine", platform::SysFs::system(), rounds, [](uint64_t) {});
 
-    std::string tmpl = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+    std::error_code ec;
+    const fs::path base = !std::getenv("TMPDIR") && fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                              ? fs::path("/dev/shm")
+                              : fs::temp_directory_path();
+    std::string tmpl = (base / "kestrova-bench-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) return 1;
     fs::path root(tmpl);
     generate(root, count, 0);
-    measure(("generated /proc of " + std::to_string(count)).c_str(), platform::SysFs(root.string()), rounds,
+    measure(("generated /proc of " + std::to_string(count) + " in " + base.string()).c_str(), platform::SysFs(root.string()), rounds,
             [&](uint64_t r) { generate(root, count, r); });
     fs::remove_all(root);
     return 0;

@@ -1,6 +1,7 @@
 #include "readings/GPUReading.h"
 
 #include "readings/linux/GpuCounters.h"
+#include "platform/AbsentFolders.h"
 #include "platform/Text.h"
 #include "readings/linux/KernelText.h"
 
@@ -16,7 +17,7 @@ namespace {
 std::vector<std::string> drmCards(const platform::SysFs& fs)
 {
     std::vector<std::pair<unsigned, std::string>> cards;
-    for (auto& name : fs.list("/sys/class/drm")) {
+    for (auto& name : platform::listUnlessAbsent(fs, "/sys/class/drm")) {
         std::string_view digits = std::string_view(name).substr(std::min<size_t>(4, name.size()));
         if (name.rfind("card", 0) != 0 || digits.empty()) continue;
         unsigned n = 0;

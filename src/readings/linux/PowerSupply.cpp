@@ -1,5 +1,6 @@
 #include "readings/linux/PowerSupply.h"
 
+#include "platform/AbsentFolders.h"
 #include "platform/Text.h"
 #include "readings/AccessoryBattery.h"
 #include "readings/PowerReading.h"
@@ -264,7 +265,7 @@ bool PowerSupply::isAdapter() const
 std::vector<SupplyEntry> listPowerSupplies(const platform::SysFs& fs)
 {
     std::vector<SupplyEntry> out;
-    for (const auto& name : fs.list(kClass)) {
+    for (const auto& name : platform::listUnlessAbsent(fs, kClass)) {
         const std::string folder = kClass + name;
         if (!fs.isDirectory(folder)) continue;
         // The scope first: a peripheral's other attributes may wake it.

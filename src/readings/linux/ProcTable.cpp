@@ -109,16 +109,23 @@ ProcTable::ProcTable(platform::SysFs fs)
 
 void ProcTable::forget(Tracked& tracked)
 {
-    if (tracked.kept) keptFiles_ -= 2;
-    tracked.kept = false;
+    keptFiles_ -= size_t(tracked.statKept) + size_t(tracked.memoryKept);
+    tracked.statKept = tracked.memoryKept = false;
     tracked.stat.close();
     tracked.memory.close();
 }
 
-// The name sits in parentheses and may hold spaces and parentheses itself, so the numbers are
-// counted from the last ')'.
 std::optional<ProcessTable::Stat> ProcTable::parseStat(std::string_view text)
 {
+    std::optional<MemoryMark> mark;
+    return parseStat(text, mark);
+}
+
+// The name sits in parentheses and may hold spaces and parentheses itself, so the numbers are
+// counted from the last ')'.
+std::optional<ProcessTable::Stat> ProcTable::parseStat(std::string_view text, std::optional<MemoryMark>& mark)
+{
+    mark.reset();
     auto open = text.find('(');
     auto close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
@@ -126,10 +133,11 @@ std::optional<ProcessTable::Stat> ProcTable::parseStat(std::string_view text)
     f.name = std::string(text.substr(open + 1, close - open - 1));
     // Fields counted from 3 (state) as in proc(5).
     std::string_view rest = text.substr(close + 1);
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.remove_suffix(1);
     int field = 2;
-    std::optional<uint64_t> utime, stime, threads, start, flags;
+    std::optional<uint64_t> utime, stime, threads, start, flags, minflt, majflt, vsize, rss;
     size_t pos = 0;
-    while (pos < rest.size() && field < 22) {
+    while (pos < rest.size() && field < 24) {
         while (pos < rest.size() && rest[pos] == ' ') ++pos;
         size_t end = rest.find(' ', pos);
         if (end == std::string_view::npos) end = rest.size();
@@ -139,10 +147,14 @@ std::optional<ProcessTable::Stat> ProcTable::parseStat(std::string_view text)
         switch (field) {
         case 3: f.state = token.front(); break;
         case 9: flags = number(token); break;
+        case 10: minflt = number(token); break;
+        case 12: majflt = number(token); break;
         case 14: utime = number(token); break;
         case 15: stime = number(token); break;
         case 20: threads = number(token); break;
         case 22: start = number(token); break;
+        case 23: vsize = number(token); break;
+        case 24: rss = number(token); break;
         default: break;
         }
         pos = end;
@@ -152,6 +164,7 @@ std::optional<ProcessTable::Stat> ProcTable::parseStat(std::string_view text)
     f.cpuTicks = *utime + *stime;
     f.threadCount = *threads;
     f.startedAt = *start;
+    if (minflt && majflt && vsize && rss) mark = MemoryMark{f.cpuTicks, *minflt, *majflt, *vsize, *rss};
     return f;
 }
 
@@ -173,8 +186,8 @@ std::vector<int32_t> ProcTable::processIds()
         }
         if (added) {
             tracked.inode = e.inode;
-            tracked.kept = keptFiles_ + 2 <= keptFileBudget_;
-            if (tracked.kept) keptFiles_ += 2;
+            tracked.statKept = keptFiles_ < keptFileBudget_;
+            keptFiles_ += size_t(tracked.statKept);
         }
         tracked.seen = listing;
     }
@@ -187,6 +200,7 @@ std::vector<int32_t> ProcTable::processIds()
         it = tracked_.erase(it);
     }
     std::sort(pids.begin(), pids.end());
+    lastStat_ = nullptr;
     swapInUse_.reset();
     if (auto meminfo = meminfo_.read(1 << 16)) swapInUse_ = procfs::swapInUse(*meminfo);
     return pids;
@@ -194,6 +208,7 @@ std::vector<int32_t> ProcTable::processIds()
 
 std::optional<ProcessTable::Stat> ProcTable::stat(int32_t pid)
 {
+    lastStat_ = nullptr;
     auto found = tracked_.find(pid);
     if (found == tracked_.end()) {
         auto text = readSmall(fs_, procPath(pid, "stat"), 4096);
@@ -206,37 +221,72 @@ std::optional<ProcessTable::Stat> ProcTable::stat(int32_t pid)
         known.kernelThread = true;
         return known;
     }
-    auto text = tracked.stat.read(fs_, pid, "stat", statBuffer_, 4096, tracked.kept);
-    std::optional<Stat> stat = text ? parseStat(*text) : std::nullopt;
+    auto text = tracked.stat.read(fs_, pid, "stat", statBuffer_, 4096, tracked.statKept);
+    std::optional<Stat> stat = text ? parseStat(*text, tracked.statMark) : std::nullopt;
+    if (!stat) tracked.statMark.reset();
+    tracked.statListing = listing_;
     if (stat && stat->kernelThread) {
         tracked.kernelThread = true;
         forget(tracked);
     }
+    lastStat_ = &tracked;
+    lastStatPid_ = pid;
     return stat;
 }
 
+// What the process alone holds is its anonymous memory: resident, plus swapped out while swap is in
+// use. It grows only by pages faulted in (minflt or majflt of the process moves, and its resident
+// count) and shrinks only by the process unmapping or freeing them (resident count and usually its
+// size move) or by reclaim (resident count moves; swapped pages are still counted). So while none of
+// those counters nor the CPU time moved since the figure was read, the figure stands. Faults taken in
+// it from outside (a debugger, another process's writes) also move the resident count; only an equal
+// and opposite move of its file pages in the same interval could hide one, hence the read every
+// `memoryRereadEvery` samples all the same.
 std::optional<uint64_t> ProcTable::footprint(int32_t pid)
 {
-    // File pages it maps are shared with the page cache and counted there.
-    auto found = tracked_.find(pid);
-    if (found == tracked_.end()) {
+    Tracked* tracked = lastStat_ && lastStatPid_ == pid ? lastStat_ : nullptr;
+    if (!tracked) {
+        auto found = tracked_.find(pid);
+        if (found != tracked_.end()) tracked = &found->second;
+    }
+    if (!tracked) {
         auto status = readSmall(fs_, procPath(pid, "status"), 16384);
         if (!status) return std::nullopt;
         return statusKilobytes(*status, "RssAnon:") + statusKilobytes(*status, "VmSwap:");
     }
-    Tracked& tracked = found->second;
     // Without swap in use the small statm holds all of it; with swap (or not knowing) status, which
     // counts the swapped part as well.
     const bool fromStatus = !swapInUse_ || *swapInUse_;
-    if (tracked.memoryFromStatus != fromStatus) {
-        tracked.memory.close();
-        tracked.memoryFromStatus = fromStatus;
+    if (tracked->memoryFromStatus != fromStatus) {
+        tracked->memory.close();
+        tracked->memoryFromStatus = fromStatus;
+        tracked->memoryFigure.reset();
+    }
+    std::optional<MemoryMark> mark;
+    if (tracked->statListing == listing_) mark = tracked->statMark;
+    if (mark && tracked->memoryFigure && tracked->memoryMark == mark && tracked->reuses + 1 < memoryRereadEvery) {
+        ++tracked->reuses;
+        return tracked->memoryFigure;
+    }
+    // The first figure starts its count by the pid, so that the reads of a quiet machine's processes
+    // spread over the samples instead of all falling on every tenth.
+    tracked->reuses = tracked->memoryFigure ? 0 : uint8_t(uint32_t(pid) % memoryRereadEvery);
+    tracked->memoryFigure = readFootprint(*tracked, pid, fromStatus);
+    tracked->memoryMark = mark;
+    return tracked->memoryFigure;
+}
+
+std::optional<uint64_t> ProcTable::readFootprint(Tracked& tracked, int32_t pid, bool fromStatus)
+{
+    if (!tracked.memoryKept && keptFiles_ < keptFileBudget_) {
+        tracked.memoryKept = true;
+        ++keptFiles_;
     }
     std::optional<std::string_view> status;
     if (fromStatus) {
-        status = tracked.memory.read(fs_, pid, "status", memoryBuffer_, 16384, tracked.kept);
+        status = tracked.memory.read(fs_, pid, "status", memoryBuffer_, 16384, tracked.memoryKept);
     } else {
-        if (auto statm = tracked.memory.read(fs_, pid, "statm", memoryBuffer_, 512, tracked.kept))
+        if (auto statm = tracked.memory.read(fs_, pid, "statm", memoryBuffer_, 512, tracked.memoryKept))
             if (auto bytes = procfs::statmAnonymousBytes(*statm, pageSize_)) return bytes;
         tracked.memory.close();
         status = tracked.memory.read(fs_, pid, "status", memoryBuffer_, 16384, false);

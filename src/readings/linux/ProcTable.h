@@ -34,27 +34,51 @@ public:
     // The fields of a /proc/<pid>/stat text; absent when it is malformed.
     static std::optional<Stat> parseStat(std::string_view text);
 
+    // A process's memory figure is read again at least this often (in samples) even while its stat
+    // shows no sign of change.
+    static constexpr uint8_t memoryRereadEvery = 10;
+
 private:
+    // The counters of a stat text that move whenever the process's memory can have moved.
+    struct MemoryMark {
+        uint64_t cpuTicks = 0;
+        uint64_t minorFaults = 0;
+        uint64_t majorFaults = 0;
+        uint64_t virtualSize = 0;
+        uint64_t residentPages = 0;
+        bool operator==(const MemoryMark&) const = default;
+    };
+    static std::optional<Stat> parseStat(std::string_view text, std::optional<MemoryMark>& mark);
     // What is kept of a listed pid. Its folder's inode tells one process under a pid from the next
     // (/proc numbers its folders afresh for each process), so kept files are dropped with their
-    // process. Pids past the budget of open files are read by path each time.
+    // process. Pids past the budget of open files are read by path each time; the stat, read at every
+    // sample, is kept before any memory file, read only when the stat says the memory may have moved.
     struct Tracked {
         uint64_t inode = 0;
         bool kernelThread = false;
-        bool kept = false;  // counted against the budget of open files
+        bool statKept = false;  // counted against the budget of open files
+        bool memoryKept = false;
         bool memoryFromStatus = false;
+        uint8_t reuses = 0;  // memory figures reused since the last read
         uint64_t seen = 0;  // the listing that last saw the pid
+        uint64_t statListing = 0;  // the listing whose stat `statMark` is from
+        std::optional<MemoryMark> statMark;
+        std::optional<MemoryMark> memoryMark;  // the stat's mark when `memoryFigure` was read
+        std::optional<uint64_t> memoryFigure;
         procfs::PidFile stat;
         procfs::PidFile memory;
     };
 
     void forget(Tracked& tracked);
+    std::optional<uint64_t> readFootprint(Tracked& tracked, int32_t pid, bool fromStatus);
 
     platform::SysFs fs_;
     std::vector<std::string> dataDirs_;
     platform::KeptFolder procFolder_;
     platform::KeptFile meminfo_;
     std::unordered_map<int32_t, Tracked> tracked_;
+    Tracked* lastStat_ = nullptr;  // the pid stat() read last, which footprint() asks after next
+    int32_t lastStatPid_ = 0;
     std::optional<bool> swapInUse_;
     uint64_t listing_ = 0;
     size_t keptFiles_ = 0;
