@@ -6,6 +6,7 @@
 #include "ui/SystemToolLauncher.h"
 #include "ui/cards/CardWidgets.h"
 #include "ui/cards/ProcessRow.h"
+#include "ui/kit/Dot.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/InfoRow.h"
 #include "ui/kit/PlaceholderText.h"
@@ -37,29 +38,6 @@ void arrange(QVBoxLayout* layout, int skip, const std::vector<QWidget*>& widgets
     for (QWidget* w : widgets) layout->insertWidget(at++, w);
 }
 
-class Dot6 : public QWidget {
-public:
-    explicit Dot6(QWidget* parent) : QWidget(parent) { setFixedSize(6, 6); }
-    void setColor(const QColor& c)
-    {
-        color_ = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(QRectF(0, 0, 6, 6));
-    }
-
-private:
-    QColor color_;
-};
-
 }  // namespace
 
 // ---- threads
@@ -84,7 +62,7 @@ bool ThreadListView::refreshInPlace(const ThreadListModel& model)
     header_->setText(model.header);
     for (size_t i = 0; i < rows_.size(); ++i) {
         const ThreadRowModel& t = model.rows[i];
-        static_cast<Dot6*>(rows_[i].dot)->setColor(toneColor(t.active ? Tone::green : Tone::dim));
+        static_cast<ui::Dot*>(rows_[i].dot)->setColor(toneColor(t.active ? Tone::green : Tone::dim));
         rows_[i].name->setText(t.name);
         rows_[i].name->setColor(toneColor(t.unnamed ? Tone::secondary : Tone::primary));
         rows_[i].value->setText(t.value);
@@ -133,7 +111,7 @@ void ThreadListView::show(const ThreadListModel& model)
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        auto* dot = new Dot6(row);
+        auto* dot = new ui::Dot(6, row);
         dot->setColor(toneColor(t.active ? Tone::green : Tone::dim));
         line->addWidget(dot, 0, Qt::AlignVCenter);
         auto* name = new ElidedLabel(t.name, font, toneColor(t.unnamed ? Tone::secondary : Tone::primary), row);

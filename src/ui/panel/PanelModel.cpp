@@ -4,6 +4,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Text.h"
 #include "ui/Theme.h"
+#include "ui/live/LiveTabModel.h"
 
 #include <algorithm>
 
@@ -70,18 +71,6 @@ SpeedsModel speedsModel(const std::optional<NetworkReading>& network)
     return {network->wifiDown + network->cellularDown, network->wifiUp + network->cellularUp};
 }
 
-QString accessorySymbol(AccessoryBattery::Kind kind)
-{
-    switch (kind) {
-    case AccessoryBattery::Kind::headphones: return QStringLiteral("airpods");
-    case AccessoryBattery::Kind::keyboard: return QStringLiteral("keyboard");
-    case AccessoryBattery::Kind::mouse: return QStringLiteral("magicmouse");
-    case AccessoryBattery::Kind::trackpad: return QStringLiteral("rectangle.and.hand.point.up.left");
-    case AccessoryBattery::Kind::other: break;
-    }
-    return QStringLiteral("dot.radiowaves.left.and.right");
-}
-
 std::vector<PanelRow> panelRows(const std::optional<MacBatteryReading>& battery, const std::optional<MacPowerReading>& power,
                                 const std::vector<AccessoryBattery>& accessories,
                                 const std::optional<StorageReading>& storage, const QString& connection)
@@ -103,7 +92,7 @@ std::vector<PanelRow> panelRows(const std::optional<MacBatteryReading>& battery,
     for (const AccessoryBattery& a : accessories) {
         std::optional<QColor> tint;
         if (a.lowestLevel() < 0.15) tint = colors::systemRed;
-        rows.push_back({accessorySymbol(a.kind), a.name, a.levelText(), tint});
+        rows.push_back({live::accessorySymbol(a.kind), a.name, a.levelText(), tint});
     }
     if (storage)
         rows.push_back({QStringLiteral("internaldrive"), L("存储"),

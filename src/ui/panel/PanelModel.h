@@ -66,8 +66,6 @@ struct PanelRow {
     bool operator==(const PanelRow&) const = default;
 };
 
-QString accessorySymbol(AccessoryBattery::Kind kind);
-
 // The rows between the speeds and the temperature line: battery, power, one per accessory, storage
 // and the network, each optional row only while its reading exists.
 std::vector<PanelRow> panelRows(const std::optional<MacBatteryReading>& battery, const std::optional<MacPowerReading>& power,
