@@ -9,6 +9,13 @@ bool fresh(const std::optional<Date>& sampleTime, Date now)
     return age >= 0 && age <= 5;
 }
 
+// The alerts name a group by its name and figures; its member list (a thousand processes on a busy
+// desktop) would only be copied along every second.
+ProcessUsage withoutMembers(const ProcessUsage& p)
+{
+    return ProcessUsage{p.id, p.name, p.cpu, p.memory, p.processCount, p.appPath, {}};
+}
+
 }  // namespace
 
 AlertSnapshot makeAlertSnapshot(const AlertReadings& r, Date now, int32_t ownPid)
@@ -23,9 +30,9 @@ AlertSnapshot makeAlertSnapshot(const AlertReadings& r, Date now, int32_t ownPid
     if (fresh(r.sensorSampleTime, now) && r.sensors && r.sensors->cpu) s.cpuTemperature = r.sensors->cpu->maximum;
     if (fresh(r.processSampleTime, now)) {
         for (const ProcessUsage& p : r.topByCPU)
-            if (p.cpu > 0 && !isOwnProcess(p, ownPid)) { s.topCPU = p; break; }
+            if (p.cpu > 0 && !isOwnProcess(p, ownPid)) { s.topCPU = withoutMembers(p); break; }
         for (const ProcessUsage& p : r.topByMemory)
-            if (p.memory > 0 && !isOwnProcess(p, ownPid)) { s.topMemory = p; break; }
+            if (p.memory > 0 && !isOwnProcess(p, ownPid)) { s.topMemory = withoutMembers(p); break; }
     }
     return s;
 }

@@ -56,6 +56,9 @@ UtilityPool::UtilityPool() : pool_(new QThreadPool)
     pool_->setThreadPriority(QThread::LowPriority);
     // Reads that wait on a device hold a thread each; the others still need one (also on one core).
     pool_->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+    // Reads come every second for the whole run: a thread let go after idling would be started again
+    // soon, each start another thread (and pid) for the process scan to notice.
+    pool_->setExpiryTimeout(-1);
 }
 
 UtilityPool::~UtilityPool()

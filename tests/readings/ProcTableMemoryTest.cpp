@@ -90,14 +90,15 @@ TEST(ProcTableMemory, ReadAgainWhenAnyCounterMoves)
     const Case cases[] = {
         {"nothing moved", [](Counters&) {}, 'S', false},
         {"state alone", [](Counters&) {}, 'R', false},
-        {"user time", [](Counters& c) { c.utime += 1; }, 'S', true},
-        {"system time", [](Counters& c) { c.stime += 1; }, 'S', true},
+        // Run time alone: a process that faulted in no page and freed none holds what it held.
+        {"user time", [](Counters& c) { c.utime += 1; }, 'S', false},
+        {"system time", [](Counters& c) { c.stime += 1; }, 'S', false},
         {"minor faults", [](Counters& c) { c.minflt += 1; }, 'S', true},
         {"major faults", [](Counters& c) { c.majflt += 1; }, 'S', true},
         {"virtual size", [](Counters& c) { c.vsize += page; }, 'S', true},
         {"resident pages", [](Counters& c) { c.rss -= 1; }, 'S', true},
-        // Time moved one way and faults the other: the sum of the counters is no test.
-        {"opposite moves", [](Counters& c) { c.utime += 1; c.minflt -= 1; }, 'S', true},
+        // One counter moved one way and another the other: the sum of the counters is no test.
+        {"opposite moves", [](Counters& c) { c.rss += 1; c.minflt -= 1; }, 'S', true},
     };
     int n = 0;
     for (const Case& c : cases) {

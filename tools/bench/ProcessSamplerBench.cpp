@@ -13,9 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ctime>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,7 +66,19 @@ std::string statText(int pid, const std::string& name, uint64_t ticks, int threa
            " 0 4000 300000000 12500 18446744073709551615 1 1 0 0 0 0 0 4096 1256 0 0 0 17 1 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
 }
 
-void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+// Written over in place, without truncating first: a kernel file is the same file from one read to
+// the next, and a truncated file of the memory file system would hand the next reader a freshly
+// allocated page, a cost /proc never has.
+void write(const fs::path& p, const std::string& text)
+{
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size())) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > off_t(text.size())) (void)::ftruncate(fd, off_t(text.size()));
+    }
+    ::close(fd);
+}
 
 // N processes of a desktop's mix: a third inside application bundles, the rest plain programs with
 // shared names; each with 1 to 8 threads.

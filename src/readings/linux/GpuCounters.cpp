@@ -1,5 +1,7 @@
 #include "readings/linux/GpuCounters.h"
 
+#include "platform/AbsentFolders.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -80,7 +82,8 @@ std::vector<Counters::NvidiaCard> Counters::nvidiaCards(const platform::SysFs& f
 {
     std::vector<NvidiaCard> out;
     const std::string driver = "/sys/bus/pci/drivers/nvidia/";
-    for (const auto& address : fs.list(driver)) {
+    // Most machines never load the driver: its folder is looked for again only now and then.
+    for (const auto& address : platform::listUnlessAbsent(fs, driver, clock_)) {
         if (!isPciAddress(address)) continue;
         if (runtimeSuspended(fs, driver + address)) {
             out.push_back({address, Nvml::Stats{0, std::nullopt}});
@@ -94,7 +97,7 @@ std::vector<Counters::NvidiaCard> Counters::nvidiaCards(const platform::SysFs& f
 std::optional<QString> Counters::nvidiaModel(const platform::SysFs& fs)
 {
     const std::string driver = "/sys/bus/pci/drivers/nvidia/";
-    for (const auto& address : fs.list(driver)) {
+    for (const auto& address : platform::listUnlessAbsent(fs, driver, clock_)) {
         if (!isPciAddress(address) || runtimeSuspended(fs, driver + address)) continue;
         if (auto name = nvml_->name(address)) return name;
     }

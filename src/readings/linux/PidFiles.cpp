@@ -38,7 +38,10 @@ std::optional<std::string_view> PidFile::read(const platform::SysFs& fs, int32_t
         std::string path = "/proc/" + std::to_string(pid) + "/";
         path += name;
         fd_ = ::open(fs.path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) return std::nullopt;
+        if (fd_ < 0) {
+            error_ = errno;
+            return std::nullopt;
+        }
     }
     if (buffer.size() < limit) buffer.resize(limit);
     // The kernel hands out these files whole at the first read that has room, so a short read is the
@@ -47,6 +50,7 @@ std::optional<std::string_view> PidFile::read(const platform::SysFs& fs, int32_t
     do {
         n = ::pread(fd_, buffer.data(), limit, 0);
     } while (n < 0 && errno == EINTR);
+    error_ = n < 0 ? errno : 0;
     if (!keep || n < 0) close();
     if (n < 0 || size_t(n) >= limit) return std::nullopt;
     return std::string_view(buffer.data(), size_t(n));

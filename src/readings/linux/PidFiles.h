@@ -29,9 +29,12 @@ public:
                                          std::string& buffer, size_t limit, bool keep);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // Why the last read failed (errno): ESRCH on a kept file once its process is gone.
+    int lastError() const { return error_; }
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
 // How many files a process scan may keep open: half of what the process may open, so the rest of

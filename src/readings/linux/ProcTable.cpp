@@ -101,7 +101,8 @@ std::vector<int32_t> numericNames(const std::vector<std::string>& names)
 
 ProcTable::ProcTable(platform::SysFs fs)
     : fs_(std::move(fs)), dataDirs_(desktopapps::applicationDataDirs()), procFolder_(fs_, "/proc"),
-      meminfo_(fs_, "/proc/meminfo", platform::ProcText::whole), keptFileBudget_(procfs::keptFileBudget())
+      meminfo_(fs_, "/proc/meminfo", platform::ProcText::whole), loadavg_(fs_, "/proc/loadavg", platform::ProcText::whole),
+      keptFileBudget_(procfs::keptFileBudget())
 {
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page > 0) pageSize_ = uint64_t(page);
@@ -109,10 +110,11 @@ ProcTable::ProcTable(platform::SysFs fs)
 
 void ProcTable::forget(Tracked& tracked)
 {
-    keptFiles_ -= size_t(tracked.statKept) + size_t(tracked.memoryKept);
-    tracked.statKept = tracked.memoryKept = false;
+    keptFiles_ -= size_t(tracked.statKept) + size_t(tracked.memoryKept) + size_t(tracked.runKept);
+    tracked.statKept = tracked.memoryKept = tracked.runKept = false;
     tracked.stat.close();
     tracked.memory.close();
+    tracked.run.close();
 }
 
 std::optional<ProcessTable::Stat> ProcTable::parseStat(std::string_view text)
@@ -164,13 +166,72 @@ std::optional<ProcessTable::Stat> ProcTable::parseStat(std::string_view text, st
     f.cpuTicks = *utime + *stime;
     f.threadCount = *threads;
     f.startedAt = *start;
-    if (minflt && majflt && vsize && rss) mark = MemoryMark{f.cpuTicks, *minflt, *majflt, *vsize, *rss};
+    if (minflt && majflt && vsize && rss) mark = MemoryMark{*minflt, *majflt, *vsize, *rss};
     return f;
+}
+
+std::optional<uint64_t> ProcTable::newestPid()
+{
+    if (!ownNamespace_) {
+        // /proc/loadavg counts the pids of the reader's namespace; a /proc of another one would start
+        // processes it never counts.
+        auto self = fs_.readLink("/proc/self");
+        ownNamespace_ = self && *self == std::to_string(::getpid());
+    }
+    if (!*ownNamespace_) return std::nullopt;
+    auto text = loadavg_.read(256);
+    if (!text) return std::nullopt;
+    std::string_view line = *text;
+    auto space = line.rfind(' ');
+    return space == std::string_view::npos ? std::nullopt : number(line.substr(space + 1));
+}
+
+// Without a listing the kept stat files are what tells an ended process, so every process must have
+// one open.
+bool ProcTable::listingUnneeded(std::optional<uint64_t> newest) const
+{
+    if (!newest || newest != newestAtListing_ || tracked_.empty()) return false;
+    return std::all_of(tracked_.begin(), tracked_.end(), [](const auto& entry) {
+        const Tracked& t = entry.second;
+        return t.kernelThread || (t.statKept && t.stat.isOpen());
+    });
+}
+
+// The pids of the last listing less the processes that ended since; each process is read for it.
+std::vector<int32_t> ProcTable::knownPids(uint64_t listing)
+{
+    std::vector<int32_t> pids;
+    pids.reserve(tracked_.size());
+    for (auto it = tracked_.begin(); it != tracked_.end();) {
+        refresh(it->second, it->first);
+        if (it->second.ended) {
+            forget(it->second);
+            it = tracked_.erase(it);
+            continue;
+        }
+        it->second.seen = listing;
+        pids.push_back(it->first);
+        ++it;
+    }
+    return pids;
 }
 
 std::vector<int32_t> ProcTable::processIds()
 {
     const uint64_t listing = ++listing_;
+    lastStat_ = nullptr;
+    swapInUse_.reset();
+    if (auto meminfo = meminfo_.read(1 << 16)) swapInUse_ = procfs::swapInUse(*meminfo);
+
+    // Read before listing: a pid handed out during the listing shows as news at the next one.
+    const std::optional<uint64_t> newest = newestPid();
+    if (listingUnneeded(newest)) {
+        std::vector<int32_t> pids = knownPids(listing);
+        std::sort(pids.begin(), pids.end());
+        return pids;
+    }
+    newestAtListing_ = newest;
+
     std::vector<int32_t> pids;
     for (const platform::DirEntry& e : procFolder_.entries()) {
         int32_t pid = 0;
@@ -200,10 +261,72 @@ std::vector<int32_t> ProcTable::processIds()
         it = tracked_.erase(it);
     }
     std::sort(pids.begin(), pids.end());
-    lastStat_ = nullptr;
-    swapInUse_.reset();
-    if (auto meminfo = meminfo_.read(1 << 16)) swapInUse_ = procfs::swapInUse(*meminfo);
     return pids;
+}
+
+std::optional<ProcTable::RunMark> ProcTable::readRunMark(Tracked& tracked, int32_t pid)
+{
+    // Read only through a kept file: opening it each time would cost more than the stat it spares.
+    if (!tracked.runKept) {
+        if (keptFiles_ >= keptFileBudget_) return std::nullopt;
+        tracked.runKept = true;
+        ++keptFiles_;
+    }
+    auto text = tracked.run.read(fs_, pid, "schedstat", runBuffer_, 256, true);
+    std::optional<RunMark> mark;
+    if (text) {
+        std::string_view rest = *text;
+        uint64_t fields[3] = {};
+        bool whole = true;
+        for (uint64_t& field : fields) {
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+            auto res = std::from_chars(rest.data(), rest.data() + rest.size(), field, 10);
+            whole = whole && res.ec == std::errc();
+            rest.remove_prefix(size_t(res.ptr - rest.data()));
+        }
+        // A kernel that keeps no run times writes zeros; a process that exists was given a CPU once.
+        if (whole && fields[2] > 0) mark = RunMark{fields[0], fields[2]};
+    }
+    if (!mark && !(!text && tracked.run.lastError() == ESRCH)) {
+        tracked.noRunMark = true;
+        tracked.run.close();
+        tracked.runKept = false;
+        --keptFiles_;
+    }
+    return mark;
+}
+
+// A process whose one thread was given no CPU since its stat was read has the same stat: its times,
+// faults, name and thread count move only while it runs (another thread would have to be started by
+// it). Its resident pages can still move by reclaim, which the memory figure's own reread catches.
+// A leader that ended before its threads leaves a zombie whose run times stand still while the
+// threads run, so a zombie is always read.
+void ProcTable::refresh(Tracked& tracked, int32_t pid)
+{
+    tracked.readListing = listing_;
+    tracked.ended = false;
+    if (tracked.kernelThread) return;
+    std::optional<RunMark> run;
+    const std::optional<Stat>& known = tracked.known;
+    if (known && known->threadCount == 1 && known->state != 'Z' && known->state != 'X' && !tracked.noRunMark) {
+        run = readRunMark(tracked, pid);
+        if (run && run == tracked.runMark) {
+            tracked.statListing = listing_;
+            return;
+        }
+    }
+    auto text = tracked.stat.read(fs_, pid, "stat", statBuffer_, 4096, tracked.statKept);
+    tracked.known = text ? parseStat(*text, tracked.statMark) : std::nullopt;
+    if (!tracked.known) {
+        tracked.statMark.reset();
+        tracked.ended = !text && tracked.stat.lastError() == ESRCH;
+    }
+    tracked.runMark = tracked.known ? run : std::nullopt;
+    tracked.statListing = listing_;
+    if (tracked.known && tracked.known->kernelThread) {
+        tracked.kernelThread = true;
+        forget(tracked);
+    }
 }
 
 std::optional<ProcessTable::Stat> ProcTable::stat(int32_t pid)
@@ -215,33 +338,26 @@ std::optional<ProcessTable::Stat> ProcTable::stat(int32_t pid)
         return text ? parseStat(*text) : std::nullopt;
     }
     Tracked& tracked = found->second;
+    if (tracked.readListing != listing_) refresh(tracked, pid);
     // A kernel thread stays one for its life.
     if (tracked.kernelThread) {
         Stat known;
         known.kernelThread = true;
         return known;
     }
-    auto text = tracked.stat.read(fs_, pid, "stat", statBuffer_, 4096, tracked.statKept);
-    std::optional<Stat> stat = text ? parseStat(*text, tracked.statMark) : std::nullopt;
-    if (!stat) tracked.statMark.reset();
-    tracked.statListing = listing_;
-    if (stat && stat->kernelThread) {
-        tracked.kernelThread = true;
-        forget(tracked);
-    }
     lastStat_ = &tracked;
     lastStatPid_ = pid;
-    return stat;
+    return tracked.known;
 }
 
 // What the process alone holds is its anonymous memory: resident, plus swapped out while swap is in
 // use. It grows only by pages faulted in (minflt or majflt of the process moves, and its resident
 // count) and shrinks only by the process unmapping or freeing them (resident count and usually its
 // size move) or by reclaim (resident count moves; swapped pages are still counted). So while none of
-// those counters nor the CPU time moved since the figure was read, the figure stands. Faults taken in
-// it from outside (a debugger, another process's writes) also move the resident count; only an equal
-// and opposite move of its file pages in the same interval could hide one, hence the read every
-// `memoryRereadEvery` samples all the same.
+// those counters moved since the figure was read, the figure stands, however long the process ran.
+// Faults taken in it from outside (a debugger, another process's writes) also move the resident
+// count; only an equal and opposite move of its file pages in the same interval could hide one, hence
+// the read every `memoryRereadEvery` samples all the same.
 std::optional<uint64_t> ProcTable::footprint(int32_t pid)
 {
     Tracked* tracked = lastStat_ && lastStatPid_ == pid ? lastStat_ : nullptr;

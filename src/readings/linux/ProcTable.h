@@ -13,8 +13,9 @@ namespace linuxsys {
 
 // The process table in /proc: stat, status, exe, cmdline, cgroup and task/ of each process; the
 // desktop's application units stand for application bundles. Each listing remembers the listed pids,
-// so a pid's stat and memory files stay open between samples and a kernel thread is read once. Not
-// thread-safe.
+// so a pid's stat and memory files stay open between samples and a kernel thread is read once. /proc
+// is listed again only when a pid was handed out since the last listing (no new process can have
+// started otherwise); in between, the kept files tell which processes ended. Not thread-safe.
 class ProcTable : public ProcessTable {
 public:
     explicit ProcTable(platform::SysFs fs);
@@ -41,7 +42,6 @@ public:
 private:
     // The counters of a stat text that move whenever the process's memory can have moved.
     struct MemoryMark {
-        uint64_t cpuTicks = 0;
         uint64_t minorFaults = 0;
         uint64_t majorFaults = 0;
         uint64_t virtualSize = 0;
@@ -53,29 +53,51 @@ private:
     // (/proc numbers its folders afresh for each process), so kept files are dropped with their
     // process. Pids past the budget of open files are read by path each time; the stat, read at every
     // sample, is kept before any memory file, read only when the stat says the memory may have moved.
+    // A thread's run time (ns) and the number of times it was given a CPU, from /proc/<pid>/schedstat.
+    struct RunMark {
+        uint64_t runNs = 0;
+        uint64_t slices = 0;
+        bool operator==(const RunMark&) const = default;
+    };
     struct Tracked {
         uint64_t inode = 0;
         bool kernelThread = false;
         bool statKept = false;  // counted against the budget of open files
         bool memoryKept = false;
+        bool runKept = false;
+        bool noRunMark = false;  // its schedstat can't be read or keeps no times
+        bool ended = false;  // its kept stat said the process is gone
         bool memoryFromStatus = false;
         uint8_t reuses = 0;  // memory figures reused since the last read
         uint64_t seen = 0;  // the listing that last saw the pid
+        uint64_t readListing = 0;  // the listing `known` answers for
         uint64_t statListing = 0;  // the listing whose stat `statMark` is from
+        std::optional<Stat> known;  // the stat as last read
+        std::optional<RunMark> runMark;  // read just before `known`
         std::optional<MemoryMark> statMark;
         std::optional<MemoryMark> memoryMark;  // the stat's mark when `memoryFigure` was read
         std::optional<uint64_t> memoryFigure;
         procfs::PidFile stat;
         procfs::PidFile memory;
+        procfs::PidFile run;
     };
 
     void forget(Tracked& tracked);
+    void refresh(Tracked& tracked, int32_t pid);
+    std::optional<RunMark> readRunMark(Tracked& tracked, int32_t pid);
     std::optional<uint64_t> readFootprint(Tracked& tracked, int32_t pid, bool fromStatus);
+    // The pid handed out last (from /proc/loadavg), when /proc shows this program's own pid namespace.
+    std::optional<uint64_t> newestPid();
+    bool listingUnneeded(std::optional<uint64_t> newest) const;
+    std::vector<int32_t> knownPids(uint64_t listing);
 
     platform::SysFs fs_;
     std::vector<std::string> dataDirs_;
     platform::KeptFolder procFolder_;
     platform::KeptFile meminfo_;
+    platform::KeptFile loadavg_;
+    std::optional<bool> ownNamespace_;
+    std::optional<uint64_t> newestAtListing_;  // the newest pid just before the last listing
     std::unordered_map<int32_t, Tracked> tracked_;
     Tracked* lastStat_ = nullptr;  // the pid stat() read last, which footprint() asks after next
     int32_t lastStatPid_ = 0;
@@ -86,6 +108,7 @@ private:
     uint64_t pageSize_ = 4096;
     std::string statBuffer_;
     std::string memoryBuffer_;
+    std::string runBuffer_;
 };
 
 }  // namespace linuxsys
