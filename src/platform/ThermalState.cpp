@@ -44,25 +44,39 @@ int zoneLevel(const SysFs& fs, const std::string& zone)
 
 }  // namespace
 
-int readThermalState(const SysFs& fs)
+namespace {
+
+int readThermalState(const SysFs& fs, bool& anyZone)
 {
     int level = 0;
+    anyZone = false;
     for (const std::string& name : listUnlessAbsent(fs, "/sys/class/thermal")) {
         if (!name.starts_with("thermal_zone")) continue;
+        anyZone = true;
         level = std::max(level, zoneLevel(fs, "/sys/class/thermal/" + name));
     }
     return level;
 }
 
+}  // namespace
+
+int readThermalState(const SysFs& fs)
+{
+    bool anyZone = false;
+    return readThermalState(fs, anyZone);
+}
+
 struct ThermalStateSource::State {
-    explicit State(SysFs f) : fs(std::move(f)) {}
+    State(SysFs f, const Clock& c) : fs(std::move(f)), clock(c) {}
     SysFs fs;
+    const Clock& clock;
     std::atomic<int> value{0};
     std::atomic<bool> reading{false};
+    std::atomic<double> zonelessSince{-1};  // when a read last found no zone; < 0 while there are zones
 };
 
-ThermalStateSource::ThermalStateSource(SysFs fs, Post post)
-    : state_(std::make_shared<State>(std::move(fs))), post_(std::move(post))
+ThermalStateSource::ThermalStateSource(SysFs fs, Post post, const Clock& clock)
+    : state_(std::make_shared<State>(std::move(fs), clock)), post_(std::move(post))
 {
     refresh();
 }
@@ -74,11 +88,20 @@ int ThermalStateSource::current()
     return value;
 }
 
+// A machine without thermal zones (most virtual machines) has nothing to read until a driver adds
+// one, so it is looked at again only now and then instead of every second.
 void ThermalStateSource::refresh()
 {
+    const double zoneless = state_->zonelessSince.load();
+    if (zoneless >= 0) {
+        const double age = state_->clock.monotonic() - zoneless;
+        if (age >= 0 && age < absentFolderRecheck) return;
+    }
     if (!post_ || state_->reading.exchange(true)) return;
     post_([state = state_] {
-        state->value.store(readThermalState(state->fs));
+        bool anyZone = false;
+        state->value.store(readThermalState(state->fs, anyZone));
+        state->zonelessSince.store(anyZone ? -1.0 : state->clock.monotonic());
         state->reading.store(false);
     });
 }

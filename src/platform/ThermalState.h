@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/SysFs.h"
 
 #include <functional>
@@ -22,12 +23,13 @@ int readThermalState(const SysFs& fs);
 
 // The thermal state as a value that is cheap to ask for on the UI thread. Some zones are read by
 // firmware methods that may take long, so the zones are read elsewhere (through `post`); `current`
-// answers with the latest completed read and starts the next one unless one is still running.
+// answers with the latest completed read and starts the next one unless one is still running. Once a
+// read found no zone, the next starts `absentFolderRecheck` seconds later.
 class ThermalStateSource {
 public:
     using Post = std::function<void(std::function<void()>)>;
 
-    ThermalStateSource(SysFs fs, Post post);
+    ThermalStateSource(SysFs fs, Post post, const Clock& clock = Clock::system());
 
     int current();
 

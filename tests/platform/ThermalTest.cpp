@@ -1,5 +1,9 @@
 #include "FixtureTree.h"
 #include "platform/ThermalState.h"
+#include "testing/FakeClock.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -75,4 +79,40 @@ TEST(ThermalState, SourceAnswersFromTheLastReadAndKeepsOneReadOut)
     jobs.pop_front();
     EXPECT_EQ(source.current(), 2);
     EXPECT_EQ(jobs.size(), 1u);  // and the next read is out
+}
+
+// A machine without zones is looked at again only every half minute, and a zone that appears then
+// is read from that read on.
+TEST(ThermalState, SourceWithoutZonesLooksAgainOnlyNowAndThen)
+{
+    const std::string root = makeTree({{"/sys/class/thermal/", ""}});
+    platform::FakeClock clock;
+    std::deque<std::function<void()>> jobs;
+    platform::ThermalStateSource source(
+        platform::SysFs(root), [&](std::function<void()> job) { jobs.push_back(job); }, clock);
+    auto runJobs = [&] {
+        while (!jobs.empty()) {
+            jobs.front()();
+            jobs.pop_front();
+        }
+    };
+    runJobs();
+    for (int second = 1; second < 30; ++second) {
+        clock.advance(1);
+        EXPECT_EQ(source.current(), 0);
+        EXPECT_TRUE(jobs.empty()) << second;
+    }
+    const std::string dir = root + "/sys/class/thermal/thermal_zone0";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+    for (const auto& [name, text] : {std::pair{"temp", "95000\n"}, {"trip_point_0_type", "passive\n"}, {"trip_point_0_temp", "90000\n"}}) {
+        QFile file(QString::fromStdString(dir + "/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    clock.advance(1);
+    EXPECT_EQ(source.current(), 0);
+    ASSERT_EQ(jobs.size(), 1u);
+    runJobs();
+    EXPECT_EQ(source.current(), 2);
+    EXPECT_EQ(jobs.size(), 1u);  // with a zone, read again at every ask
 }

@@ -49,16 +49,17 @@ private:
         bool operator==(const MemoryMark&) const = default;
     };
     static std::optional<Stat> parseStat(std::string_view text, std::optional<MemoryMark>& mark);
-    // What is kept of a listed pid. Its folder's inode tells one process under a pid from the next
-    // (/proc numbers its folders afresh for each process), so kept files are dropped with their
-    // process. Pids past the budget of open files are read by path each time; the stat, read at every
-    // sample, is kept before any memory file, read only when the stat says the memory may have moved.
     // A thread's run time (ns) and the number of times it was given a CPU, from /proc/<pid>/schedstat.
     struct RunMark {
         uint64_t runNs = 0;
         uint64_t slices = 0;
         bool operator==(const RunMark&) const = default;
     };
+    // What is kept of a listed pid. Its folder's inode tells one process under a pid from the next
+    // (/proc numbers its folders afresh for each process), so kept files are dropped with their
+    // process. Pids past the budget of open files are read by path each time; the stat, read at every
+    // sample, is kept before any memory file, read only when the stat says the memory may have moved.
+    // A process of one thread is first asked through its smaller schedstat whether it ran at all.
     struct Tracked {
         uint64_t inode = 0;
         bool kernelThread = false;
