@@ -172,3 +172,49 @@ TEST(ProcTableQuiet, EndedProcessLeavesTheList)
     EXPECT_FALSE(std::binary_search(pids.begin(), pids.end(), child));
     EXPECT_FALSE(table.stat(child));
 }
+
+// On the real /proc a process that slept through two samples and then ran shows the time it ran.
+TEST(ProcTableQuiet, SleeperThatRunsShowsItsTime)
+{
+    int wake[2];
+    int done[2];
+    ASSERT_EQ(::pipe(wake), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = 0;
+        if (::read(wake[0], &c, 1) != 1) ::_exit(1);
+        // Half a second of CPU, then sleep again.
+        timespec start{}, now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        volatile uint64_t spin = 0;
+        do {
+            for (int i = 0; i < 100000; ++i) spin = spin + 1;
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 500);
+        if (::write(done[1], &c, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    linuxsys::ProcTable table(platform::SysFs::system());
+    auto sampleChild = [&] {
+        table.processIds();
+        auto stat = table.stat(child);
+        return stat ? std::optional<uint64_t>(stat->cpuTicks) : std::nullopt;
+    };
+    auto before = sampleChild();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(sampleChild(), before);
+    EXPECT_EQ(sampleChild(), before);
+
+    char c = 1;
+    ASSERT_EQ(::write(wake[1], &c, 1), 1);
+    ASSERT_EQ(::read(done[0], &c, 1), 1);
+    auto after = sampleChild();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : {wake[0], wake[1], done[0], done[1]}) ::close(fd);
+    ASSERT_TRUE(after);
+    const uint64_t ticksPerSecond = uint64_t(::sysconf(_SC_CLK_TCK));
+    EXPECT_GE(*after - *before, ticksPerSecond * 4 / 10);
+}
