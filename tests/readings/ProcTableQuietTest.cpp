@@ -8,15 +8,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string statText(int pid, uint64_t utime, int threads, char state = 'S')
+std::string statText(int pid, uint64_t utime, int threads)
 {
-    return std::to_string(pid) + " (worker) " + state + " 1 " + std::to_string(pid) + " " + std::to_string(pid) +
+    return std::to_string(pid) + " (worker) S 1 " + std::to_string(pid) + " " + std::to_string(pid) +
            " 0 -1 4194560 5000 0 12 0 " + std::to_string(utime) + " 20 0 0 20 0 " + std::to_string(threads) +
            " 0 4000 300000000 12500 18446744073709551615 1 1 0 0 0 0 0 4096 1256 0 0 0 17 1 0 0 0 0 0\n";
 }
@@ -35,11 +36,10 @@ public:
         fs::remove_all(root_);
         writeFile(root_ / "proc" / "meminfo", "MemTotal: 16000000 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n");
     }
-    void process(int pid, const std::string& stat, std::optional<std::string> schedstat = std::nullopt)
+    void process(int pid, const std::string& stat)
     {
         writeFile(dir(pid) / "stat", stat);
         writeFile(dir(pid) / "statm", "72500 3000 1000 50 0 10000 0\n");
-        if (schedstat) writeFile(dir(pid) / "schedstat", *schedstat);
     }
     // The pid handed out last, and the program's own pid as /proc/self: the tree is this namespace's.
     void newest(int pid, bool ownNamespace = true)
@@ -63,44 +63,35 @@ std::optional<uint64_t> ticks(linuxsys::ProcTable& table, int pid)
 
 }  // namespace
 
-// A process of one thread that was given no CPU since its stat was read keeps that stat; anything
-// else is read. The fixture changes the stat alone to tell a read from a reuse, which the kernel
-// never does.
-TEST(ProcTableQuiet, StatReadAgainUnlessItsOneThreadStoodStill)
+// A process none of whose threads ran since its stat was read keeps that stat; anything else is
+// read. The fixture changes the stat alone to tell a read from a reuse, which the kernel never does.
+TEST(ProcTableQuiet, StatReadAgainUnlessTheProcessStoodStill)
 {
     struct Case {
         const char* name;
-        int threads;
-        char state;
-        std::optional<std::string> before, after;  // schedstat
+        std::optional<uint64_t> before, after;  // the process's run time, ns
         bool readAgain;
     };
     const Case cases[] = {
-        {"stood still", 1, 'S', "5000000 100 7\n", "5000000 100 7\n", false},
-        {"ran", 1, 'S', "5000000 100 7\n", "5200000 100 8\n", true},
-        {"run time alone", 1, 'S', "5000000 100 7\n", "5000100 100 7\n", true},
-        {"given a CPU alone", 1, 'S', "5000000 100 7\n", "5000000 100 8\n", true},
-        // Another thread's run time is nowhere in the leader's schedstat.
-        {"two threads", 2, 'S', "5000000 100 7\n", "5000000 100 7\n", true},
-        // A leader that ended before its threads stands still while they run.
-        {"zombie leader", 1, 'Z', "5000000 100 7\n", "5000000 100 7\n", true},
-        // A kernel keeping no run times writes zeros.
-        {"no run times kept", 1, 'S', "0 0 0\n", "0 0 0\n", true},
-        {"no schedstat", 1, 'S', std::nullopt, std::nullopt, true},
-        {"malformed schedstat", 1, 'S', "5000000\n", "5000000\n", true},
+        {"stood still", 5'000'000, 5'000'000, false},
+        {"ran", 5'000'000, 5'000'100, true},
+        {"clock unanswered", std::nullopt, std::nullopt, true},
+        {"clock lost", 5'000'000, std::nullopt, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QuietTree tree("proc-quiet-" + std::to_string(n++));
         constexpr int pid = 700;
-        tree.process(pid, statText(pid, 40, c.threads, c.state), c.before);
+        tree.process(pid, statText(pid, 40, 3));
         linuxsys::ProcTable table(tree.tree());
-        for (int sample = 0; sample < 2; ++sample) {
-            table.processIds();
-            EXPECT_EQ(ticks(table, pid), 60u);
-        }
-        tree.process(pid, statText(pid, 90, c.threads, c.state), c.after);
+        std::optional<uint64_t> runTime = c.before;
+        table.setRunClock([&](int32_t asked) { return asked == pid ? runTime : std::nullopt; });
+        table.processIds();
+        EXPECT_EQ(ticks(table, pid), 60u);
+
+        tree.process(pid, statText(pid, 90, 3));
+        runTime = c.after;
         table.processIds();
         EXPECT_EQ(ticks(table, pid), c.readAgain ? 110u : 60u);
         // The memory figure rides along with the stat it was read by.
@@ -173,48 +164,70 @@ TEST(ProcTableQuiet, EndedProcessLeavesTheList)
     EXPECT_FALSE(table.stat(child));
 }
 
-// On the real /proc a process that slept through two samples and then ran shows the time it ran.
+namespace {
+
+// Half a second of CPU on this thread.
+void spinHalfASecond()
+{
+    timespec start{}, now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    volatile uint64_t spin = 0;
+    do {
+        for (int i = 0; i < 100000; ++i) spin = spin + 1;
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 500);
+}
+
+}  // namespace
+
+// On the real /proc a process that slept through two samples and then ran shows the time it ran,
+// also when the thread that ran is not the one the process started with.
 TEST(ProcTableQuiet, SleeperThatRunsShowsItsTime)
 {
-    int wake[2];
-    int done[2];
-    ASSERT_EQ(::pipe(wake), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char c = 0;
-        if (::read(wake[0], &c, 1) != 1) ::_exit(1);
-        // Half a second of CPU, then sleep again.
-        timespec start{}, now{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
-        volatile uint64_t spin = 0;
-        do {
-            for (int i = 0; i < 100000; ++i) spin = spin + 1;
-            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 500);
-        if (::write(done[1], &c, 1) != 1) ::_exit(1);
-        for (;;) ::pause();
-    }
-    linuxsys::ProcTable table(platform::SysFs::system());
-    auto sampleChild = [&] {
-        table.processIds();
-        auto stat = table.stat(child);
-        return stat ? std::optional<uint64_t>(stat->cpuTicks) : std::nullopt;
-    };
-    auto before = sampleChild();
-    ASSERT_TRUE(before);
-    EXPECT_EQ(sampleChild(), before);
-    EXPECT_EQ(sampleChild(), before);
+    for (bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "another thread ran" : "its first thread ran");
+        int wake[2];
+        int done[2];
+        ASSERT_EQ(::pipe(wake), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto runOnCue = [&] {
+                char c = 0;
+                if (::read(wake[0], &c, 1) != 1) ::_exit(1);
+                spinHalfASecond();
+                if (::write(done[1], &c, 1) != 1) ::_exit(1);
+            };
+            if (otherThread) {
+                std::thread worker([&] {
+                    runOnCue();
+                    for (;;) ::pause();
+                });
+                for (;;) ::pause();
+            }
+            runOnCue();
+            for (;;) ::pause();
+        }
+        linuxsys::ProcTable table(platform::SysFs::system());
+        auto sampleChild = [&] {
+            table.processIds();
+            return ticks(table, child);
+        };
+        auto before = sampleChild();
+        ASSERT_TRUE(before);
+        EXPECT_EQ(sampleChild(), before);
+        EXPECT_EQ(sampleChild(), before);
 
-    char c = 1;
-    ASSERT_EQ(::write(wake[1], &c, 1), 1);
-    ASSERT_EQ(::read(done[0], &c, 1), 1);
-    auto after = sampleChild();
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    for (int fd : {wake[0], wake[1], done[0], done[1]}) ::close(fd);
-    ASSERT_TRUE(after);
-    const uint64_t ticksPerSecond = uint64_t(::sysconf(_SC_CLK_TCK));
-    EXPECT_GE(*after - *before, ticksPerSecond * 4 / 10);
+        char c = 1;
+        ASSERT_EQ(::write(wake[1], &c, 1), 1);
+        ASSERT_EQ(::read(done[0], &c, 1), 1);
+        auto after = sampleChild();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (int fd : {wake[0], wake[1], done[0], done[1]}) ::close(fd);
+        ASSERT_TRUE(after);
+        const uint64_t ticksPerSecond = uint64_t(::sysconf(_SC_CLK_TCK));
+        EXPECT_GE(*after - *before, ticksPerSecond * 4 / 10);
+    }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,6 +85,17 @@ std::optional<std::string> readSmall(const platform::SysFs& fs, const std::strin
     return text;
 }
 
+// The kernel's CPU clock of a process (the id clock_getcpuclockid makes, without its extra call).
+// It answers for any process of this pid namespace, whoever runs it.
+std::optional<uint64_t> processRunTime(int32_t pid)
+{
+    constexpr uint32_t schedulerClock = 2;  // CPUCLOCK_SCHED: the run time the scheduler counts
+    const auto clock = clockid_t(((~uint32_t(pid)) << 3) | schedulerClock);
+    timespec ts{};
+    if (pid <= 0 || ::clock_gettime(clock, &ts) != 0) return std::nullopt;
+    return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
+}
+
 std::vector<int32_t> numericNames(const std::vector<std::string>& names)
 {
     std::vector<int32_t> out;
@@ -106,15 +118,19 @@ ProcTable::ProcTable(platform::SysFs fs)
 {
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page > 0) pageSize_ = uint64_t(page);
+    // /proc/loadavg and the CPU clocks count the pids of this program's namespace; a /proc of another
+    // one would number its processes otherwise.
+    auto self = fs_.readLink("/proc/self");
+    ownNamespace_ = self && *self == std::to_string(::getpid());
+    if (fs_.root() == "/" && ownNamespace_) runClock_ = processRunTime;
 }
 
 void ProcTable::forget(Tracked& tracked)
 {
-    keptFiles_ -= size_t(tracked.statKept) + size_t(tracked.memoryKept) + size_t(tracked.runKept);
-    tracked.statKept = tracked.memoryKept = tracked.runKept = false;
+    keptFiles_ -= size_t(tracked.statKept) + size_t(tracked.memoryKept);
+    tracked.statKept = tracked.memoryKept = false;
     tracked.stat.close();
     tracked.memory.close();
-    tracked.run.close();
 }
 
 std::optional<ProcessTable::Stat> ProcTable::parseStat(std::string_view text)
@@ -172,13 +188,7 @@ std::optional<ProcessTable::Stat> ProcTable::parseStat(std::string_view text, st
 
 std::optional<uint64_t> ProcTable::newestPid()
 {
-    if (!ownNamespace_) {
-        // /proc/loadavg counts the pids of the reader's namespace; a /proc of another one would start
-        // processes it never counts.
-        auto self = fs_.readLink("/proc/self");
-        ownNamespace_ = self && *self == std::to_string(::getpid());
-    }
-    if (!*ownNamespace_) return std::nullopt;
+    if (!ownNamespace_) return std::nullopt;
     auto text = loadavg_.read(256);
     if (!text) return std::nullopt;
     std::string_view line = *text;
@@ -264,56 +274,20 @@ std::vector<int32_t> ProcTable::processIds()
     return pids;
 }
 
-std::optional<ProcTable::RunMark> ProcTable::readRunMark(Tracked& tracked, int32_t pid)
-{
-    // Read only through a kept file: opening it each time would cost more than the stat it spares.
-    if (!tracked.runKept) {
-        if (keptFiles_ >= keptFileBudget_) return std::nullopt;
-        tracked.runKept = true;
-        ++keptFiles_;
-    }
-    auto text = tracked.run.read(fs_, pid, "schedstat", runBuffer_, 256, true);
-    std::optional<RunMark> mark;
-    if (text) {
-        std::string_view rest = *text;
-        uint64_t fields[3] = {};
-        bool whole = true;
-        for (uint64_t& field : fields) {
-            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-            auto res = std::from_chars(rest.data(), rest.data() + rest.size(), field, 10);
-            whole = whole && res.ec == std::errc();
-            rest.remove_prefix(size_t(res.ptr - rest.data()));
-        }
-        // A kernel that keeps no run times writes zeros; a process that exists was given a CPU once.
-        if (whole && fields[2] > 0) mark = RunMark{fields[0], fields[2]};
-    }
-    if (!mark && !(!text && tracked.run.lastError() == ESRCH)) {
-        tracked.noRunMark = true;
-        tracked.run.close();
-        tracked.runKept = false;
-        --keptFiles_;
-    }
-    return mark;
-}
-
-// A process whose one thread was given no CPU since its stat was read has the same stat: its times,
-// faults, name and thread count move only while it runs (another thread would have to be started by
-// it). Its resident pages can still move by reclaim, which the memory figure's own reread catches.
-// A leader that ended before its threads leaves a zombie whose run times stand still while the
-// threads run, so a zombie is always read.
+// Whether a process ran since its stat was read is asked of its CPU clock, one call without a file:
+// while none of its threads ran, its stat stands as read (its times, faults, name and thread count
+// move only while one runs). Its resident pages can still move by reclaim, which the memory figure's
+// own reread catches.
 void ProcTable::refresh(Tracked& tracked, int32_t pid)
 {
     tracked.readListing = listing_;
     tracked.ended = false;
     if (tracked.kernelThread) return;
-    std::optional<RunMark> run;
-    const std::optional<Stat>& known = tracked.known;
-    if (known && known->threadCount == 1 && known->state != 'Z' && known->state != 'X' && !tracked.noRunMark) {
-        run = readRunMark(tracked, pid);
-        if (run && run == tracked.runMark) {
-            tracked.statListing = listing_;
-            return;
-        }
+    // Asked before the stat is read, so that a run in between shows at the next sample.
+    const std::optional<uint64_t> ran = runClock_ ? runClock_(pid) : std::nullopt;
+    if (ran && tracked.known && tracked.runTime == ran) {
+        tracked.statListing = listing_;
+        return;
     }
     auto text = tracked.stat.read(fs_, pid, "stat", statBuffer_, 4096, tracked.statKept);
     tracked.known = text ? parseStat(*text, tracked.statMark) : std::nullopt;
@@ -321,7 +295,7 @@ void ProcTable::refresh(Tracked& tracked, int32_t pid)
         tracked.statMark.reset();
         tracked.ended = !text && tracked.stat.lastError() == ESRCH;
     }
-    tracked.runMark = tracked.known ? run : std::nullopt;
+    tracked.runTime = tracked.known ? ran : std::nullopt;
     tracked.statListing = listing_;
     if (tracked.known && tracked.known->kernelThread) {
         tracked.kernelThread = true;

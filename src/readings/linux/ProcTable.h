@@ -5,6 +5,7 @@
 #include "readings/ProcessSampler.h"
 #include "readings/linux/PidFiles.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,11 @@ public:
     QString applicationName(const QString& applicationId, const QString& locale) override;
     std::vector<ThreadStat> threads(int32_t pid, size_t limit) override;
 
+    // How long all threads of a process have run, in ns, as the kernel keeps it; absent when it can't
+    // be told. The default asks the kernel's CPU clock of the process on the running system's /proc.
+    using RunClock = std::function<std::optional<uint64_t>(int32_t pid)>;
+    void setRunClock(RunClock clock) { runClock_ = std::move(clock); }
+
     // The fields of a /proc/<pid>/stat text; absent when it is malformed.
     static std::optional<Stat> parseStat(std::string_view text);
 
@@ -49,24 +55,16 @@ private:
         bool operator==(const MemoryMark&) const = default;
     };
     static std::optional<Stat> parseStat(std::string_view text, std::optional<MemoryMark>& mark);
-    // A thread's run time (ns) and the number of times it was given a CPU, from /proc/<pid>/schedstat.
-    struct RunMark {
-        uint64_t runNs = 0;
-        uint64_t slices = 0;
-        bool operator==(const RunMark&) const = default;
-    };
     // What is kept of a listed pid. Its folder's inode tells one process under a pid from the next
     // (/proc numbers its folders afresh for each process), so kept files are dropped with their
     // process. Pids past the budget of open files are read by path each time; the stat, read at every
     // sample, is kept before any memory file, read only when the stat says the memory may have moved.
-    // A process of one thread is first asked through its smaller schedstat whether it ran at all.
+    // A process is first asked through its CPU clock whether any of its threads ran at all.
     struct Tracked {
         uint64_t inode = 0;
         bool kernelThread = false;
         bool statKept = false;  // counted against the budget of open files
         bool memoryKept = false;
-        bool runKept = false;
-        bool noRunMark = false;  // its schedstat can't be read or keeps no times
         bool ended = false;  // its kept stat said the process is gone
         bool memoryFromStatus = false;
         uint8_t reuses = 0;  // memory figures reused since the last read
@@ -74,18 +72,16 @@ private:
         uint64_t readListing = 0;  // the listing `known` answers for
         uint64_t statListing = 0;  // the listing whose stat `statMark` is from
         std::optional<Stat> known;  // the stat as last read
-        std::optional<RunMark> runMark;  // read just before `known`
+        std::optional<uint64_t> runTime;  // the process's run time just before `known` was read
         std::optional<MemoryMark> statMark;
         std::optional<MemoryMark> memoryMark;  // the stat's mark when `memoryFigure` was read
         std::optional<uint64_t> memoryFigure;
         procfs::PidFile stat;
         procfs::PidFile memory;
-        procfs::PidFile run;
     };
 
     void forget(Tracked& tracked);
     void refresh(Tracked& tracked, int32_t pid);
-    std::optional<RunMark> readRunMark(Tracked& tracked, int32_t pid);
     std::optional<uint64_t> readFootprint(Tracked& tracked, int32_t pid, bool fromStatus);
     // The pid handed out last (from /proc/loadavg), when /proc shows this program's own pid namespace.
     std::optional<uint64_t> newestPid();
@@ -97,7 +93,7 @@ private:
     platform::KeptFolder procFolder_;
     platform::KeptFile meminfo_;
     platform::KeptFile loadavg_;
-    std::optional<bool> ownNamespace_;
+    bool ownNamespace_ = false;  // /proc numbers processes as this program's namespace does
     std::optional<uint64_t> newestAtListing_;  // the newest pid just before the last listing
     std::unordered_map<int32_t, Tracked> tracked_;
     Tracked* lastStat_ = nullptr;  // the pid stat() read last, which footprint() asks after next
@@ -109,7 +105,7 @@ private:
     uint64_t pageSize_ = 4096;
     std::string statBuffer_;
     std::string memoryBuffer_;
-    std::string runBuffer_;
+    RunClock runClock_;
 };
 
 }  // namespace linuxsys
