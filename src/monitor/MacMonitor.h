@@ -192,6 +192,9 @@ private:
     void applySensors(std::optional<SensorReading> result);
     void applyProcesses(std::optional<ProcessRanking> result);
     void applyAccessories(std::vector<AccessoryBattery> list);
+    // Runs `reader` on the utility pool and hands its result to `apply` on this object's thread.
+    template <typename Result>
+    void readOnPool(const std::function<Result()>& reader, void (MacMonitor::*apply)(Result));
     void refreshPower();
     void applyPower(std::optional<MacPowerReading> result);
     void refreshBattery();

@@ -151,15 +151,21 @@ void MacMonitor::applyProcesses(std::optional<ProcessRanking> result)
     updateIfChanged(processSampleTime_, std::optional<Date>(clock_->now()), Field::processSampleTime);
 }
 
+template <typename Result>
+void MacMonitor::readOnPool(const std::function<Result()>& reader, void (MacMonitor::*apply)(Result))
+{
+    utility_->post([reader, inbox = inbox_, this, apply] {
+        Result result = reader ? reader() : Result{};
+        inbox->post([this, apply, result = std::move(result)]() mutable { (this->*apply)(std::move(result)); });
+    });
+}
+
 // Power and battery reads keep private flags: no view waits on them.
 void MacMonitor::refreshPower()
 {
     if (readingPower_) return;
     readingPower_ = true;
-    utility_->post([reader = readers_.power, inbox = inbox_, this] {
-        std::optional<MacPowerReading> result = reader ? reader() : std::nullopt;
-        inbox->post([this, result = std::move(result)] { applyPower(result); });
-    });
+    readOnPool(readers_.power, &MacMonitor::applyPower);
 }
 
 void MacMonitor::applyPower(std::optional<MacPowerReading> result)
@@ -175,10 +181,7 @@ void MacMonitor::refreshBattery()
 {
     if (readingBattery_) return;
     readingBattery_ = true;
-    utility_->post([reader = readers_.battery, inbox = inbox_, this] {
-        std::optional<MacBatteryReading> result = reader ? reader() : std::nullopt;
-        inbox->post([this, result = std::move(result)] { applyBattery(result); });
-    });
+    readOnPool(readers_.battery, &MacMonitor::applyBattery);
 }
 
 void MacMonitor::applyBattery(std::optional<MacBatteryReading> result)
@@ -191,10 +194,7 @@ void MacMonitor::refreshAccessories()
 {
     if (readingAccessories_) return;
     updateIfChanged(readingAccessories_, true, Field::readingAccessories);
-    utility_->post([reader = readers_.accessories, inbox = inbox_, this] {
-        std::vector<AccessoryBattery> list = reader ? reader() : std::vector<AccessoryBattery>{};
-        inbox->post([this, list = std::move(list)] { applyAccessories(list); });
-    });
+    readOnPool(readers_.accessories, &MacMonitor::applyAccessories);
 }
 
 void MacMonitor::applyAccessories(std::vector<AccessoryBattery> list)

@@ -42,10 +42,6 @@ int zoneLevel(const SysFs& fs, const std::string& zone)
     return level;
 }
 
-}  // namespace
-
-namespace {
-
 int readThermalState(const SysFs& fs, bool& anyZone)
 {
     int level = 0;

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testenv::writeFile;
 
 namespace {
 
@@ -33,12 +33,6 @@ std::string statText(int pid, const Counters& c, char state = 'S')
 
 // statm with `anonymousPages` resident pages of its own beside 1000 shared ones.
 std::string statmText(uint64_t anonymousPages) { return "72500 " + std::to_string(anonymousPages + 1000) + " 1000 50 0 10000 0\n"; }
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
 
 class MemoryTree {
 public:

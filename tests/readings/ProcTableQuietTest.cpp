@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testenv::writeFile;
 
 namespace {
 
@@ -20,12 +20,6 @@ std::string statText(int pid, uint64_t utime, int threads)
     return std::to_string(pid) + " (worker) S 1 " + std::to_string(pid) + " " + std::to_string(pid) +
            " 0 -1 4194560 5000 0 12 0 " + std::to_string(utime) + " 20 0 0 20 0 " + std::to_string(threads) +
            " 0 4000 300000000 12500 18446744073709551615 1 1 0 0 0 0 0 4096 1256 0 0 0 17 1 0 0 0 0 0\n";
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
 }
 
 // A /proc of ordinary files, rewritten in place as the kernel's are the same files between reads.

@@ -7,12 +7,12 @@
 #include <QString>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testenv::writeFile;
 
 namespace {
 
@@ -34,12 +34,6 @@ private:
 };
 
 fs::path fixture(const char* snapshot) { return fs::path(testenv::fixtures().toStdString()) / "processes" / snapshot; }
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
 
 std::string statLine(int pid, const std::string& name, uint64_t ticks, int threads = 1, char state = 'S')
 {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,12 @@ QString testPath(const QString& suffix)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return g_scratch + "/" + info->test_suite_name() + "-" + QString(info->name()).replace('/', '-') + suffix;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
 }
 
 }  // namespace testenv

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
+#include <string>
 
 namespace testenv {
 
@@ -13,6 +15,9 @@ QString scratchDir();
 
 // A path in the scratch folder that belongs to the running test alone: its suite and name, then `suffix`.
 QString testPath(const QString& suffix = {});
+
+// Writes `text` to `path`, making its folders first.
+void writeFile(const std::filesystem::path& path, const std::string& text);
 
 // The checked-in fixture folder.
 inline QString fixtures() { return QStringLiteral(KESTROVA_FIXTURES); }

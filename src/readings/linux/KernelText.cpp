@@ -33,6 +33,17 @@ std::optional<std::string_view> colonField(std::string_view text, std::string_vi
     return out;
 }
 
+std::optional<std::string_view> equalsField(std::string_view text, std::string_view key)
+{
+    std::optional<std::string_view> out;
+    forEachLine(text, [&](std::string_view line) {
+        if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') return false;
+        out = line.substr(key.size() + 1);
+        return true;
+    });
+    return out;
+}
+
 std::optional<uint64_t> kibibyteField(std::string_view text, std::string_view key)
 {
     auto value = colonField(text, key);

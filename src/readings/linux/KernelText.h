@@ -15,6 +15,9 @@ std::optional<uint64_t> kibibyteField(std::string_view text, std::string_view ke
 // The value after "key" and a colon on the first line that has it, blanks trimmed (as in /proc/cpuinfo).
 std::optional<std::string_view> colonField(std::string_view text, std::string_view key);
 
+// The value after "key=" on the first line that has it (as in a uevent), untrimmed.
+std::optional<std::string_view> equalsField(std::string_view text, std::string_view key);
+
 // The next line of `rest`, without its line break; `rest` moves past it.
 std::string_view nextLine(std::string_view& rest);
 

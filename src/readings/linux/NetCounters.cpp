@@ -14,13 +14,7 @@ std::string ueventValue(const platform::SysFs& fs, const std::string& dir, std::
 {
     auto text = fs.readText(dir + "/uevent", 4096);
     if (!text) return {};
-    std::string_view rest(*text);
-    while (!rest.empty()) {
-        std::string_view line = procfs::nextLine(rest);
-        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=')
-            return std::string(line.substr(key.size() + 1));
-    }
-    return {};
+    return std::string(procfs::equalsField(*text, key).value_or(std::string_view()));
 }
 
 }  // namespace

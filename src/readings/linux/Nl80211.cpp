@@ -287,22 +287,22 @@ bool receive(int fd, uint32_t seq, bool dump, Clock::time_point deadline, std::v
         if (msg.msg_namelen < sizeof from || from.nl_family != AF_NETLINK || from.nl_pid != 0) continue;  // only the kernel
 
         bool whole = false;
+        bool tooLong = false;
         // Copy each answering message, padded, so the collected bytes walk like one datagram.
-        size_t offset = 0;
-        while (size_t(n) - offset >= kMessageHeader) {
-            nlmsghdr h;
-            std::memcpy(&h, buffer.data() + offset, sizeof h);
-            if (h.nlmsg_len < kMessageHeader || h.nlmsg_len > size_t(n) - offset) break;
-            const size_t step = std::min(align4(h.nlmsg_len), size_t(n) - offset);
-            if (h.nlmsg_seq == seq) {
-                if (out.size() + align4(h.nlmsg_len) > kReplyLimit) return false;
-                out.insert(out.end(), buffer.begin() + ptrdiff_t(offset), buffer.begin() + ptrdiff_t(offset + h.nlmsg_len));
-                out.resize(align4(out.size()));
-                const bool end = h.nlmsg_type == NLMSG_DONE || h.nlmsg_type == NLMSG_ERROR;
-                whole = whole || end || !dump;
+        forEachMessage(Bytes(buffer.data(), size_t(n)), [&](const nlmsghdr& h, Bytes payload) {
+            if (h.nlmsg_seq != seq) return true;
+            if (out.size() + align4(h.nlmsg_len) > kReplyLimit) {
+                tooLong = true;
+                return false;
             }
-            offset += step;
-        }
+            const auto* header = reinterpret_cast<const uint8_t*>(&h);
+            out.insert(out.end(), header, header + kMessageHeader);
+            out.insert(out.end(), payload.begin(), payload.end());
+            out.resize(align4(out.size()));
+            whole = whole || h.nlmsg_type == NLMSG_DONE || h.nlmsg_type == NLMSG_ERROR || !dump;
+            return true;
+        });
+        if (tooLong) return false;
         if (whole) return true;
     }
 }

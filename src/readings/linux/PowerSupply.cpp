@@ -379,14 +379,8 @@ QString blankTrimmed(std::string_view text) { return platform::trimBlanks(platfo
 QString hidName(const platform::SysFs& fs, const std::string& supplyDir)
 {
     auto uevent = fs.readText(supplyDir + "device/uevent", 16 * 1024);
-    if (!uevent) return {};
-    std::string_view rest(*uevent);
-    constexpr std::string_view key = "HID_NAME=";
-    while (!rest.empty()) {
-        std::string_view line = linuxsys::procfs::nextLine(rest);
-        if (line.substr(0, key.size()) == key) return blankTrimmed(line.substr(key.size()));
-    }
-    return {};
+    auto name = uevent ? linuxsys::procfs::equalsField(*uevent, "HID_NAME") : std::nullopt;
+    return name ? blankTrimmed(*name) : QString();
 }
 
 }  // namespace

@@ -213,8 +213,7 @@ std::vector<int32_t> ProcTable::knownPids(uint64_t listing)
     std::vector<int32_t> pids;
     pids.reserve(tracked_.size());
     for (auto it = tracked_.begin(); it != tracked_.end();) {
-        refresh(it->second, it->first);
-        if (it->second.ended) {
+        if (!refresh(it->second, it->first)) {
             forget(it->second);
             it = tracked_.erase(it);
             continue;
@@ -278,29 +277,25 @@ std::vector<int32_t> ProcTable::processIds()
 // while none of its threads ran, its stat stands as read (its times, faults, name and thread count
 // move only while one runs). Its resident pages can still move by reclaim, which the memory figure's
 // own reread catches.
-void ProcTable::refresh(Tracked& tracked, int32_t pid)
+bool ProcTable::refresh(Tracked& tracked, int32_t pid)
 {
     tracked.readListing = listing_;
-    tracked.ended = false;
-    if (tracked.kernelThread) return;
+    if (tracked.kernelThread) return true;
     // Asked before the stat is read, so that a run in between shows at the next sample.
     const std::optional<uint64_t> ran = runClock_ ? runClock_(pid) : std::nullopt;
-    if (ran && tracked.known && tracked.runTime == ran) {
-        tracked.statListing = listing_;
-        return;
-    }
+    if (ran && tracked.known && tracked.runTime == ran) return true;
     auto text = tracked.stat.read(fs_, pid, "stat", statBuffer_, 4096, tracked.statKept);
     tracked.known = text ? parseStat(*text, tracked.statMark) : std::nullopt;
+    tracked.runTime = tracked.known ? ran : std::nullopt;
     if (!tracked.known) {
         tracked.statMark.reset();
-        tracked.ended = !text && tracked.stat.lastError() == ESRCH;
+        return text || tracked.stat.lastError() != ESRCH;
     }
-    tracked.runTime = tracked.known ? ran : std::nullopt;
-    tracked.statListing = listing_;
-    if (tracked.known && tracked.known->kernelThread) {
+    if (tracked.known->kernelThread) {
         tracked.kernelThread = true;
         forget(tracked);
     }
+    return true;
 }
 
 std::optional<ProcessTable::Stat> ProcTable::stat(int32_t pid)
@@ -353,7 +348,7 @@ std::optional<uint64_t> ProcTable::footprint(int32_t pid)
         tracked->memoryFigure.reset();
     }
     std::optional<MemoryMark> mark;
-    if (tracked->statListing == listing_) mark = tracked->statMark;
+    if (tracked->readListing == listing_) mark = tracked->statMark;
     if (mark && tracked->memoryFigure && tracked->memoryMark == mark && tracked->reuses + 1 < memoryRereadEvery) {
         ++tracked->reuses;
         return tracked->memoryFigure;

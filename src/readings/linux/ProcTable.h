@@ -65,12 +65,10 @@ private:
         bool kernelThread = false;
         bool statKept = false;  // counted against the budget of open files
         bool memoryKept = false;
-        bool ended = false;  // its kept stat said the process is gone
         bool memoryFromStatus = false;
         uint8_t reuses = 0;  // memory figures reused since the last read
         uint64_t seen = 0;  // the listing that last saw the pid
-        uint64_t readListing = 0;  // the listing `known` answers for
-        uint64_t statListing = 0;  // the listing whose stat `statMark` is from
+        uint64_t readListing = 0;  // the listing `known` and `statMark` answer for
         std::optional<Stat> known;  // the stat as last read
         std::optional<uint64_t> runTime;  // the process's run time just before `known` was read
         std::optional<MemoryMark> statMark;
@@ -81,7 +79,8 @@ private:
     };
 
     void forget(Tracked& tracked);
-    void refresh(Tracked& tracked, int32_t pid);
+    // Brings `known` up to this listing; false when the kept stat says the process is gone.
+    bool refresh(Tracked& tracked, int32_t pid);
     std::optional<uint64_t> readFootprint(Tracked& tracked, int32_t pid, bool fromStatus);
     // The pid handed out last (from /proc/loadavg), when /proc shows this program's own pid namespace.
     std::optional<uint64_t> newestPid();
