@@ -282,20 +282,25 @@ TEST(DeviceReadDeathTest, QuittingDuringAStalledReadReturnsWithinASecond)
         {
             Scenario scenario = FakeIPhone::typical();
             scenario.stallValues = true;
-            FakeIPhone device(freshFolder(), scenario);
-            qputenv("KESTROVA_USBMUXD_SOCKET", device.socketPath().toUtf8());
+            auto device = std::make_unique<FakeIPhone>(freshFolder(), scenario);
+            qputenv("KESTROVA_USBMUXD_SOCKET", device->socketPath().toUtf8());
             auto inspector = std::make_unique<IPhoneInspector>();
             inspector->start();
-            QTRY_VERIFY(device.lockdownRequests().size() >= 2);  // StartSession, then the unanswered GetValue
+            QTRY_VERIFY(device->lockdownRequests().size() >= 2);  // StartSession, then the unanswered GetValue
             QTest::qWait(100);
             QElapsedTimer quitting;
             quitting.start();
             SocketStream::shutdownAll();
             inspector.reset();
-            if (quitting.elapsed() >= 1000) std::exit(1);
-            QDeadlineTimer settled(1000);
-            while (device.openConnections() > 0 && !settled.hasExpired()) QThread::msleep(10);
-            std::exit(device.openConnections() == 0 ? 0 : 2);
+            int status = 1;
+            if (quitting.elapsed() < 1000) {
+                QDeadlineTimer settled(1000);
+                while (device->openConnections() > 0 && !settled.hasExpired()) QThread::msleep(10);
+                status = device->openConnections() == 0 ? 0 : 2;
+            }
+            // The device's threads end before the exit, so the sanitizer build finds nothing of theirs left.
+            device.reset();
+            std::exit(status);
         },
         ::testing::ExitedWithCode(0), "");
 }

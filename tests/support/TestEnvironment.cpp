@@ -19,6 +19,18 @@ void removeScratch()
 }
 }  // namespace
 
+void pinMachineSettings()
+{
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("LC_ALL", "", 1);
+    for (const char* category : {"LANGUAGE", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES",
+                                 "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+        ::unsetenv(category);
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    ::setenv("QT_SCALE_FACTOR", "1", 1);
+}
+
 void isolateUserFolders()
 {
     QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/kestrova-test-XXXXXX";

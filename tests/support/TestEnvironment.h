@@ -6,6 +6,10 @@
 
 namespace testenv {
 
+// The same texts, dates and pixels on every machine: the C locale in UTF-8, UTC and a scale of 1,
+// whatever the desktop running the tests has set. Called before the application object is made.
+void pinMachineSettings();
+
 // Points $XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_CACHE_HOME and $XDG_RUNTIME_DIR at a fresh folder
 // for this test process; it is removed when the process ends.
 void isolateUserFolders();

@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv)
 {
+    testenv::pinMachineSettings();
     testenv::isolateUserFolders();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

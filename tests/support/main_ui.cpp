@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv)
 {
+    testenv::pinMachineSettings();
     testenv::isolateUserFolders();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

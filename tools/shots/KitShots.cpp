@@ -21,6 +21,7 @@ bool save(QWidget* w, const QString& path)
     QApplication::processEvents();
     const bool ok = w->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    delete w;  // each page is drawn once
     return ok;
 }
 

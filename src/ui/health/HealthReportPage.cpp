@@ -386,7 +386,7 @@ void HealthReportPage::updateShareSlot()
     menu->addAction(L("拷贝图片"), this, &HealthReportPage::copyShareImage);
     menu->addAction(L("存储为图片…"), this, [this] { saveShareImage(); });
     share->setMenu(menu);
-    actions_->replaceWidget(shareSlot_, share);
+    delete actions_->replaceWidget(shareSlot_, share);  // the layout hands its old item back
     shareSlot_->deleteLater();
     shareSlot_ = share;
 }

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
@@ -83,6 +84,13 @@ PDFReportDocument::PDFReportDocument(QWidget* parent)
     view_->setPageMode(QPdfView::PageMode::MultiPage);
     view_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     view_->setDocument(document_);
+}
+
+PDFReportDocument::~PDFReportDocument()
+{
+    // The view renders on a thread of its own that Qt stops but never frees; going back to rendering
+    // on this thread frees it.
+    if (auto* renderer = view_->findChild<QPdfPageRenderer*>()) renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
 }
 
 void PDFReportDocument::setUrl(const QString& path)

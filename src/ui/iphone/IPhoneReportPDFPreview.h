@@ -33,6 +33,7 @@ class PDFReportDocument : public QWidget {
     Q_OBJECT
 public:
     explicit PDFReportDocument(QWidget* parent = nullptr);
+    ~PDFReportDocument() override;
     void setUrl(const QString& path);
     QString url() const { return shown_; }
     QPdfDocument* document() const { return document_; }
