@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -42,25 +43,20 @@ int zoneLevel(const SysFs& fs, const std::string& zone)
     return level;
 }
 
-int readThermalState(const SysFs& fs, bool& anyZone)
+// The highest level of the zones; absent when the machine has none.
+std::optional<int> zonesLevel(const SysFs& fs)
 {
-    int level = 0;
-    anyZone = false;
+    std::optional<int> level;
     for (const std::string& name : listUnlessAbsent(fs, "/sys/class/thermal")) {
         if (!name.starts_with("thermal_zone")) continue;
-        anyZone = true;
-        level = std::max(level, zoneLevel(fs, "/sys/class/thermal/" + name));
+        level = std::max(level.value_or(0), zoneLevel(fs, "/sys/class/thermal/" + name));
     }
     return level;
 }
 
 }  // namespace
 
-int readThermalState(const SysFs& fs)
-{
-    bool anyZone = false;
-    return readThermalState(fs, anyZone);
-}
+int readThermalState(const SysFs& fs) { return zonesLevel(fs).value_or(0); }
 
 struct ThermalStateSource::State {
     State(SysFs f, const Clock& c) : fs(std::move(f)), clock(c) {}
@@ -95,9 +91,9 @@ void ThermalStateSource::refresh()
     }
     if (!post_ || state_->reading.exchange(true)) return;
     post_([state = state_] {
-        bool anyZone = false;
-        state->value.store(readThermalState(state->fs, anyZone));
-        state->zonelessSince.store(anyZone ? -1.0 : state->clock.monotonic());
+        const std::optional<int> level = zonesLevel(state->fs);
+        state->value.store(level.value_or(0));
+        state->zonelessSince.store(level ? -1.0 : state->clock.monotonic());
         state->reading.store(false);
     });
 }
