@@ -2,6 +2,7 @@
 
 #include "batterylog/BatteryHealthParser.h"
 #include "monitor/Executors.h"
+#include "platform/Contained.h"
 #include "platform/PickedFile.h"
 #include "platform/Text.h"
 
@@ -46,7 +47,8 @@ void MacBatteryImport::importLog(const QUrl& location, bool isComparison)
     setImporting(true);
     setErrorMessage(std::nullopt);
     executor_->post([reader = reader_, inbox = inbox_, location, isComparison, self = this] {
-        ReadResult result = reader(location);
+        ReadResult result = platform::resultOrFailure([&] { return reader(location); },
+                                                      [] { return ReadResult(description(ReadError::unreadable)); });
         inbox->post([self, isComparison, result = std::move(result)]() mutable { self->finish(isComparison, std::move(result)); });
     });
 }

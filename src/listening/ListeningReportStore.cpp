@@ -2,6 +2,7 @@
 
 #include "listening/Cancellation.h"
 #include "listening/HealthExport.h"
+#include "platform/Contained.h"
 #include "platform/Xdg.h"
 
 #include <QCoreApplication>
@@ -52,11 +53,13 @@ struct ResultEvent : QEvent {
 
 }  // namespace
 
-template <typename Work, typename Then>
-void ListeningReportStore::runInBackground(Work work, Then then)
+template <typename Work, typename Failure, typename Then>
+void ListeningReportStore::runInBackground(Work work, Failure failure, Then then)
 {
-    QThreadPool::globalInstance()->start([mailbox = mailbox_, work = std::move(work), then = std::move(then)]() mutable {
-        auto* event = new ResultEvent([then = std::move(then), result = work()]() mutable { then(std::move(result)); });
+    QThreadPool::globalInstance()->start([mailbox = mailbox_, work = std::move(work), failure = std::move(failure),
+                                          then = std::move(then)]() mutable {
+        auto result = platform::resultOrFailure(work, failure);
+        auto* event = new ResultEvent([then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); });
         std::lock_guard lock(mailbox->mutex);
         if (!mailbox->receiver) {
             delete event;
@@ -142,7 +145,7 @@ void ListeningReportStore::load(std::function<void()> done)
     if (!loadTask_) {
         auto task = std::make_shared<LoadTask>();
         loadTask_ = task;
-        runInBackground([file = filePath()] { return read(file); },
+        runInBackground([file = filePath()] { return read(file); }, [] { return ReadResult{ReadKind::failed, {}}; },
                         [this, task](ReadResult result) { applyRead(task, std::move(result)); });
     }
     if (done)
@@ -201,6 +204,7 @@ void ListeningReportStore::importExport(const QString& path, std::function<void(
         }
         setError(std::nullopt);
         runInBackground([builder = builder_, path, token = op->stop.get_token()] { return builder(path, token); },
+                        [] { return BuildOutcome{{}, {}, false, message(ListeningImportError::invalid)}; },
                         [this, op](BuildOutcome outcome) {
                             const bool current = operationID_ == op->id;
                             if (op->stop.stop_requested() || outcome.cancelled) {

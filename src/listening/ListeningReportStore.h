@@ -95,7 +95,9 @@ private:
     void continueImport(const std::shared_ptr<Operation>& op);
     void finishImport(const std::shared_ptr<Operation>& op);
     // Runs `work` on the thread pool and `then` with its result back here, unless the store is gone.
-    template <typename Work, typename Then> void runInBackground(Work work, Then then);
+    // Runs `work` on a pool thread and hands its result to `then` on this store's thread; a job that
+    // throws hands over `failure()` instead.
+    template <typename Work, typename Failure, typename Then> void runInBackground(Work work, Failure failure, Then then);
 
     QString directory_;
     std::optional<ListeningReport> report_;

@@ -7,6 +7,20 @@
 #include <algorithm>
 #include <thread>
 
+namespace {
+
+// The last guard for a job that throws: jobs with a result turn what they throw into their failure
+// (platform::resultOrFailure); one without a result just ends, and the program goes on.
+void runGuarded(const std::function<void()>& job)
+{
+    try {
+        job();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 SerialWorker::SerialWorker(const QString& name)
 {
     thread_ = new QThread;
@@ -25,7 +39,7 @@ void SerialWorker::post(std::function<void()> job)
 {
     if (!context_) return;
     QMetaObject::invokeMethod(
-        context_, [stopped = stopped_, job = std::move(job)] { if (!*stopped) job(); }, Qt::QueuedConnection);
+        context_, [stopped = stopped_, job = std::move(job)] { if (!*stopped) runGuarded(job); }, Qt::QueuedConnection);
 }
 
 void SerialWorker::shutdown(QDeadlineTimer deadline)
@@ -68,7 +82,7 @@ UtilityPool::~UtilityPool()
 
 void UtilityPool::post(std::function<void()> job)
 {
-    if (pool_) pool_->start(std::move(job));
+    if (pool_) pool_->start([job = std::move(job)] { runGuarded(job); });
 }
 
 void UtilityPool::shutdown(QDeadlineTimer deadline)

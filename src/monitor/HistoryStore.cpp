@@ -79,7 +79,8 @@ void HistoryStore::load()
         return;
     }
     const auto earlier = [](const HistoryRecord& a, const HistoryRecord& b) { return a.time < b.time; };
-    tidy = tidy && std::is_sorted(loaded.begin(), loaded.end(), earlier);
+    const Date horizon = clock_.now() + futureMargin;
+    tidy = tidy && inOrderUpTo(loaded, horizon);
     std::stable_sort(loaded.begin(), loaded.end(), earlier);
     records_ = std::move(loaded);
     // Skipped lines and old records leave the file, which is in order from now on.
@@ -150,7 +151,16 @@ void HistoryStore::flushMinute(Date start)
 
 void HistoryStore::store(const HistoryRecord& record)
 {
-    if (!records_.empty() && record.time <= records_.back().time) {
+    // Records from a clock that ran ahead sit at the end; a minute after every other record goes in
+    // before them, and on disk after them.
+    const Date horizon = clock_.now() + futureMargin;
+    const auto ahead = std::upper_bound(records_.begin(), records_.end(), horizon,
+                                        [](Date t, const HistoryRecord& r) { return t < r.time; });
+    if (ahead != records_.end() && record.time <= horizon
+        && (ahead == records_.begin() || std::prev(ahead)->time < record.time)) {
+        records_.insert(ahead, record);
+        append(record);
+    } else if (!records_.empty() && record.time <= records_.back().time) {
         auto at = std::lower_bound(records_.begin(), records_.end(), record.time,
                                    [](const HistoryRecord& r, Date t) { return r.time < t; });
         if (at != records_.end() && at->time == record.time) *at = record;
@@ -158,9 +168,10 @@ void HistoryStore::store(const HistoryRecord& record)
         rewrite();
         emit recordsChanged();
         return;
+    } else {
+        records_.push_back(record);
+        append(record);
     }
-    records_.push_back(record);
-    append(record);
 
     if (record.time - lastPrune_ > 3600) {
         lastPrune_ = record.time;
@@ -173,6 +184,17 @@ void HistoryStore::store(const HistoryRecord& record)
         }
     }
     emit recordsChanged();
+}
+
+bool HistoryStore::inOrderUpTo(const std::vector<HistoryRecord>& fileOrder, Date horizon)
+{
+    std::optional<Date> last;
+    for (const HistoryRecord& r : fileOrder) {
+        if (r.time > horizon) continue;
+        if (last && r.time < *last) return false;
+        last = r.time;
+    }
+    return true;
 }
 
 void HistoryStore::append(const HistoryRecord& record)

@@ -23,6 +23,9 @@ public:
     using Accumulator = HistoryAccumulator;
 
     static constexpr double keptSeconds = 604800;  // seven days
+    // Records dated later than now by more than this were written while the clock ran ahead; they
+    // stay on disk as they are (until they age out) and new minutes are appended after them.
+    static constexpr double futureMargin = 300;
     static constexpr int maximumEvents = 100;
 
     // The largest files it loads; a larger one is set aside unread.
@@ -81,6 +84,8 @@ private:
     void store(const HistoryRecord& record);
     void append(const HistoryRecord& record);
     void rewrite();
+    // Whether the records dated up to `horizon` come in time order (the file is kept that way).
+    static bool inOrderUpTo(const std::vector<HistoryRecord>& fileOrder, Date horizon);
     void saveEvents();
     void setEventSaveFailed(bool failed);
     // Moves an unread history file aside before the first write; false while it is still there.

@@ -1,4 +1,5 @@
 #include "monitor/MacMonitor.h"
+#include "platform/Contained.h"
 
 #include "monitor/HealthReadings.h"
 #include "platform/Text.h"
@@ -75,7 +76,8 @@ void MacMonitor::start()
 
     // The inventory is read once, away from the UI thread, and stored whole.
     utility_->post([reader = readers_.components, inbox = inbox_, this] {
-        MacComponentInfo info = reader ? reader() : MacComponentInfo{};
+        MacComponentInfo info = platform::resultOrFailure([&] { return reader ? reader() : MacComponentInfo{}; },
+                                                          [] { return MacComponentInfo{}; });
         inbox->post([this, info = std::move(info)] { write(components_, info, Field::components); });
     });
 

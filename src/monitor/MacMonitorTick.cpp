@@ -1,6 +1,7 @@
 // The one-second tick and the background reads of MacMonitor.
 
 #include "monitor/MacMonitor.h"
+#include "platform/Contained.h"
 
 #include <utility>
 
@@ -155,7 +156,7 @@ template <typename Result>
 void MacMonitor::readOnPool(const std::function<Result()>& reader, void (MacMonitor::*apply)(Result))
 {
     utility_->post([reader, inbox = inbox_, this, apply] {
-        Result result = reader ? reader() : Result{};
+        Result result = platform::resultOrFailure([&] { return reader ? reader() : Result{}; }, [] { return Result{}; });
         inbox->post([this, apply, result = std::move(result)]() mutable { (this->*apply)(std::move(result)); });
     });
 }

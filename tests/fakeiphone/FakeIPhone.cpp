@@ -67,8 +67,11 @@ struct FakeIPhone::Channel {
     }
     bool sendMessage(const PlistDict& message)
     {
-        const QByteArray payload = binary ? writeBinaryPlist(PlistValue(message))
-                                          : platform::writeXmlPropertyList(PlistValue(message)).value();
+        return sendPayload(binary ? writeBinaryPlist(PlistValue(message))
+                                  : platform::writeXmlPropertyList(PlistValue(message)).value());
+    }
+    bool sendPayload(const QByteArray& payload)
+    {
         QByteArray packet(4, '\0');
         qToBigEndian<quint32>(quint32(payload.size()), packet.data());
         return send(packet + payload);
@@ -222,6 +225,10 @@ void FakeIPhone::serveLockdown(Channel& channel)
         const QString request = stringOf(*message, "Request");
         PlistDict reply{{"Request", request}};
         bool startTls = false;
+        if (request == QLatin1String("StartSession") && !scenario_.sessionReply.isEmpty()) {
+            if (!channel.sendPayload(scenario_.sessionReply)) return;
+            continue;
+        }
         if (request == QLatin1String("StartSession")) {
             if (stringOf(*message, "HostID") != hostID || stringOf(*message, "SystemBUID") != systemBUID) {
                 reply.set("Error", "InvalidHostID");

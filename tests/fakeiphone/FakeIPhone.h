@@ -33,6 +33,7 @@ public:
         bool locked = false;           // StartSession answers "PasswordProtected"
         QString sessionError;          // another StartSession error, when not empty
         bool sessionTls = true;        // StartSession asks for TLS
+        QByteArray sessionReply;       // sent as StartSession's reply, in place of the real one, when not empty
         bool wrongCertificate = false; // the device shows a certificate other than the record's
         bool binaryReplies = false;    // property lists go back in binary form
         bool stallValues = false;      // the first GetValue is never answered

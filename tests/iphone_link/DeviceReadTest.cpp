@@ -1,4 +1,5 @@
 #include "testing/FakeClock.h"
+#include "BinaryPlistWriter.h"
 #include "FakeIPhone.h"
 #include "TestEnvironment.h"
 #include "iphone/link/IPhoneInspector.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 using fakeiphone::FakeIPhone;
@@ -152,6 +154,36 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"RelayRefused", [](Scenario& s) { s.services[relay].start = Start::refused; }, "InvalidService", 1},
         Failing{"SilentDevice", [](Scenario& s) { s.stallValues = true; }, "加密连接中断（-9803）", 1}),
     [](const ::testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
+
+// A session reply (it comes before the encrypted stream) of some 200 KB whose one list references
+// a thousand-entry list fifty thousand times: written out, more than a gigabyte.
+TEST(DeviceRead, AReplyThatMultipliesItselfEndsTheReadWithItsSentence)
+{
+    fakeiphone::BinaryObjects o(4);
+    auto ascii = [&](const char* s) { return o.add(fakeiphone::BinaryObjects::marker(0x5, qstrlen(s)) + s); };
+    const int yes = o.add(QByteArray(1, char(0x09)));
+    QByteArray inner = fakeiphone::BinaryObjects::marker(0xA, 1000);
+    for (int i = 0; i < 1000; ++i) inner += o.ref(yes);
+    const int shared = o.add(inner);
+    QByteArray outer = fakeiphone::BinaryObjects::marker(0xA, 50000);
+    for (int i = 0; i < 50000; ++i) outer += o.ref(shared);
+    const int keys[] = {ascii("Request"), ascii("SessionID"), ascii("EnableSessionSSL")};
+    const int values[] = {ascii("StartSession"), o.add(outer), yes};
+    QByteArray reply = fakeiphone::BinaryObjects::marker(0xD, 3);
+    for (int k : keys) reply += o.ref(k);
+    for (int v : values) reply += o.ref(v);
+
+    Scenario scenario = FakeIPhone::typical();
+    scenario.sessionReply = o.file(o.add(reply));
+    ASSERT_GT(scenario.sessionReply.size(), 200000);
+    Read read(scenario);
+    ASSERT_FALSE(read.outcome.ok());
+    EXPECT_EQ(sentence(read.outcome.error()), QStringLiteral("iPhone 返回的数据无法读取"));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 256 * 1024);  // KiB
+    QTRY_COMPARE(read.device->openConnections(), 0);
+}
 
 TEST(DeviceRead, RefusedTunnelCarriesTheDaemonsNumber)
 {

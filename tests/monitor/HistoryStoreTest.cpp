@@ -140,6 +140,34 @@ TEST_F(HistoryFiles, AnAppendNeverGluesOntoATornLine)
     EXPECT_EQ(times(again.records()), (std::vector<double>{699990000, 699990060, 699990120, 699990180, 699990240}));
 }
 
+// A clock that once ran ahead left a line dated 2127: the minutes after it are appended, never a
+// reason to write the whole file again.
+TEST_F(HistoryFiles, ALineFromTheFutureIsLeftWhereItIs)
+{
+    install("future-record.jsonl");
+    const QByteArray original = fileContent();
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(historyPath()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    HistoryStore store(folder, clock, 4242);
+    QByteArray appended;
+    for (int minute = 0; minute < 60; ++minute) {
+        clock.advance(60);
+        closeMinute(store, clock.now() - 60, 0.4);
+        appended += *encodeHistoryLine(store.records()[std::size_t(minute) + 1]);
+        ASSERT_EQ(inode(), before) << "minute " << minute;
+    }
+    EXPECT_EQ(fileContent(), original + appended);
+    EXPECT_EQ(store.records().size(), 62u);
+    EXPECT_EQ(store.records().back().time, Date{3981225600});
+
+    HistoryStore again(folder, clock, 4242);
+    EXPECT_EQ(again.records(), store.records());
+    EXPECT_EQ(inode(), before);
+}
+
 TEST_F(HistoryFiles, TheHourlyPruneRewritesWithoutOldRecords)
 {
     install("old-record.jsonl");

@@ -202,6 +202,46 @@ TEST(PropertyList, Utf16XmlDocument)
     EXPECT_EQ(result.value(), PlistValue(PlistArray{QString::fromUtf8("中文 😀"), 7}));
 }
 
+// Both readers keep a dictionary's keys in order and let a repeated key replace the earlier value in
+// its place, in small dictionaries and in large ones (which the readers index rather than search).
+TEST(PropertyList, RepeatedKeysReplaceInPlace)
+{
+    for (int size : {3, 40, 3000}) {
+        std::string body = "<dict>";
+        PlistDict expected;
+        for (int i = 0; i < size; ++i) {
+            body += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+            expected.set(QStringLiteral("k%1").arg(i), i);
+        }
+        body += "<key>k1</key><string>again</string></dict>";
+        expected.set(QStringLiteral("k1"), "again");
+        const auto fromXml = platform::parsePropertyList(xml(body.c_str()), limit);
+        ASSERT_TRUE(fromXml.ok()) << size;
+        EXPECT_EQ(fromXml.value(), PlistValue(expected)) << size;
+
+        // The same keys in binary, every one referenced once more at the end.
+        fakeiphone::BinaryObjects o(4);
+        std::vector<int> keys, values;
+        for (int i = 0; i < size; ++i) {
+            const QByteArray k = "k" + QByteArray::number(i);
+            keys.push_back(o.add(fakeiphone::BinaryObjects::marker(0x5, std::uint64_t(k.size())) + k));
+            values.push_back(o.add(QByteArray::fromHex("13") + QByteArray(7, '\0') + char(i & 0xFF)));
+        }
+        keys.push_back(keys[1]);
+        values.push_back(o.add(fakeiphone::BinaryObjects::marker(0x5, 5) + "again"));
+        QByteArray dict = fakeiphone::BinaryObjects::marker(0xD, keys.size());
+        for (int k : keys) dict += o.ref(k);
+        for (int v : values) dict += o.ref(v);
+        const auto fromBinary = platform::parsePropertyList(o.file(o.add(dict)), limit);
+        ASSERT_TRUE(fromBinary.ok()) << size;
+        const PlistDict& d = *fromBinary.value().dict();
+        ASSERT_EQ(d.size(), size) << size;
+        EXPECT_EQ(d.entries()[1].first, QStringLiteral("k1"));
+        EXPECT_EQ(*d.entries()[1].second.string(), QStringLiteral("again"));
+        EXPECT_EQ(d.entries().back().first, QStringLiteral("k%1").arg(size - 1));
+    }
+}
+
 TEST(PropertyList, SizeLimitIsTheCallers)
 {
     const QByteArray doc = xml("<string>abc</string>");

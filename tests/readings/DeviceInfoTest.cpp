@@ -55,6 +55,18 @@ TEST(MacDeviceInfo, FirmwareTemplatesAndUniformCoresFallBack)
     EXPECT_EQ(d.coreSummary(), u("4 核"));
 }
 
+// A broken kernel or a made-up container tree: cpu numbers up to INT64_MAX, capacities of -1, a
+// memory size past 64 bits. Those readings are absent; the rest is read.
+TEST(MacDeviceInfo, NumbersPastAnyMachineAreAbsent)
+{
+    MacDeviceInfo d = MacDeviceInfo::read(platform::SysFs((testenv::fixtures() + "/extreme").toStdString()));
+    EXPECT_EQ(d.chip, "Extreme CPU");
+    EXPECT_EQ(d.totalCores, 1);  // the online list is broken; of /proc/cpuinfo only cpu 0 is a cpu number
+    EXPECT_EQ(d.performanceCores, std::nullopt);
+    EXPECT_EQ(d.efficiencyCores, std::nullopt);
+    EXPECT_EQ(d.physicalMemory, 0u);
+}
+
 TEST(MacDeviceInfo, EmptyTreeNeverFails)
 {
     MacDeviceInfo d = MacDeviceInfo::read(platform::SysFs((testenv::scratchDir() + "/device-empty").toStdString()));

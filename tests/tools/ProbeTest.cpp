@@ -1,3 +1,5 @@
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <gtest/gtest.h>
@@ -9,4 +11,24 @@ TEST(Probe, HelpListsTheReaders)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardOutput().contains("readers:"));
+}
+
+// A tree of kernel and driver numbers no machine has (INT64_MAX cpu lists and counters, -1 and
+// 2^64 - 1 capacities and sizes): every reader answers, with those readings absent. The sanitizer
+// build runs this with UBSAN_OPTIONS=halt_on_error=1, so an overflow anywhere fails it.
+TEST(Probe, ExtremeKernelNumbersGiveAbsentReadings)
+{
+    QProcess p;
+    p.start(QStringLiteral(KESTROVA_BINARY_DIR "/tools/kestrova-probe"),
+            {QStringLiteral("--root"), QStringLiteral(KESTROVA_FIXTURES "/extreme"), QStringLiteral("--samples"),
+             QStringLiteral("2"), QStringLiteral("--interval"), QStringLiteral("10"), QStringLiteral("all")});
+    ASSERT_TRUE(p.waitForFinished(30000));  // a hang guard, not a measure
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    ASSERT_FALSE(all.isEmpty());
+    const QJsonObject device = all.value("device").toObject();
+    EXPECT_EQ(device.value("totalCores").toInteger(), 1);
+    EXPECT_TRUE(device.value("performanceCores").isNull() || device.value("performanceCores").isUndefined());
+    EXPECT_TRUE(all.value("power").isNull());
 }

@@ -23,26 +23,31 @@ struct Closer {
     }
 };
 
-void readConfiguration(ByteStream& lockdown, const USBMux::Device& device, const USBMux::PairRecord& record,
-                       const USBMux::Endpoint& endpoint, IPhoneReport& report)
+void readConfigurationService(ByteStream& lockdown, const USBMux::Device& device, const USBMux::PairRecord& record,
+                              const USBMux::Endpoint& endpoint, IPhoneReport& report)
 {
     auto service = startService(QStringLiteral("com.apple.mobile.MCInstall"), lockdown, device, record, endpoint);
     if (!service) return;
     Closer closer{service.value()};
-    if (auto cloud = request(PlistDict{{"RequestType", "GetCloudConfiguration"}}, *service.value())) {
+    readConfiguration(*service.value(), report);
+}
+
+}  // namespace
+
+void readConfiguration(ByteStream& configuration, IPhoneReport& report)
+{
+    if (auto cloud = request(PlistDict{{"RequestType", "GetCloudConfiguration"}}, configuration)) {
         if (const PlistDict* config = cloud.value().dict(QStringLiteral("CloudConfiguration"))) {
             report.isSupervised = config->boolean(QStringLiteral("IsSupervised"));
             const QString* organization = config->string(QStringLiteral("OrganizationName"));
             if (organization && !organization->isEmpty()) report.managingOrganization = *organization;
         }
     }
-    if (auto profiles = request(PlistDict{{"RequestType", "GetProfileList"}}, *service.value())) {
+    if (auto profiles = request(PlistDict{{"RequestType", "GetProfileList"}}, configuration)) {
         const platform::PlistValue* ids = profiles.value().find(QStringLiteral("OrderedIdentifiers"));
         if (ids && ids->array()) report.profileCount = std::int64_t(ids->array()->size());
     }
 }
-
-}  // namespace
 
 QString languageName(const QString& identifier, const QString& displayLocale)
 {
@@ -135,7 +140,7 @@ DeviceResult<IPhoneReport> read(const USBMux::Device& device, const ReadOptions&
         if (failed) return *failed;
     }
 
-    readConfiguration(lockdown, device, record, endpoint, report);
+    readConfigurationService(lockdown, device, record, endpoint, report);
 
     if (auto crashLogs = readCrashLogs(lockdown, device, record, clock.now(), endpoint))
         report.crashLogs = crashLogs.value();

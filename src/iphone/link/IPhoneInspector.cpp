@@ -1,6 +1,7 @@
 #include "iphone/link/IPhoneInspector.h"
 
 #include "iphone/link/IPhoneReader.h"
+#include "platform/Contained.h"
 
 #include <QTimer>
 #include <cmath>
@@ -88,7 +89,8 @@ void IPhoneInspector::poll(Cancelled cancelled, std::function<void()> done)
     setChecking(true);
     auto list = deps_.listDevices;
     deps_.executor->post([this, list, cancelled, done, inbox = inbox_] {
-        auto devices = list();
+        // A list that can't be made looks like no device, as an unreachable daemon does.
+        auto devices = platform::resultOrFailure(list, [] { return DeviceResult<QList<USBMux::Device>>(closedFailure()); });
         inbox->post([this, devices = std::move(devices), cancelled, done] { listed(devices, cancelled, done); });
     });
 }
@@ -126,7 +128,9 @@ void IPhoneInspector::readDevice(const USBMux::Device& device, Cancelled cancell
 {
     auto read = deps_.read;
     deps_.executor->post([this, read, device, cancelled, done, inbox = inbox_] {
-        auto outcome = read(device);
+        // A read that fails on the way is a broken connection to the user.
+        auto outcome = platform::resultOrFailure([&] { return read(device); },
+                                                 [] { return decltype(read(device))(closedFailure()); });
         inbox->post([this, outcome = std::move(outcome), cancelled, done] {
             if (cancelled()) {
                 // The tab went away meanwhile: coming back reads the device anew.

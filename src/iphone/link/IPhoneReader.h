@@ -75,6 +75,10 @@ struct ReadOptions {
     QString displayLocale = QLocale::system().name();  // the language name is written in this locale
 };
 
+// The configuration service's answers on its open stream: supervision, the managing organization and
+// the number of profiles. A request that fails leaves its fields unread.
+void readConfiguration(ByteStream& configuration, IPhoneReport& report);
+
 DeviceResult<IPhoneReport> read(const USBMux::Device& device, const ReadOptions& options = {});
 
 // The name of a language or locale identifier ("zh-Hans", "en_GB") in the display locale; empty when

@@ -1,7 +1,10 @@
+#include "platform/plist/PlistDetail.h"
 #include "platform/plist/PropertyList.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -9,6 +12,13 @@ namespace platform {
 namespace {
 
 using Reason = PlistError::Reason;
+
+// What the decoded value may take in memory, per byte of input. A reply that shares its keys and
+// small values the way real writers do stays well under it (about 16 bytes of values per byte); one
+// that references a container over and over is refused instead of copied. The ceiling keeps the
+// largest reply a link accepts from costing more than a few hundred megabytes.
+constexpr std::size_t outputPerInputByte = 32;
+constexpr std::size_t outputCeiling = std::size_t(512) << 20;
 
 // Every number in the file is checked against the file before it is used; nothing is trusted.
 class BinaryPlistParser {
@@ -37,9 +47,8 @@ public:
             offsets_[i] = std::size_t(o);
         }
         onStack_.assign(offsets_.size(), false);
-        // A value for every ref byte in the file at most: shared containers must not multiply the
-        // output beyond what the input could hold written out.
-        budget_ = b_.size();
+        budget_ = std::min(b_.size() * outputPerInputByte, outputCeiling);
+        if (!charge(sizeof(PlistValue))) return PlistError{Reason::tooLarge};
         auto v = object(std::size_t(top), 1);
         if (failure_) return PlistError{*failure_};
         return std::move(*v);
@@ -57,6 +66,21 @@ private:
     {
         if (!failure_) failure_ = r;
         return std::nullopt;
+    }
+
+    // Takes `bytes` of output from the budget; false once it is spent.
+    bool charge(std::uint64_t bytes)
+    {
+        if (bytes > budget_) return false;
+        budget_ -= std::size_t(bytes);
+        return true;
+    }
+
+    // Strings and data are decoded once: every further reference shares the first one's buffer.
+    std::optional<PlistValue> keep(std::size_t ref, PlistValue v)
+    {
+        leaves_.emplace(ref, v);
+        return v;
     }
 
     // Count of a variable-size object: the marker's low nibble, or 0xF and an integer object after it.
@@ -86,8 +110,7 @@ private:
     {
         if (depth > maxPlistDepth) return failWith(Reason::tooDeep);
         if (onStack_[ref]) return failWith(Reason::cycle);
-        if (budget_ == 0) return failWith(Reason::tooLarge);
-        --budget_;
+        if (const auto kept = leaves_.find(ref); kept != leaves_.end()) return kept->second;
         std::size_t at = offsets_[ref];
         const std::uint8_t marker = std::uint8_t(b_[at++]);
         const std::uint8_t nibble = marker & 0x0F;
@@ -120,27 +143,31 @@ private:
         case 0x4: {
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, 1)) return failWith(Reason::malformed);
-            return PlistValue(QByteArray(b_.data() + at, qsizetype(n)));
+            if (!charge(n)) return failWith(Reason::tooLarge);
+            return keep(ref, PlistValue(QByteArray(b_.data() + at, qsizetype(n))));
         }
         case 0x5: {
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, 1)) return failWith(Reason::malformed);
             for (std::size_t i = 0; i < n; ++i)
                 if (std::uint8_t(b_[at + i]) > 0x7F) return failWith(Reason::malformed);
-            return PlistValue(QString::fromLatin1(b_.data() + at, qsizetype(n)));
+            if (!charge(2 * n)) return failWith(Reason::tooLarge);
+            return keep(ref, PlistValue(QString::fromLatin1(b_.data() + at, qsizetype(n))));
         }
         case 0x6: {
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, 2)) return failWith(Reason::malformed);
+            if (!charge(2 * n)) return failWith(Reason::tooLarge);
             QString s(qsizetype(n), Qt::Uninitialized);
             for (std::size_t i = 0; i < n; ++i) s[qsizetype(i)] = QChar(char16_t(be(at + 2 * i, 2)));
             if (!validUtf16(s)) return failWith(Reason::malformed);
-            return PlistValue(std::move(s));
+            return keep(ref, PlistValue(std::move(s)));
         }
         case 0x8: return failWith(Reason::refused);
         case 0xA: {
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, refSize_)) return failWith(Reason::malformed);
+            if (!charge(n * sizeof(PlistValue))) return failWith(Reason::tooLarge);
             onStack_[ref] = true;
             PlistArray items;
             items.reserve(std::size_t(n));
@@ -156,8 +183,10 @@ private:
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, refSize_) || !fits(at + n * refSize_, n, refSize_))
                 return failWith(Reason::malformed);
+            if (!charge(n * sizeof(PlistDict::Entry))) return failWith(Reason::tooLarge);
             onStack_[ref] = true;
-            PlistDict dict;
+            plistdetail::DictBuilder dict;
+            dict.reserve(std::size_t(n));
             for (std::size_t i = 0; i < n; ++i) {
                 auto key = child(at + i * refSize_, depth);
                 if (!key) return std::nullopt;
@@ -167,7 +196,7 @@ private:
                 dict.set(*key->string(), std::move(*value));
             }
             onStack_[ref] = false;
-            return PlistValue(std::move(dict));
+            return PlistValue(dict.take());
         }
         default: return failWith(Reason::malformed);
         }
@@ -199,6 +228,7 @@ private:
     std::vector<std::size_t> offsets_;
     std::vector<bool> onStack_;
     std::size_t budget_ = 0;
+    std::unordered_map<std::size_t, PlistValue> leaves_;
     std::optional<Reason> failure_;
 };
 

@@ -18,6 +18,13 @@ PlistDict::PlistDict(std::initializer_list<Entry> entries)
     for (const auto& e : entries) set(e.first, e.second);
 }
 
+PlistDict PlistDict::fromDistinct(std::vector<Entry> entries)
+{
+    PlistDict d;
+    d.entries_ = std::move(entries);
+    return d;
+}
+
 const PlistValue* PlistDict::find(const QString& key) const
 {
     for (const auto& e : entries_)

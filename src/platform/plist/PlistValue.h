@@ -56,6 +56,8 @@ public:
 
     PlistDict() = default;
     PlistDict(std::initializer_list<Entry> entries);
+    // Entries whose keys are already distinct, kept in their order (the readers dedupe as they go).
+    static PlistDict fromDistinct(std::vector<Entry> entries);
 
     const PlistValue* find(const QString& key) const;
     void set(const QString& key, PlistValue value);

@@ -112,7 +112,7 @@ private:
         Kind kind;
         std::string text;                 // leaves
         PlistArray array;                 // Array
-        PlistDict dict;                   // Dict
+        plistdetail::DictBuilder dict;    // Dict
         std::optional<QString> pendingKey;  // Dict: a key waiting for its value
         bool hasValue = false;            // Plist: the one value arrived
     };
@@ -182,7 +182,7 @@ private:
     {
         switch (f.kind) {
         case Kind::Array: return PlistValue(std::move(f.array));
-        case Kind::Dict: return PlistValue(std::move(f.dict));
+        case Kind::Dict: return PlistValue(f.dict.take());
         case Kind::String: return PlistValue(QString::fromUtf8(f.text.data(), qsizetype(f.text.size())));
         case Kind::True:
         case Kind::False:
@@ -216,7 +216,7 @@ private:
             return;
         case Kind::Array: parent.array.push_back(std::move(value)); return;
         case Kind::Dict:
-            parent.dict.set(*parent.pendingKey, std::move(value));
+            parent.dict.set(std::move(*parent.pendingKey), std::move(value));
             parent.pendingKey.reset();
             return;
         default: fail(Reason::malformed);

@@ -66,8 +66,8 @@ std::optional<std::vector<int64_t>> parseCpuList(std::string_view text)
         size_t dash = range.find('-');
         auto first = platform::parseInt(range.substr(0, dash));
         auto last = dash == std::string_view::npos ? first : platform::parseInt(range.substr(dash + 1));
-        // A real list never spans more cpus than the kernel supports; a huge span is a broken file.
-        if (!first || !last || *first < 0 || *last < *first || *last - *first > 65535) return std::nullopt;
+        if (!first || !last || *first < 0 || *last < *first || *last >= cpuNumberLimit) return std::nullopt;
+        if (out.size() + std::size_t(*last - *first) >= std::size_t(cpuNumberLimit)) return std::nullopt;
         for (int64_t c = *first; c <= *last; ++c) out.push_back(c);
     }
     return out;

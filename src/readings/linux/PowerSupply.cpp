@@ -17,6 +17,16 @@ namespace {
 
 const std::string kClass = "/sys/class/power_supply/";
 
+// The largest figures a supply of a computer can report, well above any laptop, UPS or USB-PD source
+// (a laptop battery holds under 100 Wh and draws under 300 W; USB-PD tops out at 48 V, 5 A): 10 kWh,
+// 10 000 Ah, 10 kW, 1 000 A and 1 000 V, in the kernel's micro units. Beyond them a driver is broken,
+// and sums and products of such figures stay far inside 64 bits.
+constexpr int64_t maxEnergy = 10'000'000'000;     // µWh
+constexpr int64_t maxCharge = 10'000'000'000;     // µAh
+constexpr int64_t maxPower = 10'000'000'000;      // µW
+constexpr int64_t maxCurrent = 1'000'000'000;     // µA
+constexpr int64_t maxVoltage = 1'000'000'000;     // µV
+
 std::string word(const platform::SysFs& fs, const std::string& path)
 {
     auto t = fs.readText(path, 4096);
@@ -44,8 +54,13 @@ int64_t signedByStatus(int64_t v, const QString& status)
     return v;
 }
 
-// Micro units to milli units, half away from zero.
-int64_t milli(int64_t micro) { return micro < 0 ? -((magnitude(micro) + 500) / 1000) : (micro + 500) / 1000; }
+// Micro units to milli units, half away from zero (rounded without adding, so no value overflows).
+int64_t milli(int64_t micro)
+{
+    const int64_t m = magnitude(micro);
+    const int64_t rounded = m / 1000 + (m % 1000 >= 500 ? 1 : 0);
+    return micro < 0 ? -rounded : rounded;
+}
 
 std::optional<int64_t> roundedInt(double v)
 {
@@ -81,8 +96,9 @@ int64_t minutesAtRate(const PowerSupply& b, std::optional<int64_t> energy, std::
 
 std::optional<int64_t> difference(std::optional<int64_t> full, std::optional<int64_t> now)
 {
-    if (!full || !now) return std::nullopt;
-    return std::max<int64_t>(0, *full - *now);
+    int64_t d = 0;
+    if (!full || !now || __builtin_sub_overflow(*full, *now, &d)) return std::nullopt;
+    return std::max<int64_t>(0, d);
 }
 
 int64_t timeToEmpty(const PowerSupply& b)
@@ -182,13 +198,18 @@ std::optional<int64_t> sumAll(const std::vector<const PowerSupply*>& batteries, 
     return total;
 }
 
-// The sum over the batteries that report the value; absent when none does.
+// The sum over the batteries that report the value; absent when none does, or when it overflows.
 template <typename F>
 std::optional<int64_t> sumAny(const std::vector<const PowerSupply*>& batteries, F value)
 {
     std::optional<int64_t> total;
-    for (const PowerSupply* b : batteries)
-        if (auto v = value(*b)) total = total.value_or(0) + *v;
+    for (const PowerSupply* b : batteries) {
+        auto v = value(*b);
+        if (!v) continue;
+        int64_t sum = 0;
+        if (__builtin_add_overflow(total.value_or(0), *v, &sum)) return std::nullopt;
+        total = sum;
+    }
     return total;
 }
 
@@ -282,6 +303,12 @@ std::vector<PowerSupply> readPowerSupplies(const platform::SysFs& fs)
     for (const SupplyEntry& entry : listPowerSupplies(fs)) {
         const std::string base = entry.folder + "/";
         auto num = [&](const char* attr) { return fs.readInt(base + attr); };
+        // A figure outside what any supply could report is a broken driver's: absent, like a missing file.
+        auto within = [&](const char* attr, int64_t low, int64_t high) -> std::optional<int64_t> {
+            auto v = num(attr);
+            if (!v || *v < low || *v > high) return std::nullopt;
+            return v;
+        };
         PowerSupply s;
         s.name = qWord(entry.name);
         s.scope = qWord(entry.scope);
@@ -294,19 +321,19 @@ std::vector<PowerSupply> readPowerSupplies(const platform::SysFs& fs)
         s.status = qWord(word(fs, base + "status"));
         s.present = num("present");
         s.online = num("online");
-        s.capacity = num("capacity");
-        s.energyNow = num("energy_now");
-        s.energyFull = num("energy_full");
-        s.energyFullDesign = num("energy_full_design");
-        s.chargeNow = num("charge_now");
-        s.chargeFull = num("charge_full");
-        s.chargeFullDesign = num("charge_full_design");
-        s.powerNow = num("power_now");
-        s.currentNow = num("current_now");
-        s.voltageNow = num("voltage_now");
-        s.voltageMinDesign = num("voltage_min_design");
-        s.voltageMax = num("voltage_max");
-        s.currentMax = num("current_max");
+        s.capacity = within("capacity", 0, 100);
+        s.energyNow = within("energy_now", 0, maxEnergy);
+        s.energyFull = within("energy_full", 0, maxEnergy);
+        s.energyFullDesign = within("energy_full_design", 0, maxEnergy);
+        s.chargeNow = within("charge_now", 0, maxCharge);
+        s.chargeFull = within("charge_full", 0, maxCharge);
+        s.chargeFullDesign = within("charge_full_design", 0, maxCharge);
+        s.powerNow = within("power_now", -maxPower, maxPower);
+        s.currentNow = within("current_now", -maxCurrent, maxCurrent);
+        s.voltageNow = within("voltage_now", -maxVoltage, maxVoltage);
+        s.voltageMinDesign = within("voltage_min_design", 0, maxVoltage);
+        s.voltageMax = within("voltage_max", 0, maxVoltage);
+        s.currentMax = within("current_max", 0, maxCurrent);
         s.timeToEmpty = num("time_to_empty_now");
         s.timeToFull = num("time_to_full_now");
         s.cycleCount = num("cycle_count");

@@ -1,6 +1,7 @@
 #include "ui/cards/AppIcons.h"
 
 #include "monitor/Executors.h"
+#include "platform/Contained.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,7 +136,8 @@ void AppIcons::load()
     if (loading_ || entries_ || !executor_) return;
     loading_ = true;
     executor_->post([folders = folders_, inbox = inbox_, self = this] {
-        auto entries = readDesktopEntries(folders);
+        auto entries = platform::resultOrFailure([&] { return readDesktopEntries(folders); },
+                                                 [] { return std::vector<DesktopEntry>{}; });
         inbox->post([self, entries = std::move(entries)]() mutable {
             self->entries_ = std::move(entries);
             self->loading_ = false;

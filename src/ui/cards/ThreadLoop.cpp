@@ -1,6 +1,7 @@
 #include "ui/cards/ThreadLoop.h"
 
 #include "monitor/Executors.h"
+#include "platform/Contained.h"
 
 namespace ui::cards {
 
@@ -53,7 +54,7 @@ void ThreadLoop::read()
     // The job runs the reader only; the loop is touched by the result alone, which the inbox delivers
     // as a queued call on the loop itself (so never once the loop is gone) and drops after `stop`.
     executor_->post([pid = pid_, reader = reader_, inbox = inbox_, self = this] {
-        auto threads = reader(pid);
+        auto threads = platform::resultOrFailure([&] { return reader(pid); }, [] { return std::vector<ThreadUsage>{}; });
         inbox->post([self, threads = std::move(threads)]() mutable { self->deliver(std::move(threads)); });
     });
 }
