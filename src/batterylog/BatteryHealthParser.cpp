@@ -3,10 +3,13 @@
 #include "platform/Clock.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
+#include <string_view>
 
 QString description(BatteryHealthParseError)
 {
@@ -33,27 +36,142 @@ constexpr const char* keyNames[keyCount] = {
 
 constexpr double secondsPerDay = 86400;
 
+using Bytes = std::string_view;
+
+unsigned byteAt(Bytes s, size_t at)
+{
+    return at < s.size() ? static_cast<unsigned char>(s[at]) : 0u;
+}
+
+size_t findText(Bytes text, Bytes needle, size_t from)
+{
+    if (from > text.size()) return Bytes::npos;
+    const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return hit ? size_t(static_cast<const char*>(hit) - text.data()) : Bytes::npos;
+}
+
+bool contains(Bytes text, Bytes needle)
+{
+    return findText(text, needle, 0) != Bytes::npos;
+}
+
+// The length of the white-space character at `at`, 0 when there is none: the characters PCRE's \s
+// takes with Unicode properties (HT to CR, space, NEL, NBSP, U+1680, U+180E, U+2000 to U+200A, LS, PS,
+// U+202F, U+205F, U+3000). A lead byte always starts a character of its own in the decoding, so a
+// well-formed sequence here is that character whatever stands before it.
+size_t spaceAt(Bytes s, size_t at)
+{
+    const unsigned c = byteAt(s, at);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+    const unsigned c1 = byteAt(s, at + 1);
+    if (c == 0xC2) return c1 == 0x85 || c1 == 0xA0 ? 2 : 0;
+    const unsigned c2 = byteAt(s, at + 2);
+    switch (c) {
+    case 0xE1:
+        return (c1 == 0x9A && c2 == 0x80) || (c1 == 0xA0 && c2 == 0x8E) ? 3 : 0;
+    case 0xE2:
+        return (c1 == 0x80 && ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) || (c1 == 0x81 && c2 == 0x9F) ? 3 : 0;
+    case 0xE3:
+        return c1 == 0x80 && c2 == 0x80 ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+
+size_t skipSpace(Bytes s, size_t at)
+{
+    while (const size_t n = spaceAt(s, at)) at += n;
+    return at;
+}
+
+// LF, CR, NEL, LS and PS break lines; a vertical tab or form feed does not.
+bool lineBreakAt(Bytes s, size_t at)
+{
+    const unsigned c = byteAt(s, at);
+    if (c == '\n' || c == '\r') return true;
+    if (c == 0xC2) return byteAt(s, at + 1) == 0x85;
+    return c == 0xE2 && byteAt(s, at + 1) == 0x80 && (byteAt(s, at + 2) == 0xA8 || byteAt(s, at + 2) == 0xA9);
+}
+
+bool lineBreakEndsAt(Bytes s, size_t at)
+{
+    if (at == 0) return false;
+    const unsigned c = byteAt(s, at - 1);
+    if (c == '\n' || c == '\r') return true;
+    if (c == 0x85) return at >= 2 && byteAt(s, at - 2) == 0xC2;
+    return (c == 0xA8 || c == 0xA9) && at >= 3 && byteAt(s, at - 2) == 0x80 && byteAt(s, at - 3) == 0xE2;
+}
+
+bool isDigit(unsigned c)
+{
+    return c >= '0' && c <= '9';
+}
+
+size_t skipDigits(Bytes s, size_t at)
+{
+    while (isDigit(byteAt(s, at))) ++at;
+    return at;
+}
+
+// The number at `at`, empty when there is none: -?[0-9]+(?:\.[0-9]+)?(?:[eE][+-]?[0-9]+)? not followed
+// by [0-9.eE]. Taking less of a longer number always leaves one of those next, so only the longest
+// reading can match.
+Bytes numberAt(Bytes s, size_t at)
+{
+    size_t end = at + (byteAt(s, at) == '-');
+    if (!isDigit(byteAt(s, end))) return {};
+    end = skipDigits(s, end);
+    if (byteAt(s, end) == '.' && isDigit(byteAt(s, end + 1))) end = skipDigits(s, end + 1);
+    if (const unsigned e = byteAt(s, end); e == 'e' || e == 'E') {
+        const size_t sign = end + 1 + (byteAt(s, end + 1) == '+' || byteAt(s, end + 1) == '-');
+        if (isDigit(byteAt(s, sign))) end = skipDigits(s, sign);
+    }
+    const unsigned next = byteAt(s, end);
+    if (isDigit(next) || next == '.' || next == 'e' || next == 'E') return {};
+    return s.substr(at, end - at);
+}
+
+// Where the form's separator and the white space around it end, after a key's opening text.
+size_t valueStart(Bytes s, size_t at, Form form)
+{
+    at = skipSpace(s, at);
+    if (form == Form::line) {
+        if (byteAt(s, at) != ':') return Bytes::npos;
+        return skipSpace(s, at + 1);
+    }
+    const Bytes rest = s.substr(std::min(at, s.size()));
+    for (const Bytes element : {Bytes("<integer>"), Bytes("<real>")})
+        if (rest.starts_with(element)) return skipSpace(s, at + element.size());
+    return Bytes::npos;
+}
+
 // The decimal conversion must not follow the user's locale, which may use a decimal comma.
-double toDouble(QStringView digits)
+double toDouble(Bytes digits)
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    const QByteArray ascii = digits.toLatin1();
-    return strtod_l(ascii.constData(), nullptr, cLocale);
+    const std::string text(digits);
+    return strtod_l(text.c_str(), nullptr, cLocale);
 }
 
 // The number the key stands for in `text`: its first match, when that converts to a finite value.
-std::optional<double> readKey(QStringView text, Key key, Form form)
+std::optional<double> readKey(Bytes text, Key key, Form form)
 {
-    const QRegularExpressionMatch match = patterns(form)[size_t(key)].match(text);
-    if (!match.hasMatch()) return std::nullopt;
-    const double value = toDouble(match.capturedView(1));
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
+    const Bytes opening = patterns(form)[size_t(key)].opening;
+    for (size_t hit = findText(text, opening, 0); hit != Bytes::npos; hit = findText(text, opening, hit + 1)) {
+        const size_t at = valueStart(text, hit + opening.size(), form);
+        if (at == Bytes::npos) continue;
+        const Bytes number = numberAt(text, at);
+        if (number.empty()) continue;
+        const double value = toDouble(number);
+        if (!std::isfinite(value)) return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
 }
 
 // The first of `keys` that yields a number decides, even when that number is then out of range.
 template <size_t N>
-std::optional<double> readField(QStringView text, const Key (&keys)[N], Form form)
+std::optional<double> readField(Bytes text, const Key (&keys)[N], Form form)
 {
     for (Key key : keys)
         if (auto value = readKey(text, key, form)) return value;
@@ -75,43 +193,7 @@ std::optional<double> within(std::optional<double> value, double low, double hig
     return value;
 }
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == u'\u0085' || u == u'\u2028' || u == u'\u2029';
-}
-
-}  // namespace
-
-QString keyName(Key key)
-{
-    return QString::fromLatin1(keyNames[size_t(key)]);
-}
-
-Patterns makePatterns(Form form)
-{
-    static const QString number = QStringLiteral("(-?[0-9]+(?:\\.[0-9]+)?(?:[eE][+-]?[0-9]+)?)(?![0-9.eE])");
-    Patterns table;
-    for (int i = 0; i < keyCount; ++i) {
-        const QString key = QRegularExpression::escape(QString::fromLatin1(keyNames[i]));
-        const QString text = form == Form::line
-            ? QStringLiteral("\"") + key + QStringLiteral("\"\\s*:\\s*") + number
-            : QStringLiteral("<key>") + key + QStringLiteral("</key>\\s*<(?:integer|real)>\\s*") + number;
-        // Unicode properties make \s match every Unicode white space, line breaks included.
-        table[size_t(i)] = QRegularExpression(text, QRegularExpression::UseUnicodePropertiesOption);
-        table[size_t(i)].optimize();
-    }
-    return table;
-}
-
-const Patterns& patterns(Form form)
-{
-    static const Patterns line = makePatterns(Form::line);
-    static const Patterns propertyList = makePatterns(Form::propertyList);
-    return form == Form::line ? line : propertyList;
-}
-
-std::optional<BatteryHealthRecord> extractRecord(QStringView text, Date importMoment, Form form)
+std::optional<BatteryHealthRecord> extract(Bytes text, Date importMoment, Form form)
 {
     static constexpr Key cycleKeys[] = {Key::lastValueCycleCount, Key::batteryCycleCount, Key::cycleCount};
     static constexpr Key timeKeys[] = {Key::lastValueUpdateTime};
@@ -143,6 +225,72 @@ std::optional<BatteryHealthRecord> extractRecord(QStringView text, Date importMo
     return record;
 }
 
+Result parseBytes(Bytes text, Date importMoment)
+{
+    static constexpr Bytes marker = "CycleCount";
+    static constexpr Bytes plistKey = "<key>";
+
+    // Only lines that mention the marker are looked at, so the search jumps from one to the next and
+    // finds each one's bounds around it.
+    std::optional<BatteryHealthRecord> best;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t hit = findText(text, marker, from);
+        if (hit == Bytes::npos) break;
+        size_t start = hit;
+        while (start > 0 && !lineBreakEndsAt(text, start)) --start;
+        size_t end = hit + marker.size();
+        while (end < text.size() && !lineBreakAt(text, end)) ++end;
+        from = end;
+
+        const Bytes line = text.substr(start, end - start);
+        if (contains(line, plistKey)) continue;
+        auto candidate = extract(line, importMoment, Form::line);
+        if (!candidate) continue;
+        if (!best || isBetterRecord(*best, *candidate)) best = std::move(candidate);
+    }
+    if (best) return *best;
+
+    if (contains(text, plistKey))
+        if (auto record = extract(text, importMoment, Form::propertyList)) return *record;
+    return BatteryHealthParseError::noBatteryData;
+}
+
+Bytes bytesOf(QByteArrayView bytes)
+{
+    return Bytes(bytes.data(), size_t(bytes.size()));
+}
+
+}  // namespace
+
+QString keyName(Key key)
+{
+    return QString::fromLatin1(keyNames[size_t(key)]);
+}
+
+Patterns makePatterns(Form form)
+{
+    Patterns table;
+    for (int i = 0; i < keyCount; ++i) {
+        const std::string key = keyNames[i];
+        table[size_t(i)].opening = form == Form::line ? '"' + key + '"' : "<key>" + key + "</key>";
+    }
+    return table;
+}
+
+const Patterns& patterns(Form form)
+{
+    static const Patterns line = makePatterns(Form::line);
+    static const Patterns propertyList = makePatterns(Form::propertyList);
+    return form == Form::line ? line : propertyList;
+}
+
+std::optional<BatteryHealthRecord> extractRecord(QStringView text, Date importMoment, Form form)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return extract(bytesOf(utf8), importMoment, form);
+}
+
 bool isBetterRecord(const BatteryHealthRecord& current, const BatteryHealthRecord& candidate)
 {
     const bool currentInferred = current.hasInferredDate();
@@ -158,33 +306,18 @@ Result parse(QStringView text)
 
 Result parse(QStringView text, Date importMoment)
 {
-    static constexpr QStringView marker = u"CycleCount";
-    static constexpr QStringView plistKey = u"<key>";
+    const QByteArray utf8 = text.toUtf8();
+    return parseBytes(bytesOf(utf8), importMoment);
+}
 
-    // Only lines that mention the marker are looked at, so the search jumps from one to the next and
-    // finds each one's bounds around it.
-    std::optional<BatteryHealthRecord> best;
-    qsizetype from = 0;
-    while (from < text.size()) {
-        const qsizetype hit = text.indexOf(marker, from);
-        if (hit < 0) break;
-        qsizetype start = hit;
-        while (start > 0 && !isLineBreak(text[start - 1])) --start;
-        qsizetype end = hit + marker.size();
-        while (end < text.size() && !isLineBreak(text[end])) ++end;
-        from = end;
+Result parseUtf8(QByteArrayView bytes)
+{
+    return parseUtf8(bytes, platform::Clock::system().now());
+}
 
-        const QStringView line = text.sliced(start, end - start);
-        if (line.contains(plistKey)) continue;
-        auto candidate = extractRecord(line, importMoment, Form::line);
-        if (!candidate) continue;
-        if (!best || isBetterRecord(*best, *candidate)) best = std::move(candidate);
-    }
-    if (best) return *best;
-
-    if (text.contains(plistKey))
-        if (auto record = extractRecord(text, importMoment, Form::propertyList)) return *record;
-    return BatteryHealthParseError::noBatteryData;
+Result parseUtf8(QByteArrayView bytes, Date importMoment)
+{
+    return parseBytes(bytesOf(bytes), importMoment);
 }
 
 }  // namespace BatteryHealthParser

@@ -2,11 +2,12 @@
 
 #include "batterylog/BatteryHealthRecord.h"
 
-#include <QRegularExpression>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <array>
+#include <string>
 #include <variant>
 
 enum class BatteryHealthParseError { noBatteryData };
@@ -14,6 +15,9 @@ QString description(BatteryHealthParseError error);
 
 // Finds the battery counters in the text of an iPhone or iPad analytics log: JSON lines, or an XML
 // property list. Each figure is found by a pattern built from its key, whatever the nesting around it.
+// The patterns are matched on the UTF-8 bytes themselves, so a log is never decoded as a whole: an
+// ill-formed byte matches nothing, exactly as the U+FFFD it would decode to, and white space is every
+// Unicode white space (line breaks included).
 namespace BatteryHealthParser {
 
 enum class Form { line, propertyList };
@@ -35,9 +39,16 @@ enum class Key {
 };
 QString keyName(Key key);
 
-using Patterns = std::array<QRegularExpression, keyCount>;  // indexed by Key
+// A key's pattern in one form: the literal text that opens it, then white space, the form's separator
+// (":", or "<integer>" or "<real>"), white space and a number that no digit, point or "e" runs on:
+//   line form:           "KEY"\s*:\s*NUMBER
+//   property-list form:  <key>KEY</key>\s*<(?:integer|real)>\s*NUMBER
+struct KeyPattern {
+    std::string opening;
+};
+using Patterns = std::array<KeyPattern, keyCount>;  // indexed by Key
 
-// The compiled patterns of one form, made once per run and shared by every thread.
+// The patterns of one form, made once per run and shared by every thread.
 const Patterns& patterns(Form form);
 Patterns makePatterns(Form form);
 
@@ -46,6 +57,9 @@ using Result = std::variant<BatteryHealthRecord, BatteryHealthParseError>;
 // The best battery record of a log, with the current time as the import moment.
 Result parse(QStringView text);
 Result parse(QStringView text, Date importMoment);
+// The same from the log's bytes as read, taken as UTF-8.
+Result parseUtf8(QByteArrayView bytes);
+Result parseUtf8(QByteArrayView bytes, Date importMoment);
 
 // The record of `text` read in one form; none when no accepted cycle count is found.
 std::optional<BatteryHealthRecord> extractRecord(QStringView text, Date importMoment, Form form);

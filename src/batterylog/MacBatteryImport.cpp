@@ -3,6 +3,7 @@
 #include "batterylog/BatteryHealthParser.h"
 #include "monitor/Executors.h"
 #include "platform/Contained.h"
+#include "platform/FreedMemory.h"
 #include "platform/PickedFile.h"
 #include "platform/Text.h"
 
@@ -65,6 +66,8 @@ void MacBatteryImport::finish(bool isComparison, ReadResult result)
     }
     setImporting(false);
     emit importFinished();
+    // The worker read the whole log; it has let it go by now.
+    platform::returnFreedMemorySoon();
 }
 
 void MacBatteryImport::clear()
@@ -101,9 +104,8 @@ MacBatteryImport::ReadResult MacBatteryImport::readLog(const QUrl& location, int
     case platform::BoundedRead::Status::failed:
         return platform::fileErrorText(read.error);
     }
-    // Ill-formed UTF-8 becomes U+FFFD.
-    const QString text = QString::fromUtf8(read.bytes);
-    auto parsed = BatteryHealthParser::parse(text);
+    // Matched as read: decoding a whole log would hold it twice, and once more in UTF-16.
+    auto parsed = BatteryHealthParser::parseUtf8(read.bytes);
     if (auto* error = std::get_if<BatteryHealthParseError>(&parsed)) return ::description(*error);
     return std::get<BatteryHealthRecord>(std::move(parsed));
 }

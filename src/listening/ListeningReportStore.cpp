@@ -3,6 +3,7 @@
 #include "listening/Cancellation.h"
 #include "listening/HealthExport.h"
 #include "platform/Contained.h"
+#include "platform/FreedMemory.h"
 #include "platform/Xdg.h"
 
 #include <QCoreApplication>
@@ -235,6 +236,8 @@ void ListeningReportStore::finishImport(const std::shared_ptr<Operation>& op)
         running_.reset();
     if (auto done = std::exchange(op->done, {}))
         done();
+    // The samples and the parser's buffers were freed on the worker, where the heap keeps them.
+    platform::returnFreedMemorySoon();
 }
 
 void ListeningReportStore::cancelImport()

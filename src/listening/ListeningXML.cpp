@@ -112,8 +112,22 @@ void ListeningXML::startRecord(const char** atts)
     const char* type = attribute(atts, "type");
     if (!type || !same(type, "HKQuantityTypeIdentifierHeadphoneAudioExposure"))
         return;
-    const char* startText = attribute(atts, "startDate");
-    const char* endText = attribute(atts, "endDate");
+    // The rest in one pass over the attributes; the first of each name counts.
+    const char *startText = nullptr, *endText = nullptr, *unit = nullptr, *valueText = nullptr, *device = nullptr;
+    for (const char** a = atts; *a; a += 2) {
+        const auto take = [a](const char*& slot, const char* name) {
+            if (!slot && same(a[0], name))
+                slot = a[1];
+        };
+        switch (a[0][0]) {
+        case 's': take(startText, "startDate"); break;
+        case 'e': take(endText, "endDate"); break;
+        case 'u': take(unit, "unit"); break;
+        case 'v': take(valueText, "value"); break;
+        case 'd': take(device, "device"); break;
+        default: break;
+        }
+    }
     if (!startText || !endText)
         return;
     const std::optional<Date> start = parseHealthDate(startText);
@@ -122,25 +136,24 @@ void ListeningXML::startRecord(const char** atts)
         return;
 
     ListeningSample sample{*start, *end, std::nullopt, std::nullopt};
-    const char* unit = attribute(atts, "unit");
-    if (const char* valueText = attribute(atts, "value"); valueText && acceptedUnit(unit ? unit : "")) {
+    if (valueText && acceptedUnit(unit ? unit : "")) {
         const std::optional<double> value = parseWholeNumber(valueText);
         if (value && *value >= -30 && *value <= 180)
             sample.decibels = *value;
     }
-    if (const char* device = attribute(atts, "device"))
+    if (device)
         sample.headphones = deviceName(device);
     current_ = std::move(sample);
 }
 
 std::optional<QString> ListeningXML::deviceName(const char* device)
 {
-    const std::string key(device);
+    const std::string_view key(device);
     if (const auto it = deviceNames_.find(key); it != deviceNames_.end())
         return it->second;
     std::optional<QString> name = headphoneNameFromDevice(QString::fromUtf8(device));
     if (deviceNames_.size() < deviceCacheCap)
-        deviceNames_.emplace(key, name);
+        deviceNames_.emplace(std::string(key), name);
     return name;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace listening {
@@ -49,7 +50,12 @@ private:
     std::optional<ListeningSample> current_;
     std::vector<ListeningSample> samples_;
     // A few device texts stand behind thousands of records: their names are worked out once.
-    std::unordered_map<std::string, std::optional<QString>> deviceNames_;
+    // Looked up by the attribute's text as it stands, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::optional<QString>, TextHash, std::equal_to<>> deviceNames_;
 };
 
 }  // namespace listening

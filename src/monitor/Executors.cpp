@@ -2,10 +2,14 @@
 
 #include <QMetaObject>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <limits>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,14 +69,27 @@ void SerialWorker::shutdown(QDeadlineTimer deadline)
     thread_ = nullptr;
 }
 
-UtilityPool::UtilityPool() : pool_(new QThreadPool)
+struct UtilityPool::State {
+    // One resting thread: it sleeps on its own condition until handed a job or told to end.
+    struct Idle {
+        std::condition_variable wake;
+        std::function<void()> job;
+        bool quit = false;
+    };
+
+    std::mutex mutex;
+    std::condition_variable ended;  // a thread ended (shutdown waits on it)
+    std::deque<std::function<void()>> queue;  // jobs waiting while every thread is busy
+    std::vector<Idle*> idle;  // the thread that went idle last is at the back
+    int threads = 0;
+    int maxThreads = 0;
+    bool stopped = false;
+};
+
+UtilityPool::UtilityPool() : state_(std::make_shared<State>())
 {
-    pool_->setThreadPriority(QThread::LowPriority);
     // Reads that wait on a device hold a thread each; the others still need one (also on one core).
-    pool_->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
-    // Reads come every second for the whole run: a thread let go after idling would be started again
-    // soon, each start another thread (and pid) for the process scan to notice.
-    pool_->setExpiryTimeout(-1);
+    state_->maxThreads = std::max(4, QThread::idealThreadCount());
 }
 
 UtilityPool::~UtilityPool()
@@ -80,29 +97,71 @@ UtilityPool::~UtilityPool()
     shutdown(QDeadlineTimer(500));
 }
 
+void UtilityPool::run(std::shared_ptr<State> state, std::function<void()> job)
+{
+    State::Idle self;
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+        if (job) {
+            lock.unlock();
+            runGuarded(job);
+            job = nullptr;
+            lock.lock();
+        }
+        if (state->stopped) break;
+        if (!state->queue.empty()) {
+            job = std::move(state->queue.front());
+            state->queue.pop_front();
+            continue;
+        }
+        // Idle threads stay for the whole run: reads come every second, and a thread let go would
+        // soon be started again, each start another thread (and pid) for the process scan to notice.
+        state->idle.push_back(&self);
+        self.wake.wait(lock, [&self] { return self.job || self.quit; });
+        if (self.quit) break;
+        job = std::move(self.job);
+        self.job = nullptr;
+    }
+    --state->threads;
+    state->ended.notify_all();
+}
+
 void UtilityPool::post(std::function<void()> job)
 {
-    if (pool_) pool_->start([job = std::move(job)] { runGuarded(job); });
+    if (!state_) return;
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopped) return;
+    if (!state_->idle.empty()) {
+        State::Idle* resting = state_->idle.back();
+        state_->idle.pop_back();
+        resting->job = std::move(job);
+        resting->wake.notify_one();
+    } else if (state_->threads < state_->maxThreads) {
+        ++state_->threads;
+        std::thread(&UtilityPool::run, state_, std::move(job)).detach();
+    } else {
+        state_->queue.push_back(std::move(job));
+    }
 }
 
 void UtilityPool::shutdown(QDeadlineTimer deadline)
 {
-    if (!pool_) return;
-    pool_->clear();
-    const int wait = deadline.isForever() ? -1 : int(std::max<qint64>(0, deadline.remainingTime()));
-    if (pool_->waitForDone(wait)) {
-        delete pool_;
-    } else {
-        // A task is stuck. The pool is handed to a helper thread that deletes it once the task ends, so
-        // quitting never waits for it and no thread is torn down under a running task.
-        QThreadPool* pool = pool_;
-        pool->moveToThread(nullptr);
-        std::thread([pool] {
-            pool->waitForDone();
-            delete pool;
-        }).detach();
+    if (!state_) return;
+    std::unique_lock lock(state_->mutex);
+    state_->stopped = true;
+    state_->queue.clear();
+    for (State::Idle* resting : state_->idle) {
+        resting->quit = true;
+        resting->wake.notify_one();
     }
-    pool_ = nullptr;
+    state_->idle.clear();
+    // A thread still running past the deadline is stuck in a slow read: it is left to end on its own,
+    // holding the state it shares, so quitting never waits for it.
+    const auto wait = std::chrono::milliseconds(deadline.isForever() ? std::numeric_limits<int>::max()
+                                                                      : std::max<qint64>(0, deadline.remainingTime()));
+    state_->ended.wait_for(lock, wait, [this] { return state_->threads == 0; });
+    lock.unlock();
+    state_.reset();
 }
 
 void ResultInbox::post(std::function<void()> result)

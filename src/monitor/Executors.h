@@ -9,7 +9,6 @@
 #include <mutex>
 
 class QThread;
-class QThreadPool;
 
 // Runs jobs away from the caller. Jobs are posted from the UI thread only.
 class Executor {
@@ -38,7 +37,9 @@ private:
 };
 
 // A private pool for blocking utility work (never the global pool, whose end the application
-// waits for without a limit).
+// waits for without a limit). A job goes to the thread that went idle last: the reads of every
+// tick then keep waking the one thread whose stack and heap are still in the cache, where a queue
+// of idle threads would wake each of them in turn, each time the coldest.
 class UtilityPool final : public Executor {
 public:
     UtilityPool();
@@ -48,7 +49,9 @@ public:
     void shutdown(QDeadlineTimer deadline) override;
 
 private:
-    QThreadPool* pool_ = nullptr;
+    struct State;
+    static void run(std::shared_ptr<State> state, std::function<void()> job);
+    std::shared_ptr<State> state_;  // shared with the threads, which may outlive the pool
 };
 
 // The way back to the UI thread for results of work done elsewhere. A result is delivered as a queued

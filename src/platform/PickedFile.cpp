@@ -90,10 +90,13 @@ BoundedRead readBounded(int fd, int64_t limit, int64_t chunk, int64_t sizeHint)
 {
     BoundedRead result;
     const int64_t most = limit + 1;
-    result.bytes.reserve(qsizetype(std::clamp<int64_t>(sizeHint, 0, most)));
+    // One byte past the size hint, so the read that finds the end needs no bigger buffer: growing it
+    // then would copy the whole file and briefly hold it twice.
+    result.bytes.reserve(qsizetype(std::clamp<int64_t>(sizeHint + 1, 1, most)));
     int64_t held = 0;
     while (held <= limit) {
-        const int64_t want = std::min(chunk, most - held);
+        int64_t want = std::min(chunk, most - held);
+        if (const int64_t room = result.bytes.capacity() - held; room > 0) want = std::min(want, room);
         result.bytes.resize(qsizetype(held + want));
         ssize_t n;
         do {

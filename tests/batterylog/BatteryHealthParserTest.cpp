@@ -238,11 +238,48 @@ TEST_P(LogParsing, NoBatteryDataIsOneSentence)
               QString::fromUtf8("这份文件里没有找到电池数据。请选最新日期、文件比较大的那份分析数据（名字以 Analytics 或 log-aggregated 开头）。"));
 }
 
+TEST_P(LogParsing, BytesAreMatchedAsTheirDecodingWould)
+{
+    // Ill-formed UTF-8 matches nothing, as the U+FFFD it decodes to; a well-formed white space or line
+    // break counts whatever broken sequence stands before it.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<int64_t> cycles;
+        bool inferred = true;
+    };
+    const QByteArray time = R"({"last_value_UpdateTime":1700000000})";
+    const Case cases[] = {
+        {"broken bytes before the member", "\xFF\xFE{\"CycleCount\":3}", 3},
+        {"broken byte for white space", "{\"CycleCount\":\xFF" "3}", std::nullopt},
+        {"no-break and ideographic spaces", "{\"CycleCount\"\xC2\xA0:\xE3\x80\x80" "4}", 4},
+        {"overlong space", "{\"CycleCount\":\xC0\xA0" "5}", std::nullopt},
+        {"line feed after a cut sequence", "{\"CycleCount\":6}\xE2\x80\n" + time, 6},
+        {"line separator after a broken lead", "{\"CycleCount\":7}\xF0\xE2\x80\xA8" + time, 7},
+        {"lone byte of a next line", "{\"CycleCount\":8}\x85" + time, 8, false},
+        {"next line", "{\"CycleCount\":9}\xC2\x85" + time, 9},
+        {"broken byte after the number", "{\"CycleCount\":12\xFF", 12},
+        {"narrow no-break space in a property list", "<key>CycleCount</key>\xE2\x80\xAF<integer>\n13</integer>", 13},
+        {"broken byte in a property list", "<key>CycleCount</key>\xFF<integer>14</integer>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result fromBytes = parseUtf8(c.bytes, importMoment);
+        EXPECT_EQ(fromBytes, parse(QString::fromUtf8(c.bytes), importMoment));
+        const auto* record = std::get_if<BatteryHealthRecord>(&fromBytes);
+        ASSERT_EQ(record != nullptr, c.cycles.has_value());
+        if (record) {
+            EXPECT_EQ(record->cycleCount, *c.cycles);
+            EXPECT_EQ(record->inferredDate, c.inferred);
+        }
+    }
+}
+
 KESTROVA_UNDER_LOCALES(LogParsing);
 
 TEST(BatteryHealthParser, PatternsAreMadeOncePerForm)
 {
     EXPECT_EQ(&patterns(Form::line), &patterns(Form::line));
     EXPECT_NE(&patterns(Form::line), &patterns(Form::propertyList));
-    for (const QRegularExpression& pattern : patterns(Form::propertyList)) EXPECT_TRUE(pattern.isValid());
+    for (const KeyPattern& pattern : patterns(Form::propertyList)) EXPECT_TRUE(pattern.opening.starts_with("<key>"));
 }

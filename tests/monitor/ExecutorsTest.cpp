@@ -5,6 +5,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -108,6 +109,57 @@ TEST(Executors, PoolShutdownDoesNotWaitForAStuckTask)
         EXPECT_LT(t.elapsed(), 2000);
     }
     gate->release();
+}
+
+TEST(Executors, PoolWakesTheThreadThatRestedLast)
+{
+    UtilityPool pool;
+    // Three jobs at once hold three threads.
+    std::vector<std::shared_ptr<Gate>> gates;
+    for (int i = 0; i < 3; ++i) {
+        gates.push_back(std::make_shared<Gate>());
+        pool.post([gate = gates.back()] { gate->hold(); });
+    }
+    for (const auto& gate : gates) gate->waitEntered();
+    for (const auto& gate : gates) gate->release();
+    // Jobs one after another then all run on one of them, not on each in turn.
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    for (int i = 0; i < 8; ++i) {
+        QThread::msleep(50);  // the last job's thread is back among the idle ones
+        std::atomic<bool> ran{false};
+        pool.post([&] {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+            ran = true;
+        });
+        ASSERT_TRUE(eventually([&] { return ran.load(); }));
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(threads.size(), 1u);
+}
+
+TEST(Executors, PoolQueuesBeyondItsThreadsAndDropsAfterShutdown)
+{
+    UtilityPool pool;
+    const int threads = std::max(4, QThread::idealThreadCount());
+    std::vector<std::shared_ptr<Gate>> gates;
+    for (int i = 0; i < threads; ++i) {
+        gates.push_back(std::make_shared<Gate>());
+        pool.post([gate = gates.back()] { gate->hold(); });
+    }
+    for (const auto& gate : gates) gate->waitEntered();
+    std::atomic<int> queued{0};
+    pool.post([&] { ++queued; });
+    QThread::msleep(50);
+    EXPECT_EQ(queued, 0);  // every thread is held
+    gates.front()->release();
+    ASSERT_TRUE(eventually([&] { return queued == 1; }));
+    for (const auto& gate : gates) gate->open = true;
+    pool.shutdown(QDeadlineTimer(5000));
+    pool.post([&] { ++queued; });
+    QThread::msleep(50);
+    EXPECT_EQ(queued, 1);
 }
 
 TEST(Executors, InboxDeliversOnTheTargetsThreadUntilClosed)

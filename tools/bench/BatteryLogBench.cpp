@@ -1,8 +1,9 @@
-// kestrova-battery-bench [MB]: times the battery-log import on a generated JSON-lines log (default
-// 50 MB) with three battery lines, beside a raw read of the same file from the page cache.
+// kestrova-battery-bench [MB [RUNS]]: times the whole battery-log import (read + match) of a generated
+// JSON-lines log (default 50 MB, at most the import's limit) with three battery lines, beside reading the
+// same file from the page cache into fresh memory as `cat` would; then the resident memory of one import.
 #include "batterylog/BatteryHealthParser.h"
 #include "batterylog/MacBatteryImport.h"
-#include "platform/PickedFile.h"
+#include "MemoryFigures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,7 +12,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,17 +45,48 @@ QByteArray makeLog(qint64 bytes)
     return log;
 }
 
-double medianMs(int runs, const std::function<void()>& work)
+struct Times {
+    double wall = 0, cpu = 0;  // ms
+};
+
+double cpuMs()
 {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall time, and CPU time, which a busy machine inflates far less.
+Times timeMs(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    const double cpu0 = cpuMs();
+    timer.start();
+    work();
+    return {double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu0};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The floor, as `cat` into memory: the whole file into a fresh buffer of its size.
+QByteArray readWhole(const QString& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype held = 0;
+        for (ssize_t n; held < bytes.size() && (n = ::read(fd, bytes.data() + held, size_t(bytes.size() - held))) > 0;) held += n;
+        bytes.resize(held);
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    ::close(fd);
+    return bytes;
 }
 
 }  // namespace
@@ -59,33 +95,44 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 50;
+    const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log-aggregated.ips"));
-    const QByteArray log = makeLog(megabytes * 1000 * 1000);
+    qint64 size = 0;
     {
+        const QByteArray log = makeLog(std::min<qint64>(megabytes * 1000 * 1000, MacBatteryImport::sizeLimit));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(log) != log.size()) return 1;
+        size = log.size();
     }
-    const int runs = 5;
-    std::printf("log: %lld bytes\n", static_cast<long long>(log.size()));
+    bench::returnFreedMemory();
+    std::printf("log: %lld bytes\n", static_cast<long long>(size));
 
-    // Warm the page cache, then the floor: the bounded read alone.
-    const auto read = [&] {
-        platform::PickedFile file = platform::PickedFile::open(path);
-        platform::readBounded(file.descriptor(), MacBatteryImport::sizeLimit, MacBatteryImport::chunkSize, file.size());
-    };
-    read();
-    std::printf("raw read (floor):       %8.1f ms\n", medianMs(runs, read));
-
-    const QString text = QString::fromUtf8(log);
-    std::printf("decode UTF-8:           %8.1f ms\n", medianMs(runs, [&] { (void)QString::fromUtf8(log); }));
+    // Warm the page cache; then floor and import take turns, so a busy machine weighs on both alike.
+    (void)readWhole(path);
+    const QUrl location = QUrl::fromLocalFile(path);
     bool found = true;
-    std::printf("parse text:             %8.1f ms\n", medianMs(runs, [&] {
-        found = found && std::holds_alternative<BatteryHealthRecord>(BatteryHealthParser::parse(text));
-    }));
-    std::printf("readLog (read+decode+parse): %5.1f ms\n", medianMs(runs, [&] {
-        found = found && std::holds_alternative<BatteryHealthRecord>(MacBatteryImport::readLog(QUrl::fromLocalFile(path)));
-    }));
+    const auto import = [&] { found = found && std::holds_alternative<BatteryHealthRecord>(MacBatteryImport::readLog(location)); };
+    std::vector<double> floors, imports, floorsCpu, importsCpu;
+    for (int i = 0; i < runs; ++i) {
+        const Times f = timeMs([&] { (void)readWhole(path); });
+        const Times m = timeMs(import);
+        floors.push_back(f.wall);
+        floorsCpu.push_back(f.cpu);
+        imports.push_back(m.wall);
+        importsCpu.push_back(m.cpu);
+    }
+    const double floor = median(floors), whole = median(imports), floorCpu = median(floorsCpu), wholeCpu = median(importsCpu);
+    std::printf("read into memory (floor):          %8.1f ms   CPU %8.1f ms\n", floor, floorCpu);
+    std::printf("import (read + match, readLog):    %8.1f ms   CPU %8.1f ms   ratio %.2f of the floor (CPU %.2f)\n", whole,
+                wholeCpu, whole / floor, wholeCpu / floorCpu);
+
+    const QByteArray bytes = readWhole(path);
+    std::vector<double> matches;
+    for (int i = 0; i < runs; ++i)
+        matches.push_back(timeMs([&] { found = found && std::holds_alternative<BatteryHealthRecord>(BatteryHealthParser::parseUtf8(bytes)); }).wall);
+    std::printf("match alone (bytes in memory):     %8.1f ms\n", median(matches));
+    bench::printMemory("of one import", bench::measureMemory(import));
     std::printf("median of %d runs; record found: %s\n", runs, found ? "yes" : "NO");
     return found ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // listening-bench: measures the Health-export import against what expat alone can do.
-//   gen OUT.xml MB [SEED]     writes a seeded synthetic export of about MB megabytes
+//   gen OUT.xml MB [SEED [SHARE]] writes a seeded synthetic export of about MB megabytes, SHARE of its
+//                             records headphone records (default 0.03; 1 gives only those)
 //   floor-xml FILE [RUNS]     expat with empty handlers, same chunks and settings as the reader
 //   zip IN.xml OUT.zip [LEVEL] the document as the one entry of a ZIP64 archive (deflate, level 6)
 //   floor-inflate FILE.zip    raw inflate and CRC-32 of that entry into one 64 KiB buffer
@@ -7,11 +8,13 @@
 //   cancel FILE [RUNS]        stops the import after 0.3 s: how long it takes to return
 //   import FILE [RUNS [DOC]]  the real import; runs the floor in turns with it and prints the ratio. For a ZIP,
 //                             DOC is its document as plain XML: the serial floor 1 / (1/parse + 1/inflate)
-//                             is then measured in turns too
+//                             is then measured in turns too. Ends with the resident memory of one import
+//   report FILE [RUNS]        the import and the report built from its samples, beside the expat floor
 // Sizes are MB = 10^6 bytes. Medians over RUNS (default 5) after one warm-up read of the file.
 #include "listening/HealthExport.h"
 #include "listening/ListeningReport.h"
 #include "listening/ListeningZIP.h"
+#include "MemoryFigures.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -61,7 +64,7 @@ std::string dateText(long long unix, const char* zone)
     return text;
 }
 
-int gen(const char* out, double mb, unsigned seed)
+int gen(const char* out, double mb, unsigned seed, double share)
 {
     FILE* f = std::fopen(out, "wb");
     if (!f)
@@ -110,7 +113,7 @@ int gen(const char* out, double mb, unsigned seed)
     char value[64];
     while (written + s.size() < target) {
         t += 30 + static_cast<long long>(rng() % 240);
-        const bool headphone = unit(rng) < 0.03;
+        const bool headphone = unit(rng) < share;
         ++records;
         if (headphone) {
             ++headphoneRecords;
@@ -311,9 +314,13 @@ int import(const char* path, int runs)
     const double m = median(times), f = median(floors);
     std::printf("import         %8.1f MB/s of XML  (median %.3f s of %d, %zu samples)\n", double(xmlBytes) / 1e6 / m, m,
                 runs, samples);
+    const auto memory = [&] {
+        bench::printMemory("of one import", bench::measureMemory([&] { (void)listening::parseHealthExport(QString::fromLocal8Bit(path)); }));
+    };
     if (!zip) {
         std::printf("floor-xml      %8.1f MB/s  (median %.3f s)\n", double(bytes) / 1e6 / f, f);
         std::printf("ratio          %.3f of the expat floor\n", f / m);
+        memory();
         return 0;
     }
     std::printf("floor-inflate  %8.1f MB/s of XML  (median %.3f s; archive %.1f MB)\n", double(xmlBytes) / 1e6 / f, f,
@@ -324,6 +331,39 @@ int import(const char* path, int runs)
         std::printf("floor-xml      %8.1f MB/s  (median %.3f s)\nserial floor   %8.1f MB/s\nratio          %.3f of the serial floor\n",
                     double(xmlBytes) / 1e6 / x, x, double(xmlBytes) / 1e6 / serial, serial / m);
     }
+    memory();
+    return 0;
+}
+
+// The import and the report built from its samples (as the store's worker does, JSON included), beside
+// the expat floor of the same document.
+int report(const char* path, int runs)
+{
+    warm(path);
+    std::vector<double> floors, times;
+    size_t samples = 0;
+    const auto toReport = [&] {
+        listening::ImportResult r = listening::parseHealthExport(QString::fromLocal8Bit(path));
+        if (!r.ok())
+            return false;
+        samples = r.samples.size();
+        const listening::ListeningReport built =
+            listening::ListeningReport::build(std::move(r.samples), QTimeZone("Asia/Shanghai"), Date{0});
+        return built.encode().has_value();
+    };
+    for (int i = 0; i < runs; ++i) {
+        floors.push_back(floorOnce(path));
+        const auto t0 = Clock::now();
+        if (!toReport()) {
+            std::fprintf(stderr, "report: the import failed\n");
+            return 1;
+        }
+        times.push_back(seconds(t0, Clock::now()));
+    }
+    const double f = median(floors), m = median(times);
+    std::printf("to a report    %.3f s median of %d (%zu samples)\nfloor-xml      %.3f s\nratio          %.2f × the parse floor\n", m,
+                runs, samples, f, m / f);
+    bench::printMemory("of one import and report", bench::measureMemory(toReport));
     return 0;
 }
 
@@ -399,7 +439,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "gen") == 0)
-        return gen(argv[2], std::atof(argv[3]), argc > 4 ? unsigned(std::atoi(argv[4])) : 1u);
+        return gen(argv[2], std::atof(argv[3]), argc > 4 ? unsigned(std::atoi(argv[4])) : 1u, argc > 5 ? std::atof(argv[5]) : 0.03);
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     if (argc >= 3 && std::strcmp(argv[1], "floor-xml") == 0) {
         const uint64_t bytes = warm(argv[2]);
@@ -410,6 +450,8 @@ int main(int argc, char** argv)
             xmlDocument = argv[4];
         return import(argv[2], runs);
     }
+    if (argc >= 3 && std::strcmp(argv[1], "report") == 0)
+        return report(argv[2], runs);
     if (argc >= 3 && std::strcmp(argv[1], "cancel") == 0) {
         // Stops the import after 0.3 s and times how long it takes to return.
         warm(argv[2]);
@@ -472,7 +514,7 @@ int main(int argc, char** argv)
         std::printf("floor-inflate  %8.1f MB/s of XML  (median %.3f s of %d)\n", double(out) / 1e6 / m, m, runs);
         return 0;
     }
-    std::fprintf(stderr, "usage: listening-bench gen OUT MB [SEED] | zip IN.xml OUT.zip [LEVEL] | floor-xml FILE [RUNS]"
+    std::fprintf(stderr, "usage: listening-bench gen OUT MB [SEED [SHARE]] | report FILE [RUNS] | zip IN.xml OUT.zip [LEVEL] | floor-xml FILE [RUNS]"
                          " | floor-inflate FILE.zip [RUNS] | import FILE [RUNS [DOC.xml]]\n");
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "platform/pdf/TextPdf.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/Text.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -176,10 +177,10 @@ QStringList pdfFontFamilies()
     return {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")};
 }
 
-std::optional<QByteArray> renderTextPDF(const FormattedText& text)
-{
-    if (text.isEmpty()) return pdfWithoutPages();
+namespace {
 
+std::optional<QByteArray> renderPages(const FormattedText& text)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
@@ -212,6 +213,17 @@ std::optional<QByteArray> renderTextPDF(const FormattedText& text)
     if (!painter.end()) return std::nullopt;
     buffer.close();
     mapRadicalsToIdeographs(bytes);
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<QByteArray> renderTextPDF(const FormattedText& text)
+{
+    if (text.isEmpty()) return pdfWithoutPages();
+    std::optional<QByteArray> bytes = renderPages(text);
+    // The layout and the font tables of a long report are the bulk of what it took.
+    returnFreedMemorySoon();
     return bytes;
 }
 

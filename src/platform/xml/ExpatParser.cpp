@@ -26,11 +26,11 @@ struct ExpatParser::Callbacks {
         ExpatParser& p = self(data);
         if (p.stopped_)
             return;
-        if (!p.noteName(name))
+        if (!p.noteElementName(name))
             return;
         if (atts) {
             for (const XML_Char** a = atts; *a; a += 2) {
-                if (!p.noteName(*a))
+                if (!p.noteAttributeName(*a))
                     return;
             }
         }
@@ -90,6 +90,7 @@ ExpatParser::ExpatParser(XmlHandler& handler, Options options) : handler_(handle
     XML_SetAttlistDeclHandler(parser, &Callbacks::attlistDecl);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     slots_.assign(64, emptySlot);
+    knownAttributes_.assign(64, nullptr);
 }
 
 ExpatParser::~ExpatParser()
@@ -159,6 +160,51 @@ bool ExpatParser::noteName(const char* name)
             grown[j] = k;
         }
         slots_.swap(grown);
+    }
+    return true;
+}
+
+bool ExpatParser::noteElementName(const char* name)
+{
+    const size_t n = std::strlen(name);
+    for (const std::string& recent : recentElements_)
+        if (recent.size() == n && std::memcmp(recent.data(), name, n) == 0)
+            return true;
+    if (!noteName(name))
+        return false;
+    recentElements_[1].swap(recentElements_[0]);
+    recentElements_[0].assign(name, n);
+    return true;
+}
+
+bool ExpatParser::noteAttributeName(const char* name)
+{
+    const auto slotOf = [](const char* p, size_t mask) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    };
+    size_t mask = knownAttributes_.size() - 1;
+    size_t i = slotOf(name, mask);
+    while (knownAttributes_[i]) {
+        if (knownAttributes_[i] == name)
+            return true;
+        i = (i + 1) & mask;
+    }
+    if (!noteName(name))
+        return false;
+    // Each address stands for one distinct name, so the count of these is bounded like the names.
+    knownAttributes_[i] = name;
+    if (++knownAttributeCount_ * 2 > knownAttributes_.size()) {
+        std::vector<const char*> grown(knownAttributes_.size() * 2, nullptr);
+        mask = grown.size() - 1;
+        for (const char* known : knownAttributes_) {
+            if (!known)
+                continue;
+            size_t j = slotOf(known, mask);
+            while (grown[j])
+                j = (j + 1) & mask;
+            grown[j] = known;
+        }
+        knownAttributes_.swap(grown);
     }
     return true;
 }

@@ -66,6 +66,8 @@ private:
     friend struct Callbacks;
     void refuse(Refusal why);
     bool noteName(const char* name);
+    bool noteElementName(const char* name);
+    bool noteAttributeName(const char* name);
 
     XmlHandler& handler_;
     Options options_;
@@ -75,6 +77,13 @@ private:
     // Distinct names seen, as an open-addressed table of indices into `names_`.
     std::vector<std::string> names_;
     std::vector<uint32_t> slots_;
+    // The names of the two elements met last: a document repeats a handful of element names, and a
+    // name found here needs no hashing.
+    std::string recentElements_[2];
+    // expat keeps one copy of each attribute name for the parser's life and always hands out that
+    // copy, so a name met before is known by its address alone (open-addressed, null when empty).
+    std::vector<const char*> knownAttributes_;
+    size_t knownAttributeCount_ = 0;
 };
 
 }  // namespace platform::xml

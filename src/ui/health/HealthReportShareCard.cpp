@@ -1,6 +1,7 @@
 #include "ui/health/HealthReportShareCard.h"
 
 #include "platform/DateText.h"
+#include "platform/FreedMemory.h"
 #include "platform/Text.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -162,6 +163,7 @@ QImage renderHealthShareCard(const HealthReport& report, double scale)
     if (!p.isActive()) return {};
     paintHealthShareCard(p, report);
     p.end();
+    platform::returnFreedMemorySoon();
     return image;
 }
 

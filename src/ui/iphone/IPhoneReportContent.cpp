@@ -1,5 +1,6 @@
 #include "ui/iphone/IPhoneReportContent.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/Text.h"
 #include "ui/kit/Kit.h"
 
@@ -139,6 +140,7 @@ QImage renderIPhoneShareImage(const iphone::IPhoneReport& report)
     image.fill(background);
     plate->render(&image);
     plate->hide();
+    platform::returnFreedMemorySoon();
     return image;
 }
 

@@ -1,0 +1,48 @@
+#include "platform/FreedMemory.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+void returnFreedMemorySoon()
+{
+    static std::atomic<bool> pending = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        returnFreedMemory();
+        return;
+    }
+    if (pending.exchange(true)) return;
+    // The timer runs on the application's thread. Late enough that what the finished work leaves to
+    // deferred deletion and to the views' first repaint is freed too.
+    QMetaObject::invokeMethod(
+        app,
+        [app] {
+            QTimer::singleShot(std::chrono::seconds(2), app, [] {
+                pending = false;
+                returnFreedMemory();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace platform
