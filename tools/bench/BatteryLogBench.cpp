@@ -3,6 +3,7 @@
 #include "batterylog/BatteryHealthParser.h"
 #include "batterylog/MacBatteryImport.h"
 #include "platform/PickedFile.h"
+#include "ToolArguments.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,11 +58,15 @@ double medianMs(int runs, const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: kestrova-battery-bench [MB]\n"
+                        "  MB  the size of the generated log in megabytes (default 50)\n";
+    const auto operands = toolargs::parse(argc, argv, {}, usage, 1);
+    int megabytes = 50;
+    if (!operands.empty() && (!toolargs::readNumber(operands[0], megabytes) || megabytes < 1)) toolargs::refuse(usage);
     QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 50;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log-aggregated.ips"));
-    const QByteArray log = makeLog(megabytes * 1000 * 1000);
+    const QByteArray log = makeLog(qint64(megabytes) * 1000 * 1000);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(log) != log.size()) return 1;
