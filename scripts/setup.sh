@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need.
 # Idempotent: it installs only what is missing, and runs apt-get update once before that.
+# Says one line per step it takes; prints nothing when everything is there.
 set -euo pipefail
 
 packages=(
@@ -29,14 +30,21 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "setup: missing Debian packages: ${missing[*]}"
+  echo "setup: updating the package lists (apt-get update)"
   # sudo drops the environment: the variable goes through `env` on its command line.
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "setup: installing them (a few minutes on a fresh system)"
+  # Without apt-utils debconf says it delays the configuration: true, and nothing to act on.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    >/dev/null 2> >(grep -v '^debconf: delaying package configuration' >&2)
+  echo "setup: packages installed"
 fi
 
 # A comma-decimal locale lets the tests prove that number texts ignore the user's locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "setup: making the de_DE.UTF-8 locale the tests use"
   $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
 fi

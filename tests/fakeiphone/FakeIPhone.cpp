@@ -57,7 +57,9 @@ struct FakeIPhone::Channel {
     {
         auto header = receive(4);
         if (!header) return std::nullopt;
-        const quint32 length = qFromBigEndian<quint32>(header->constData());
+        const QByteArrayView field(*header);
+        if (field.size() < 4) return std::nullopt;
+        const quint32 length = qFromBigEndian<quint32>(field.data());
         if (length == 0 || length > (1u << 24)) return std::nullopt;
         auto body = receive(length);
         if (!body) return std::nullopt;
@@ -327,10 +329,12 @@ void FakeIPhone::serveCrashCopy(Channel& channel)
 {
     for (;;) {
         auto header = channel.receive(40);
-        if (!header || std::memcmp(header->constData(), "CFA6LPAA", 8) != 0) return;
-        const quint64 entire = qFromLittleEndian<quint64>(header->constData() + 8);
-        const quint64 packet = qFromLittleEndian<quint64>(header->constData() + 24);
-        const quint64 operation = qFromLittleEndian<quint64>(header->constData() + 32);
+        if (!header) return;
+        const QByteArrayView fields(*header);
+        if (fields.size() < 40 || std::memcmp(fields.data(), "CFA6LPAA", 8) != 0) return;
+        const quint64 entire = qFromLittleEndian<quint64>(fields.data() + 8);
+        const quint64 packet = qFromLittleEndian<quint64>(fields.data() + 24);
+        const quint64 operation = qFromLittleEndian<quint64>(fields.data() + 32);
         if (entire < 40 || entire > (1u << 20)) return;
         auto body = channel.receive(std::size_t(entire - 40));
         if (!body) return;

@@ -1,16 +1,19 @@
 #include "platform/LowPowerMode.h"
 
+#include "PrivateBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 namespace {
+
+using testenv::PrivateBus;
 
 // power-profiles-daemon as far as the switch needs it.
 class FakeProfiles : public QObject {
@@ -20,35 +23,6 @@ class FakeProfiles : public QObject {
 public:
     QString profile = QStringLiteral("power-saver");
     QString activeProfile() const { return profile; }
-};
-
-// A private message bus for one test, ended with it.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    bool ok() const { return !address_.isEmpty(); }
-    QDBusConnection connect(const QString& name)
-    {
-        names_ << name;
-        return QDBusConnection::connectToBus(address_, name);
-    }
-    QString address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
 };
 
 // Runs each posted job on its own thread and counts the finished ones.
@@ -95,7 +69,7 @@ void sendProfileChange(QDBusConnection bus, const QString& profile)
 TEST(LowPowerMode, FollowsTheDaemonsProfile)
 {
     PrivateBus bus;
-    ASSERT_TRUE(bus.ok());
+    ASSERT_FALSE(bus.address().isEmpty());
     FakeProfiles profiles;
     QDBusConnection service = bus.connect(QStringLiteral("service"));
     ASSERT_TRUE(service.registerService(QStringLiteral("net.hadess.PowerProfiles")));
@@ -126,7 +100,7 @@ TEST(LowPowerMode, FollowsTheDaemonsProfile)
 TEST(LowPowerMode, FalseWithoutTheDaemonOrTheBus)
 {
     PrivateBus bus;
-    ASSERT_TRUE(bus.ok());
+    ASSERT_FALSE(bus.address().isEmpty());
     ThreadPost post;
     {
         platform::LowPowerModeSource source(post.post(), [&] { return bus.connect(QStringLiteral("lonely")); });

@@ -48,4 +48,24 @@ TEST(Quiet, EveryKindOfMessageIsDropped)
     qInstallMessageHandler(before);
 }
 
+// A fatal message is the one thing the program prints: its reason, whole, on one line; or, where the
+// caller knows the cause better, the caller's line and a plain failure status instead of an abort.
+TEST(QuietDeathTest, AFatalMessageReachesStandardErrorOnOneLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            platform::installQuietMessageHandler();
+            qFatal("the disk went away\n\nwhile writing");
+        },
+        "^the disk went away while writing\n$");
+    EXPECT_EXIT(
+        {
+            platform::installQuietMessageHandler();
+            platform::setFatalExplanation("needs a display");
+            qFatal("could not load the platform plugin");
+        },
+        ::testing::ExitedWithCode(1), "^needs a display\n$");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "readings/AccessoryBattery.h"
 #include "readings/linux/BluezBatteries.h"
 
+#include "PrivateBus.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -52,6 +51,7 @@ TEST(AccessoryBluez, DevicesMapIntoTheReportMembers)
 
 namespace {
 
+using testenv::PrivateBus;
 using Interfaces = QMap<QString, QVariantMap>;
 using Objects = QMap<QDBusObjectPath, Interfaces>;
 
@@ -74,30 +74,6 @@ public:
     }
 };
 
-// A private message bus for this test, ended with the test.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) return;
-        process_.start(daemon, {"--session", "--nofork", "--print-address=1",
-                                "--address=unix:dir=" + testenv::scratchDir()});
-        if (!process_.waitForReadyRead(10000)) return;
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess process_;
-    QString address_;
-};
-
 // Runs the read on another thread while this one serves the fake.
 std::vector<linuxsys::bluez::Device> readWhileServing(const QDBusConnection& client, int timeoutMs)
 {
@@ -116,12 +92,12 @@ TEST(AccessoryBluez, ReadsDevicesFromTheObjectManager)
     PrivateBus bus;
     if (bus.address().isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
 
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+    QDBusConnection client = bus.connect(QStringLiteral("client"));
     ASSERT_TRUE(client.isConnected());
     // Nobody owns org.bluez yet: an error reply, so an empty list.
     EXPECT_TRUE(linuxsys::bluez::managedDevices(client, 2000).empty());
 
-    QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("service"));
+    QDBusConnection service = bus.connect(QStringLiteral("service"));
     FakeBluez fake;
     ASSERT_TRUE(service.registerVirtualObject(QStringLiteral("/"), &fake, QDBusConnection::SubPath));
     ASSERT_TRUE(service.registerService(QStringLiteral("org.bluez")));

@@ -42,6 +42,9 @@ void isolateUserFolders()
     ::setenv("XDG_CONFIG_HOME", (tmpl + "/config").constData(), 1);
     ::setenv("XDG_CACHE_HOME", (tmpl + "/cache").constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", (tmpl + "/runtime").constData(), 1);
+    // $TMPDIR too: whatever this process starts makes its temporary files in here, so a death test's
+    // child, which runs these lines again and may end by _Exit before removing its folder, leaves nothing.
+    ::setenv("TMPDIR", tmpl.constData(), 1);
     std::atexit(removeScratch);
 }
 

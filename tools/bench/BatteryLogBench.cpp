@@ -4,6 +4,7 @@
 #include "batterylog/BatteryHealthParser.h"
 #include "batterylog/MacBatteryImport.h"
 #include "MemoryFigures.h"
+#include "ToolArguments.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -93,9 +94,16 @@ QByteArray readWhole(const QString& path)
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: kestrova-battery-bench [MB [RUNS]]\n"
+                        "  MB    the size of the generated log in megabytes (default 50, at most the import's limit)\n"
+                        "  RUNS  the runs whose median is shown (default 5)\n";
+    const auto operands = toolargs::parse(argc, argv, {}, usage, 2);
+    int megabytesArg = 50;
+    int runs = 5;
+    if (!operands.empty() && (!toolargs::readNumber(operands[0], megabytesArg) || megabytesArg < 1)) toolargs::refuse(usage);
+    if (operands.size() > 1 && (!toolargs::readNumber(operands[1], runs) || runs < 1)) toolargs::refuse(usage);
+    const qint64 megabytes = megabytesArg;
     QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 50;
-    const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log-aggregated.ips"));
     qint64 size = 0;

@@ -1,5 +1,6 @@
 // Paints the live tab's worth of charts (eight sparklines of 60 samples and one throughput chart at
 // their live sizes) into an image, again and again, and reports the median time per frame.
+#include "ToolArguments.h"
 #include "platform/Quiet.h"
 #include "ui/Theme.h"
 #include "ui/kit/LiveChart.h"
@@ -29,11 +30,15 @@ std::vector<Sample> wave(double base, double swing, double period)
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: kestrova-chart-bench [FRAMES]\n"
+                        "  FRAMES  frames painted and timed (default 400, at least 10)\n";
+    const auto operands = toolargs::parse(argc, argv, {}, usage, 1);
+    int frames = 400;
+    if (!operands.empty() && !toolargs::readNumber(operands[0], frames)) toolargs::refuse(usage);
+    frames = std::max(10, frames);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::installQuietMessageHandler();
     QGuiApplication app(argc, argv);
-    int frames = 400;
-    if (argc > 1) frames = std::max(10, std::atoi(argv[1]));
 
     // Cards of a 1200-wide window: two columns of about 540 points of chart width.
     const double width = 540;

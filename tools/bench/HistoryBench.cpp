@@ -5,6 +5,7 @@
 // day's charts.
 
 #include "SyntheticWeek.h"
+#include "ToolArguments.h"
 #include "history/HistoryChartSelection.h"
 #include "history/HistoryTabModel.h"
 #include "monitor/HistoryStore.h"
@@ -44,11 +45,11 @@ struct Timing {
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     int runs = 20;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i)
-        if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[i + 1].toInt());
+    toolargs::parse(argc, argv, {toolargs::number("--runs", runs)},
+                    "usage: kestrova-history-bench [--runs N]\n  --runs N  runs measured (default 20)\n");
+    runs = std::max(1, runs);
+    QCoreApplication app(argc, argv);
 
     QTemporaryDir folder;
     const platform::FakeClock clock(Date{820'000'000});

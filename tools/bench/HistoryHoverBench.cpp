@@ -5,6 +5,7 @@
 // Runs on any Qt platform; QT_QPA_PLATFORM=offscreen works without a display.
 
 #include "SyntheticWeek.h"
+#include "ToolArguments.h"
 #include "history/HistoryChartSelection.h"
 #include "history/HistoryEventBinding.h"
 #include "monitor/HistoryStore.h"
@@ -26,12 +27,13 @@
 
 int main(int argc, char** argv)
 {
+    int passes = 3;
+    toolargs::parse(argc, argv, {toolargs::number("--passes", passes)},
+                    "usage: kestrova-history-hover-bench [--passes N]\n"
+                    "  --passes N  times the pointer crosses the chart (default 3)\n");
+    passes = std::max(1, passes);
     QApplication app(argc, argv);
     ui::applyDarkAppearance(app);
-    int passes = 3;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i)
-        if (args[i] == QLatin1String("--passes")) passes = std::max(1, args[i + 1].toInt());
 
     QTemporaryDir folder;
     const platform::FakeClock clock(Date{820'000'000});

@@ -15,6 +15,7 @@
 #include "listening/ListeningReport.h"
 #include "listening/ListeningZIP.h"
 #include "MemoryFigures.h"
+#include "ToolArguments.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -433,10 +434,22 @@ int zipFile(const char* in, const char* out, int level)
     return 0;
 }
 
+const char* const usage =
+    "usage: listening-bench COMMAND ARGUMENTS\n"
+    "  gen OUT.xml MB [SEED [SHARE]]  a seeded synthetic export of about MB megabytes (SHARE: headphone share)\n"
+    "  report FILE [RUNS]          the import through to the report\n"
+    "  floor-xml FILE [RUNS]       expat with empty handlers\n"
+    "  zip IN.xml OUT.zip [LEVEL]  the document as the one entry of a ZIP64 archive\n"
+    "  floor-inflate FILE.zip      raw inflate and CRC-32 of that entry\n"
+    "  build [RUNS]                the daily summaries of 750,000 made-up samples\n"
+    "  cancel FILE [RUNS]          how long the import takes to return when stopped\n"
+    "  import FILE [RUNS [DOC]]    the real import beside the floor\n";
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    toolargs::parse(argc, argv, {}, usage, 5);
     QCoreApplication app(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "gen") == 0)
         return gen(argv[2], std::atof(argv[3]), argc > 4 ? unsigned(std::atoi(argv[4])) : 1u, argc > 5 ? std::atof(argv[5]) : 0.03);
@@ -514,7 +527,5 @@ int main(int argc, char** argv)
         std::printf("floor-inflate  %8.1f MB/s of XML  (median %.3f s of %d)\n", double(out) / 1e6 / m, m, runs);
         return 0;
     }
-    std::fprintf(stderr, "usage: listening-bench gen OUT MB [SEED [SHARE]] | report FILE [RUNS] | zip IN.xml OUT.zip [LEVEL] | floor-xml FILE [RUNS]"
-                         " | floor-inflate FILE.zip [RUNS] | import FILE [RUNS [DOC.xml]]\n");
-    return 2;
+    toolargs::refuse(usage);
 }

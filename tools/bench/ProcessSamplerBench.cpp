@@ -7,6 +7,7 @@
 // system each read of a file rewritten since would also write its access time to the journal.
 #include "readings/ProcessSampler.h"
 #include "testing/FakeClock.h"
+#include "ToolArguments.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -167,13 +168,14 @@ void measure(const char* label, const platform::SysFs& tree, int rounds, const s
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     int count = 1000, rounds = 20;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--processes") count = std::max(1, std::atoi(argv[i + 1]));
-        else if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
-    }
+    toolargs::parse(argc, argv, {toolargs::number("--processes", count), toolargs::number("--rounds", rounds)},
+                    "usage: kestrova-bench-processes [--processes N] [--rounds N]\n"
+                    "  --processes N  processes in the generated /proc (default 1000)\n"
+                    "  --rounds N     samples timed per figure (default 20)\n");
+    count = std::max(1, count);
+    rounds = std::max(1, rounds);
+    QCoreApplication app(argc, argv);
 
     measure("this machine", platform::SysFs::system(), rounds, [](uint64_t) {});
 

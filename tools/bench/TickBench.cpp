@@ -5,6 +5,7 @@
 
 #include "monitor/MacMonitor.h"
 #include "monitor/SystemReaders.h"
+#include "ToolArguments.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -37,13 +38,14 @@ double threadCpuMs()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     int ticks = 300, intervalMs = 50;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--ticks")) ticks = std::max(1, args[i + 1].toInt());
-        if (args[i] == QLatin1String("--interval-ms")) intervalMs = std::max(0, args[i + 1].toInt());
-    }
+    toolargs::parse(argc, argv, {toolargs::number("--ticks", ticks), toolargs::number("--interval-ms", intervalMs)},
+                    "usage: kestrova-tick-bench [--ticks N] [--interval-ms M]\n"
+                    "  --ticks N        ticks timed (default 300)\n"
+                    "  --interval-ms M  the event loop's time between ticks (default 50)\n");
+    ticks = std::max(1, ticks);
+    intervalMs = std::max(0, intervalMs);
+    QCoreApplication app(argc, argv);
 
     MonitorEnvironment env = systemMonitorEnvironment();
     MonitorReaders& r = env.readers;

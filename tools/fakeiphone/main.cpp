@@ -2,6 +2,7 @@
 // on DIR/usbmuxd until interrupted. Point the program at it with KESTROVA_USBMUXD_SOCKET=DIR/usbmuxd.
 
 #include "FakeIPhone.h"
+#include "ToolArguments.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <pthread.h>
 #include <utility>
@@ -41,30 +41,28 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
      }},
 };
 
-int usage()
+std::string usage()
 {
-    std::fputs("usage: kestrova-fake-iphone --dir DIR [--scenario NAME]\nscenarios:", stderr);
-    for (const auto& [name, change] : scenarios) std::fprintf(stderr, " %s", name);
-    std::fputs("\n", stderr);
-    return 2;
+    std::string text = "usage: kestrova-fake-iphone --dir DIR [--scenario NAME]\n"
+                       "  --dir DIR        serve the daemon's socket as DIR/usbmuxd\n"
+                       "  --scenario NAME  how the device behaves (default typical)\n"
+                       "scenarios:";
+    for (const auto& [name, change] : scenarios) text += std::string(" ") + name;
+    return text + "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QString dir;
-    QByteArray scenarioName = "typical";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) dir = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--scenario") == 0 && i + 1 < argc) scenarioName = argv[++i];
-        else return usage();
-    }
-    if (dir.isEmpty()) return usage();
+    std::string dirArgument, scenarioName = "typical";
+    toolargs::parse(argc, argv, {toolargs::text("--dir", dirArgument), toolargs::text("--scenario", scenarioName)}, usage());
+    const QString dir = QString::fromLocal8Bit(dirArgument.c_str());
+    if (dir.isEmpty()) toolargs::refuse(usage());
     const std::function<void(Scenario&)>* change = nullptr;
     for (const auto& [name, c] : scenarios)
         if (scenarioName == name) change = &c;
-    if (!change) return usage();
+    if (!change) toolargs::refuse(usage());
     if (!QDir().mkpath(dir)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(dir));
         return 1;
@@ -87,7 +85,7 @@ int main(int argc, char** argv)
     FakeIPhone device(folder, scenario);
     if (scenarioName == "none") device.daemon().setDeviceList(platform::PlistArray{});
     std::printf("KESTROVA_USBMUXD_SOCKET=%s  (scenario %s; Ctrl-C ends)\n", qPrintable(device.socketPath()),
-                scenarioName.constData());
+                scenarioName.c_str());
     std::fflush(stdout);
 
     int signal = 0;

@@ -1,6 +1,8 @@
 // kestrova-fake-notify [--click-after-ms N]: a stand-in notification service for the session bus
 // that answers Notify and, N ms later (default 2000), reports a click on the notification's
 // default action, as a user would. For watching the program's alert → history path under Xvfb.
+#include "ToolArguments.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -48,11 +50,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     int clickAfterMs = 2000;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i)
-        if (args[i] == QLatin1String("--click-after-ms")) clickAfterMs = args[i + 1].toInt();
+    toolargs::parse(argc, argv, {toolargs::number("--click-after-ms", clickAfterMs)},
+                    "usage: kestrova-fake-notify [--click-after-ms N]\n"
+                    "  --click-after-ms N  click each notification's default action N ms after it came (default 2000)\n");
+    QCoreApplication app(argc, argv);
     FakeNotifications service(clickAfterMs);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,

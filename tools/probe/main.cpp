@@ -1,6 +1,7 @@
 // kestrova-probe [--root DIR] [--samples N] [--interval MS] [--watch] READER...
 // Prints one JSON object with one member per reader, so the readings can be checked on a machine.
 #include "ProbeReaders.h"
+#include "ToolArguments.h"
 
 #include "platform/Quiet.h"
 #include "readings/linux/Nvml.h"
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,16 +31,16 @@ std::shared_ptr<linuxsys::gpuload::Nvml> probeNvml()
 
 namespace {
 
-void usage(FILE* out)
+std::string usage()
 {
-    std::fprintf(out, "usage: kestrova-probe [--root DIR] [--samples N] [--interval MS] [--watch] READER...\n"
-                      "  --root DIR      read /proc, /sys, /dev, /etc under DIR (a fixture tree)\n"
-                      "  --samples N     read samplers N times and print the last reading (default 1)\n"
-                      "  --interval MS   time between samples (default 1000)\n"
-                      "  --watch         print the readings again every interval until stopped\n"
-                      "readers:");
-    for (const auto& [name, reader] : probeReaders()) std::fprintf(out, " %s", name.c_str());
-    std::fprintf(out, " all\n");
+    std::string text = "usage: kestrova-probe [--root DIR] [--samples N] [--interval MS] [--watch] READER...\n"
+                       "  --root DIR      read /proc, /sys, /dev, /etc under DIR (a fixture tree)\n"
+                       "  --samples N     read samplers N times and print the last reading (default 1)\n"
+                       "  --interval MS   time between samples (default 1000)\n"
+                       "  --watch         print the readings again every interval until stopped\n"
+                       "readers:";
+    for (const auto& [name, reader] : probeReaders()) text += " " + name;
+    return text + " all\n";
 }
 
 }  // namespace
@@ -50,28 +52,26 @@ int main(int argc, char** argv)
 
     std::string root = "/";
     int samples = 1, interval = 1000;
-    bool watch = false, wantAll = false;
+    bool watch = false;
+    const std::vector<std::string> operands =
+        toolargs::parse(argc, argv,
+                        {toolargs::text("--root", root), toolargs::number("--samples", samples),
+                         toolargs::number("--interval", interval), toolargs::flag("--watch", watch)},
+                        usage(), SIZE_MAX);
+    samples = std::max(1, samples);
+    interval = std::max(0, interval);
     std::vector<std::string> names;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) { usage(stderr); std::exit(2); }
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") { usage(stdout); return 0; }
-        else if (a == "--root") root = next();
-        else if (a == "--samples") samples = std::max(1, std::atoi(next().c_str()));
-        else if (a == "--interval") interval = std::max(0, std::atoi(next().c_str()));
-        else if (a == "--watch") watch = true;
-        else if (a == "all") { wantAll = true; for (const auto& [name, reader] : probeReaders()) names.push_back(name); }
-        else if (probeReaders().count(a)) names.push_back(a);
-        else {
-            std::fprintf(stderr, "kestrova-probe: unknown reader or option '%s'\n", a.c_str());
-            usage(stderr);
-            return 2;
+    for (const std::string& a : operands) {
+        if (a == "all") {
+            for (const auto& [name, reader] : probeReaders()) names.push_back(name);
+        } else if (probeReaders().count(a)) {
+            names.push_back(a);
+        } else {
+            std::fprintf(stderr, "kestrova-probe: unknown reader '%s'\n", a.c_str());
+            toolargs::refuse(usage());
         }
     }
-    if (names.empty() && !wantAll) { usage(stderr); return 2; }
+    if (names.empty()) toolargs::refuse(usage());
 
     ProbeContext ctx{platform::SysFs(root), samples, interval, root == "/"};
     do {

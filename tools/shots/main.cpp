@@ -13,6 +13,7 @@
 #include "UpdateShots.h"
 #include "SpeedTestShots.h"
 #include "IPhoneReportShots.h"
+#include "ToolArguments.h"
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -49,13 +50,17 @@ bool save(QWidget* w, const QString& path)
 
 int main(int argc, char** argv)
 {
+    std::string outArgument = "shots";
+    bool real = false;
+    toolargs::parse(argc, argv, {toolargs::text("--out", outArgument), toolargs::flag("--real", real)},
+                    "usage: kestrova-shots [--out DIR] [--real]\n"
+                    "  --out DIR  the folder the PNG files are written to (default: shots)\n"
+                    "  --real     draw the cards from this machine's own readings instead of made-up ones\n");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::installQuietMessageHandler();
     QApplication app(argc, argv);
     ui::applyDarkAppearance(app);
-    QString out = QStringLiteral("shots");
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--out")) out = QString::fromLocal8Bit(argv[i + 1]);
+    const QString out = QString::fromLocal8Bit(outArgument.c_str());
     QDir().mkpath(out);
 
     // The monitor's history store and settings must not touch the user's own files.
@@ -64,9 +69,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
     platform::Settings settings(scratch.path() + QStringLiteral("/settings.conf"));
     settings.setValue(QStringLiteral("menubar.items"), QStringLiteral("cpu,memory,network,temperature,battery"));
-    // --real: the cards over this machine's own readings instead of the fixture.
-    for (int i = 1; i < argc; ++i)
-        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--real")) return saveRealCardShots(out, 8) ? 0 : 1;
+    if (real) return saveRealCardShots(out, 8) ? 0 : 1;
 
     auto readings = std::make_shared<FixtureReadings>();
     auto worker = std::make_shared<ManualExecutor>();

@@ -4,11 +4,10 @@
 // what it saw: transfer requests per direction, body bytes sent and read, "100 Continue" answers.
 #include "SpeedServer.h"
 #include "TestCertificates.h"
+#include "ToolArguments.h"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -17,16 +16,14 @@ int main(int argc, char** argv)
 {
     double sendMbit = 0, readMbit = 0;
     std::string caOut, address = "127.0.0.1";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--send-mbit")) sendMbit = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--read-mbit")) readMbit = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--ca-out")) caOut = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--listen")) address = argv[i + 1];
-        else {
-            std::fprintf(stderr, "usage: %s [--listen ADDRESS] [--send-mbit R] [--read-mbit R] [--ca-out FILE]\n", argv[0]);
-            return 2;
-        }
-    }
+    toolargs::parse(argc, argv,
+                    {toolargs::text("--listen", address), toolargs::number("--send-mbit", sendMbit),
+                     toolargs::number("--read-mbit", readMbit), toolargs::text("--ca-out", caOut)},
+                    "usage: kestrova-speedserver [--listen ADDRESS] [--send-mbit R] [--read-mbit R] [--ca-out FILE]\n"
+                    "  --listen ADDRESS  the address to serve on (default 127.0.0.1)\n"
+                    "  --send-mbit R     pace the downloads at R Mbit/s (default: unpaced)\n"
+                    "  --read-mbit R     pace the uploads at R Mbit/s (default: unpaced)\n"
+                    "  --ca-out FILE     write the certificate authority the clients must trust to FILE\n");
     const auto certs = speedserver::TestCertificates::generate({"intl.test", "maker.test"});
     if (certs.caPem.empty()) return 1;
     if (!caOut.empty()) std::ofstream(caOut) << certs.caPem;

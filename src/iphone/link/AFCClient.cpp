@@ -26,7 +26,9 @@ DeviceResult<AFCClient::Reply> AFCClient::transact(std::uint64_t operation, cons
 
     auto header = stream_->read(40);
     if (!header) return header.error();
-    const char* h = header.value().constData();
+    const QByteArrayView fields(header.value());
+    if (fields.size() < 40) return closedFailure();  // a stream that came back short
+    const char* h = fields.data();
     const quint64 entire = qFromLittleEndian<quint64>(h + 8);
     const quint64 thisLength = qFromLittleEndian<quint64>(h + 16);
     if (std::memcmp(h, magic, 8) != 0 || entire < 40 || entire > maxLength || thisLength < 40 || thisLength > entire)

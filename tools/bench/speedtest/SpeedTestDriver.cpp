@@ -18,6 +18,7 @@
 // wire bytes both ways, the spread of the 0.25 s ticks and the longest gap of a 16 ms timer on the
 // thread that runs the engine (the program's UI thread).
 #include "LoopbackHosts.h"
+#include "ToolArguments.h"
 #include "platform/Settings.h"
 #include "speedtest/SpeedTest.h"
 #include "speedtest/SpeedTestHistory.h"
@@ -150,25 +151,21 @@ struct Options {
     std::string wire;
 };
 
-std::optional<Options> parse(int argc, char** argv)
+const char* const usage = "usage: kestrova-speedtest-driver (--connect ADDRESS:PORT --ca FILE | --loopback)"
+                          " [--direction download|upload|both] [--limited] [--run] [--wire INTERFACE] [--baseline]\n";
+
+Options parse(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--connect" && hasValue) o.connect = argv[++i];
-        else if (a == "--ca" && hasValue) o.caFile = argv[++i];
-        else if (a == "--direction" && hasValue) o.direction = argv[++i];
-        else if (a == "--wire" && hasValue) o.wire = argv[++i];
-        else if (a == "--loopback") o.loopback = true;
-        else if (a == "--limited") o.limited = true;
-        else if (a == "--run") o.run = true;
-        else if (a == "--baseline") o.baseline = true;
-        else return std::nullopt;
-    }
-    if (o.loopback == !o.connect.empty()) return std::nullopt;
-    if (!o.loopback && o.caFile.empty()) return std::nullopt;
-    if (o.direction != "download" && o.direction != "upload" && o.direction != "both") return std::nullopt;
+    toolargs::parse(argc, argv,
+                    {toolargs::text("--connect", o.connect), toolargs::text("--ca", o.caFile),
+                     toolargs::text("--direction", o.direction), toolargs::text("--wire", o.wire),
+                     toolargs::flag("--loopback", o.loopback), toolargs::flag("--limited", o.limited),
+                     toolargs::flag("--run", o.run), toolargs::flag("--baseline", o.baseline)},
+                    usage);
+    if (o.loopback == !o.connect.empty()) toolargs::refuse(usage);
+    if (!o.loopback && o.caFile.empty()) toolargs::refuse(usage);
+    if (o.direction != "download" && o.direction != "upload" && o.direction != "both") toolargs::refuse(usage);
     return o;
 }
 
@@ -270,18 +267,11 @@ int main(int argc, char** argv)
 {
     net::HttpSession::globalInit();
     QCoreApplication app(argc, argv);
-    const auto options = parse(argc, argv);
-    if (!options) {
-        std::fprintf(stderr,
-                     "usage: %s (--connect ADDRESS:PORT --ca FILE | --loopback) [--direction download|upload|both]"
-                     " [--limited] [--run] [--wire INTERFACE] [--baseline]\n",
-                     argv[0]);
-        return 2;
-    }
+    const Options options = parse(argc, argv);
 
     std::unique_ptr<speedserver::LoopbackHosts> own;
     auto config = std::make_shared<net::HttpTestConfig>();
-    if (options->loopback) {
+    if (options.loopback) {
         own = std::make_unique<speedserver::LoopbackHosts>(hostNames);
         if (!own->valid()) return 1;
         config->caPem = own->caPem();
@@ -289,24 +279,24 @@ int main(int argc, char** argv)
         const std::string port = std::to_string(own->host("intl.test").port());
         for (const auto& name : hostNames) config->connectTo.push_back(name + ":443:127.0.0.1:" + port);
     } else {
-        QFile ca(QString::fromStdString(options->caFile));
+        QFile ca(QString::fromStdString(options.caFile));
         if (!ca.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", options->caFile.c_str());
+            std::fprintf(stderr, "cannot read %s\n", options.caFile.c_str());
             return 1;
         }
         config->caPem = ca.readAll().toStdString();
-        for (const auto& name : hostNames) config->connectTo.push_back(name + ":443:" + options->connect);
+        for (const auto& name : hostNames) config->connectTo.push_back(name + ":443:" + options.connect);
     }
     speedtest::HttpEnvironment http;
     http.test = config;
     http.gate = std::make_shared<net::MeteredGate>();
 
-    if (options->baseline) baseline();
-    if (options->run) {
-        wholeRun(*options, http);
+    if (options.baseline) baseline();
+    if (options.run) {
+        wholeRun(options, http);
         return 0;
     }
-    if (options->direction != "upload") transfer(*options, http, speedtest::TransferDirection::download);
-    if (options->direction != "download") transfer(*options, http, speedtest::TransferDirection::upload);
+    if (options.direction != "upload") transfer(options, http, speedtest::TransferDirection::download);
+    if (options.direction != "download") transfer(options, http, speedtest::TransferDirection::upload);
     return 0;
 }

@@ -31,6 +31,7 @@ while [ $# -gt 0 ]; do
     --gso) segs=65535; shift ;;
     --driver) driver=$2; shift 2 ;;
     --server) server=$2; shift 2 ;;
+    -h|--help) echo "usage: $0 [--rates 10,50,200,1000] [--check] [--gso] [--driver PATH] [--server PATH]"; exit 0 ;;
     *) echo "usage: $0 [--rates 10,50,200,1000] [--check] [--gso] [--driver PATH] [--server PATH]" >&2; exit 2 ;;
   esac
 done
