@@ -1,9 +1,9 @@
 #include "batterylog/BatteryLogPDF.h"
 
+#include "platform/DateText.h"
 #include "platform/NumberFormat.h"
 #include "platform/Text.h"
 
-#include <QLocale>
 
 namespace {
 
@@ -23,16 +23,9 @@ platform::TextParagraph paragraph(const QString& text, bool bold, double size, d
 
 }  // namespace
 
-QString batteryRecordTimeText(Date date)
+QString BatteryLogPDF::suggestedFileName() const
 {
-    const QDateTime local = date.toDateTime().toLocalTime();
-    const QLocale locale;
-    const QString day = locale.language() == QLocale::Chinese ? local.date().toString(QStringLiteral("yyyy年M月d日"))
-                                                              : locale.toString(local.date(), QLocale::ShortFormat);
-    // The short time without seconds, which some locales' short format carries.
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(QStringLiteral(":ss"));
-    return day + QLatin1Char(' ') + locale.toString(local.time(), time);
+    return L("霁岩 电池分析报告 ") + platform::safeFileName(platform::dateText(record.recordedAt, platform::DateStyle::date));
 }
 
 std::vector<BatteryLogPDF::Row> BatteryLogPDF::rows(const BatteryHealthRecord& record)
@@ -45,7 +38,7 @@ std::vector<BatteryLogPDF::Row> BatteryLogPDF::rows(const BatteryHealthRecord& r
     if (record.maximumTemperature)
         rows.push_back({L("日志最高温度"), platform::formatFixed(*record.maximumTemperature, 1) + QStringLiteral(" °C")});
     if (record.operatingHours) rows.push_back({L("累计使用时长"), QString::number(*record.operatingHours) + L(" 小时")});
-    if (!record.hasInferredDate()) rows.push_back({L("记录时间"), batteryRecordTimeText(record.recordedAt)});
+    if (!record.hasInferredDate()) rows.push_back({L("记录时间"), platform::dateText(record.recordedAt, platform::DateStyle::dateTime)});
     return rows;
 }
 

@@ -21,7 +21,8 @@ struct BatteryLogPDF {
         bool operator==(const Row&) const = default;
     };
 
-    static inline const QString suggestedFileName = QStringLiteral("Kestrova-Battery-Report");
+    // "霁岩 电池分析报告 <date>", the date of the (first) log; the save panel adds ".pdf".
+    QString suggestedFileName() const;
 
     static std::vector<Row> rows(const BatteryHealthRecord& record);
     static void block(const BatteryHealthRecord& record, const QString& heading, platform::FormattedText& text);
@@ -30,6 +31,3 @@ struct BatteryLogPDF {
     // The PDF's bytes; fails only when the page writer fails.
     std::optional<QByteArray> makeDocument() const;
 };
-
-// A record time as the user's locale writes a short date with its time, in the local time zone.
-QString batteryRecordTimeText(Date date);

@@ -35,11 +35,19 @@ QString rawValue(NetworkTestRoutePreference preference)
     return {};
 }
 
-NetworkTestRoutePreference preferenceFromStored(const QString& text)
+NetworkTestRoutePreference preferenceFromStored(const QString& text, bool mainlandNode)
 {
-    for (auto p : allPreferences)
+    for (auto p : offeredPreferences(mainlandNode))
         if (rawValue(p) == text) return p;
     return NetworkTestRoutePreference::automatic;
+}
+
+std::vector<NetworkTestRoutePreference> offeredPreferences(bool mainlandNode)
+{
+    std::vector<NetworkTestRoutePreference> offered;
+    for (auto p : allPreferences)
+        if (mainlandNode || p != NetworkTestRoutePreference::mainland) offered.push_back(p);
+    return offered;
 }
 
 std::optional<QString> currentRegion()
@@ -62,8 +70,10 @@ std::optional<QString> currentRegion()
     return territory;
 }
 
-NetworkTestRoute resolvedRoute(NetworkTestRoutePreference preference, const std::optional<QString>& region)
+NetworkTestRoute resolvedRoute(NetworkTestRoutePreference preference, const std::optional<QString>& region,
+                               bool mainlandNode)
 {
+    if (!mainlandNode) return NetworkTestRoute::international;
     switch (preference) {
     case NetworkTestRoutePreference::mainland: return NetworkTestRoute::mainland;
     case NetworkTestRoutePreference::international: return NetworkTestRoute::international;
@@ -72,14 +82,14 @@ NetworkTestRoute resolvedRoute(NetworkTestRoutePreference preference, const std:
     return region && *region == QLatin1String("CN") ? NetworkTestRoute::mainland : NetworkTestRoute::international;
 }
 
-QString title(NetworkTestRoutePreference preference, const std::optional<QString>& region)
+QString title(NetworkTestRoutePreference preference, const std::optional<QString>& region, bool mainlandNode)
 {
     switch (preference) {
     case NetworkTestRoutePreference::mainland: return title(NetworkTestRoute::mainland);
     case NetworkTestRoutePreference::international: return title(NetworkTestRoute::international);
     case NetworkTestRoutePreference::automatic: break;
     }
-    return L("自动（") + title(resolvedRoute(preference, region)) + L("）");
+    return L("自动（") + title(resolvedRoute(preference, region, mainlandNode)) + L("）");
 }
 
 const SpeedTestEndpoints& SpeedTestEndpoints::builtIn()
@@ -93,6 +103,12 @@ const SpeedTestEndpoints& SpeedTestEndpoints::builtIn()
         return e;
     }();
     return endpoints;
+}
+
+bool SpeedTestEndpoints::hasMainlandNode() const
+{
+    const QString host = QUrl(makerSiteOrigin).host();
+    return !host.isEmpty() && host != QLatin1String("invalid") && !host.endsWith(QLatin1String(".invalid"));
 }
 
 QString SpeedTestEndpoints::downloadURL(NetworkTestRoute route, std::int64_t bytes) const

@@ -22,18 +22,21 @@ inline constexpr NetworkTestRoutePreference allPreferences[] = {
 inline const QString routePreferenceKey = QStringLiteral("networkTest.route");
 
 QString rawValue(NetworkTestRoutePreference preference);
-// Exact, case-sensitive match; anything else (also "" and "Mainland") reads as automatic.
-NetworkTestRoutePreference preferenceFromStored(const QString& text);
+// Exact, case-sensitive match; anything else (also "" and "Mainland") reads as automatic, and so does
+// "mainland" in a build without a mainland node.
+NetworkTestRoutePreference preferenceFromStored(const QString& text, bool mainlandNode);
+// The choices the route picker offers, in order; "中国大陆" only where the build has its node.
+std::vector<NetworkTestRoutePreference> offeredPreferences(bool mainlandNode);
 
 // The region of the user's formats, read anew on every call: LC_ALL, else LC_TIME, else LANG, and
 // only a territory written out in it ("zh_CN.UTF-8" → "CN"); "C", "zh" and the like have none.
 std::optional<QString> currentRegion();
 
 // automatic follows the region: "CN" exactly gives mainland, any other region or none international.
-NetworkTestRoute resolvedRoute(NetworkTestRoutePreference preference,
-                               const std::optional<QString>& region = currentRegion());
-QString title(NetworkTestRoutePreference preference,
-              const std::optional<QString>& region = currentRegion());
+// Without a mainland node every preference resolves to international.
+NetworkTestRoute resolvedRoute(NetworkTestRoutePreference preference, const std::optional<QString>& region,
+                               bool mainlandNode);
+QString title(NetworkTestRoutePreference preference, const std::optional<QString>& region, bool mainlandNode);
 
 struct NetworkTestSite {
     QString id;
@@ -50,6 +53,10 @@ struct SpeedTestEndpoints {
     std::vector<std::pair<QString, QString>> probeSiteHosts;  // site id → host
 
     static const SpeedTestEndpoints& builtIn();
+
+    // The mainland route is served from the maker's site; a build left at the reserved ".invalid"
+    // origin has no host there to reach.
+    bool hasMainlandNode() const;
 
     QString downloadURL(NetworkTestRoute route, std::int64_t bytes) const;
     QString uploadURL(NetworkTestRoute route) const;

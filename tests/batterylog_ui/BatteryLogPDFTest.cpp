@@ -56,7 +56,7 @@ TEST_P(BatteryReport, RowsFollowTheFieldsPresent)
                     {u("日志平均温度"), u("35.0 °C")},
                     {u("日志最高温度"), u("35.0 °C")},
                     {u("累计使用时长"), u("9876 小时")},
-                    {u("记录时间"), batteryRecordTimeText(Date::fromUnix(1700000000))}}));
+                    {u("记录时间"), u("2023年11月14日 22:13")}}));
     EXPECT_EQ(BatteryLogPDF::rows(onlyCycles()), (Rows{{u("循环次数"), u("812 次")}}));
     BatteryHealthRecord unknownInference = onlyCycles();
     unknownInference.inferredDate.reset();  // absent reads as false: the time is shown
@@ -71,7 +71,7 @@ TEST_P(BatteryReport, ParagraphsOfOneAndTwoLogs)
     const QStringList two = paragraphs(BatteryLogPDF{fullRecord(), onlyCycles()});
     EXPECT_EQ(two.mid(1, 8), (QStringList{u("日志 1"), u("最大容量  ·  87%"), u("循环次数  ·  812 次"), u("当前满电容量  ·  3012 mAh"),
                                           u("日志平均温度  ·  35.0 °C"), u("日志最高温度  ·  35.0 °C"), u("累计使用时长  ·  9876 小时"),
-                                          u("记录时间  ·  ") + batteryRecordTimeText(Date::fromUnix(1700000000))}));
+                                          u("记录时间  ·  ") + u("2023年11月14日 22:13")}));
     EXPECT_EQ(two.mid(10), (QStringList{u("日志 2"), u("循环次数  ·  812 次"), u("日志没有可靠的记录时间，请以原文件日期为参考。"), QString(),
                                         u("请确认两份日志来自同一台设备，再比较电池变化。"), u("报告仅含所选日志中的电池数据。")}));
 

@@ -62,7 +62,7 @@ TEST(IPhoneCheckSnapshot, TakesTheReportsValuesAndShowsThemInRows)
     };
     for (const auto& [field, expected] : rows)
         EXPECT_EQ(text(field, s), QString::fromUtf8(expected)) << rawValue(field).toStdString();
-    EXPECT_EQ(text(IPhoneSnapshotField::oldestLog, s), abbreviatedDateText(Date{7.25e8}));
+    EXPECT_EQ(text(IPhoneSnapshotField::oldestLog, s), QString::fromUtf8("2023年12月23日"));
 }
 
 TEST(IPhoneCheckSnapshot, AbsentValuesGiveNoText)
@@ -196,9 +196,11 @@ TEST(IPhoneCheckSnapshot, OldestLogDateIsAbbreviatedWithoutTime)
         {"zh_CN", "2024年3月5日"},
         {"en_US", "Mar 5, 2024"},
     };
+    IPhoneCheckSnapshot s;
+    s.oldestLog = date;
     for (const auto& [locale, expected] : cases) {
         QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
-        EXPECT_EQ(abbreviatedDateText(date), QString::fromUtf8(expected)) << locale;
+        EXPECT_EQ(text(IPhoneSnapshotField::oldestLog, s), QString::fromUtf8(expected)) << locale;
     }
     QLocale::setDefault(QLocale::c());
 }

@@ -93,7 +93,7 @@ TEST(IPhoneReportPreview, ShowsTheMadeReportAndSavesACopy)
     EXPECT_FALSE(button(&preview, "retry")->isVisible());
 
     QTest::mouseClick(button(&preview, "export"), Qt::LeftButton);
-    EXPECT_EQ(suggested, IPhoneReportPDF::fileName(preview.request().id));
+    EXPECT_EQ(suggested, QString::fromUtf8("霁岩 iPhone 检测报告 iPhone 14 Pro 2024年10月7日.pdf"));
     QFile made(*preview.url()), copy(savedTo);
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));

@@ -105,3 +105,42 @@ TEST(IPhoneReportPdf, ALineTallerThanThePageFails)
     text.paragraphs[1].pointSize = 700;
     EXPECT_FALSE(platform::renderTextPDF(text));
 }
+
+TEST(IPhoneReportPdf, EveryLineStaysInTheTextFrameAndEveryParagraphIsDrawnOnce)
+{
+    const auto many = platform::renderTextPDF(numberedLines(80));
+    ASSERT_TRUE(many);
+    const int fit = int(pageTexts(*many).first().split(QLatin1Char(' ')).size());
+    const IPhoneReportPDF::Request comparison =
+        IPhoneReportPDF::Request::comparison(reportfixture::earlierSnapshot(), reportfixture::laterSnapshot());
+    struct Case {
+        const char* name;
+        platform::FormattedText text;
+        int pages;
+    };
+    const Case cases[] = {
+        {"one line more than a page", numberedLines(fit + 1), 2},
+        {"two-page comparison", IPhoneReportPDF::attributedText(comparison), 2},
+    };
+    const QRectF frame(platform::pdfTextInset, platform::pdfTextInset, platform::pdfPageWidth - 2 * platform::pdfTextInset,
+                       platform::pdfPageHeight - 2 * platform::pdfTextInset);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pdf = platform::renderTextPDF(c.text);
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pageSizes(*pdf).size(), c.pages);
+        const std::vector<PdfWord> words = pdfWords(*pdf);
+        ASSERT_FALSE(words.empty());
+        for (const PdfWord& w : words)
+            EXPECT_TRUE(frame.contains(w.box)) << "page " << w.page + 1 << ": " << w.text.toStdString() << " at "
+                                               << w.box.top() << "–" << w.box.bottom();
+        // Nothing drawn twice and nothing drawn that is not in the text.
+        QString written;
+        for (const platform::TextParagraph& p : c.text.paragraphs) written += p.text;
+        EXPECT_EQ(withoutSpaces(pageTexts(*pdf).join(QString())), withoutSpaces(written));
+
+        const QString info = popplerOutput(QStringLiteral("pdfinfo"), *pdf);
+        for (const char* key : {"Producer:", "CreationDate:", "Creator:", "Title:", "ModDate:", "Author:"})
+            EXPECT_FALSE(info.contains(QLatin1String(key))) << info.toStdString();
+    }
+}

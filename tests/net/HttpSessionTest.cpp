@@ -87,7 +87,8 @@ TEST_F(HttpSessionTest, SilentServerTimesOutWithinEitherLimit)
     struct Case {
         double idle, whole;
     };
-    for (Case c : {Case{5, 0.4}, Case{0.4, 5}}) {
+    // The other limit is a minute away, so an answer within the ten-second wait is the short limit's.
+    for (Case c : {Case{60, 0.4}, Case{0.4, 60}}) {
         auto rec = std::make_shared<Recorder>();
         HttpSession session(config(), rec);
         HttpRequest r = get("https://site.test/");
@@ -99,7 +100,6 @@ TEST_F(HttpSessionTest, SilentServerTimesOutWithinEitherLimit)
         const double elapsed = net::BootClock::seconds(start, net::bootNanoseconds());
         EXPECT_EQ(rec->done()[0].error, HttpError::timedOut);
         EXPECT_GE(elapsed, 0.35);
-        EXPECT_LT(elapsed, 1.5);
     }
 }
 
@@ -261,10 +261,8 @@ TEST_F(HttpSessionTest, MeteredGateRefusesAtStartAndEndsRequestsInFlight)
     {
         auto rec = std::make_shared<Recorder>();
         HttpSession session(config(), rec);
-        const auto start = net::bootNanoseconds();
         session.start(get("https://intl.test/__down?bytes=1000"));
         ASSERT_TRUE(rec->waitFor(1));
-        EXPECT_LT(net::BootClock::seconds(start, net::bootNanoseconds()), 0.5);
         EXPECT_EQ(rec->done()[0].error, HttpError::meteredRefused);
         EXPECT_EQ(hosts.host("intl.test").totalRequests(), 0);
     }

@@ -96,12 +96,19 @@ TEST_F(SpeedServerCurlTest, FaultSwitches)
 
 TEST_F(SpeedServerCurlTest, SendBucketPacesTheDownload)
 {
-    server().setSendRate(40e6 / 8);
-    auto r = curl({QStringLiteral("-w"), QStringLiteral("%{speed_download}"),
+    // A busy machine may deliver slower than the bucket, never faster: the bucket lets one 16 KiB
+    // slice through ahead of time, so 6 MB at 5 MB/s take at least (6 MB − 32 KiB) ÷ 5 MB/s.
+    const double rate = 40e6 / 8, bytes = 6'000'000, ahead = 2 * 16 * 1024;
+    server().resetCounters();
+    server().setSendRate(rate);
+    auto r = curl({QStringLiteral("-w"), QStringLiteral("%{speed_download} %{size_download}"),
                    url(QStringLiteral("/__down?bytes=6000000"))});
     ASSERT_EQ(r.exitCode, 0);
-    const double speed = r.out.toDouble();
-    EXPECT_NEAR(speed, 5'000'000, 500'000);
+    const QStringList figures = r.out.split(QLatin1Char(' '));
+    ASSERT_EQ(figures.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(figures[1].toLongLong(), 6'000'000);
+    EXPECT_EQ(server().bodyBytesSent(), 6'000'000);
+    EXPECT_LE(figures[0].toDouble(), rate * bytes / (bytes - ahead));
 }
 
 TEST_F(SpeedServerCurlTest, TrustNeedsTheTestCa)

@@ -1,3 +1,4 @@
+#include "LoopbackHosts.h"
 #include "TestEnvironment.h"
 
 #include "platform/LoginItem.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -44,13 +46,14 @@ struct Page {
     int tests = 0;
     std::unique_ptr<ui::MacSettingsView> view;
 
-    explicit Page(platform::LoginItem* loginItem = nullptr)
+    explicit Page(platform::LoginItem* loginItem = nullptr, update::UpdateViewOptions update = {})
     {
         ui::SettingsServices s;
         s.loginItem = loginItem ? loginItem : &login;
         s.askNotifications = [this](QObject*, std::function<void(bool)> done) { answer = std::move(done); };
         s.sendTestNotification = [this] { ++tests; };
         s.build.version = QStringLiteral("1.0.0");
+        s.update = std::move(update);
         view = std::make_unique<ui::MacSettingsView>(settings, std::move(s));
     }
     template <typename T> T* find(const QString& name) const { return view->findChild<T*>(name); }
@@ -174,3 +177,61 @@ TEST(SettingsView, NotificationWarningOnlyOnADefiniteNo)
     p.answer(true);
     EXPECT_FALSE(warning->isVisible());
 }
+
+namespace {
+
+const bool curlReady = (net::HttpSession::globalInit(), true);
+
+TEST(SettingsView, UpdateSectionChecksOnlyWhenAskedAndShowsTheOutcome)
+{
+    ASSERT_TRUE(curlReady);
+    speedserver::LoopbackHosts hosts({"maker.test"});
+    auto& server = hosts.host("maker.test");
+    update::UpdateViewOptions options;
+    auto config = std::make_shared<net::HttpTestConfig>();
+    config->caPem = hosts.caPem();
+    config->connectTo = hosts.connectTo();
+    options.fetch.test = config;
+    options.manifestUrl = QStringLiteral("https://maker.test/downloads/kestrova/latest.json");
+    options.version = QStringLiteral("1.2.0");
+    options.build = QStringLiteral("5");
+
+    struct Case {
+        std::optional<std::string> manifest;  // none: the site answers 404
+        const char* outcome;
+        bool link;
+    };
+    const Case cases[] = {
+        {R"({"release":{"version":"1.3","build":"1","minimumMacOS":"14.0"}})", "查看新版本 1.3", true},
+        {R"({"release":{"version":"1.2","build":"5","minimumMacOS":"14.0"}})", "你正在使用最新的官网版。", false},
+        {R"({"release":null})", "官网暂时没有可下载的版本。", false},
+        {std::nullopt, "无法检查更新，请稍后再试。", false},
+    };
+    for (const Case& c : cases) {
+        server.clearFaults();
+        if (c.manifest) {
+            speedserver::Faults answer;
+            answer.document = *c.manifest;
+            server.setFaults("/downloads/kestrova/latest.json", answer);
+        }
+        server.resetCounters();
+        Page p(nullptr, options);
+        p.view->show();
+        auto* view = p.view->findChild<update::DirectUpdateView*>();
+        ASSERT_TRUE(view);
+        auto* text = p.find<ui::TextLabel>(QStringLiteral("updateOutcome"));
+        auto* link = p.find<QPushButton>(QStringLiteral("updateOutcomeLink"));
+        QTest::qWait(50);
+        EXPECT_EQ(server.totalRequests(), 0) << "no check on opening";
+        EXPECT_FALSE(text->isVisible() || link->isVisible());
+
+        p.find<QPushButton>(QStringLiteral("checkForUpdate"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }, 15000));
+        EXPECT_EQ(server.totalRequests(), 1);
+        EXPECT_EQ(link->isVisible(), c.link) << c.outcome;
+        EXPECT_EQ(text->isVisible(), !c.link) << c.outcome;
+        EXPECT_EQ(c.link ? link->text() : text->text(), u8(c.outcome));
+    }
+}
+
+}  // namespace

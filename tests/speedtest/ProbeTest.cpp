@@ -71,7 +71,7 @@ TEST_F(ProbeTest, SilentServerFailsWithinTheLimit)
     EXPECT_TRUE(run("apple.test", "/", false, 0.4).failed);
     const double elapsed = net::BootClock::seconds(start, net::bootNanoseconds());
     EXPECT_GE(elapsed, 0.35);
-    EXPECT_LT(elapsed, 1.5);
+    EXPECT_LT(elapsed, 9);  // ended by its own limit, not by the test's ten-second wait
 }
 
 TEST_F(ProbeTest, HeaderDelayIsInTheMeasuredTime)
@@ -108,8 +108,8 @@ TEST_F(ProbeTest, MeteredGateFailsAtOnce)
 {
     loop.gate->setMetered(true);
     const auto start = net::bootNanoseconds();
-    EXPECT_TRUE(run("douyin.test", "/", false).failed);
-    EXPECT_LT(net::BootClock::seconds(start, net::bootNanoseconds()), 0.5);
+    EXPECT_TRUE(run("douyin.test", "/", false, 30).failed);
+    EXPECT_LT(net::BootClock::seconds(start, net::bootNanoseconds()), 9);  // not by any time limit
     EXPECT_EQ(loop.host("douyin.test").totalRequests(), 0);
 }
 

@@ -26,7 +26,10 @@ TEST(RoutesTest, StoredPreferenceMatchesExactly)
         {" mainland", NetworkTestRoutePreference::automatic},
         {"", NetworkTestRoutePreference::automatic},
     };
-    for (const auto& c : cases) EXPECT_EQ(preferenceFromStored(QString::fromUtf8(c.stored)), c.expected) << c.stored;
+    for (const auto& c : cases) EXPECT_EQ(preferenceFromStored(QString::fromUtf8(c.stored), true), c.expected) << c.stored;
+    // Without a mainland node a stored mainland choice reads as automatic.
+    EXPECT_EQ(preferenceFromStored(QStringLiteral("mainland"), false), NetworkTestRoutePreference::automatic);
+    EXPECT_EQ(preferenceFromStored(QStringLiteral("international"), false), NetworkTestRoutePreference::international);
 }
 
 struct EnvCase {
@@ -71,19 +74,54 @@ TEST(RoutesTest, RegionComesFromTheFormatsLocaleAndOnlyWhenWrittenOut)
     setenv("LC_ALL", "", 1);
 }
 
-TEST(RoutesTest, AutomaticFollowsTheRegion)
+TEST(RoutesTest, AutomaticFollowsTheRegionWhereTheBuildHasAMainlandNode)
 {
     using P = NetworkTestRoutePreference;
-    EXPECT_EQ(resolvedRoute(P::automatic, QStringLiteral("CN")), NetworkTestRoute::mainland);
-    EXPECT_EQ(title(P::automatic, QStringLiteral("CN")), QStringLiteral("自动（中国大陆）"));
-    EXPECT_EQ(resolvedRoute(P::automatic, QStringLiteral("US")), NetworkTestRoute::international);
-    EXPECT_EQ(title(P::automatic, QStringLiteral("US")), QStringLiteral("自动（国际）"));
-    EXPECT_EQ(resolvedRoute(P::automatic, std::nullopt), NetworkTestRoute::international);
-    EXPECT_EQ(title(P::automatic, std::nullopt), QStringLiteral("自动（国际）"));
-    EXPECT_EQ(resolvedRoute(P::mainland, QStringLiteral("US")), NetworkTestRoute::mainland);
-    EXPECT_EQ(resolvedRoute(P::international, QStringLiteral("CN")), NetworkTestRoute::international);
-    EXPECT_EQ(title(P::mainland, QStringLiteral("US")), QStringLiteral("中国大陆"));
-    EXPECT_EQ(title(P::international, QStringLiteral("CN")), QStringLiteral("国际"));
+    using R = NetworkTestRoute;
+    struct Case {
+        P preference;
+        std::optional<QString> region;
+        bool mainlandNode;
+        R route;
+        const char* title;
+    };
+    const std::optional<QString> cn = QStringLiteral("CN"), us = QStringLiteral("US"), none;
+    const Case cases[] = {
+        {P::automatic, cn, true, R::mainland, "自动（中国大陆）"},
+        {P::automatic, us, true, R::international, "自动（国际）"},
+        {P::automatic, none, true, R::international, "自动（国际）"},
+        {P::mainland, us, true, R::mainland, "中国大陆"},
+        {P::international, cn, true, R::international, "国际"},
+        {P::automatic, cn, false, R::international, "自动（国际）"},
+        {P::automatic, none, false, R::international, "自动（国际）"},
+        {P::international, cn, false, R::international, "国际"},
+    };
+    for (const auto& c : cases) {
+        const auto where = rawValue(c.preference).toStdString() + " " + c.region.value_or("-").toStdString() +
+                           (c.mainlandNode ? " node" : " no node");
+        EXPECT_EQ(resolvedRoute(c.preference, c.region, c.mainlandNode), c.route) << where;
+        EXPECT_EQ(title(c.preference, c.region, c.mainlandNode), QString::fromUtf8(c.title)) << where;
+    }
+}
+
+TEST(RoutesTest, TheMainlandChoiceNeedsARealMakerSite)
+{
+    using P = NetworkTestRoutePreference;
+    EXPECT_EQ(offeredPreferences(true), (std::vector<P>{P::automatic, P::mainland, P::international}));
+    EXPECT_EQ(offeredPreferences(false), (std::vector<P>{P::automatic, P::international}));
+    struct Case {
+        const char* origin;
+        bool node;
+    };
+    const Case cases[] = {
+        {"https://kestrova.invalid", false}, {"https://invalid", false}, {"https://a.b.invalid", false}, {"", false},
+        {"https://maker.test", true},        {"https://example.com", true}, {"https://invalid.example.com", true},
+    };
+    for (const auto& c : cases) {
+        SpeedTestEndpoints e;
+        e.makerSiteOrigin = QString::fromLatin1(c.origin);
+        EXPECT_EQ(e.hasMainlandNode(), c.node) << c.origin;
+    }
 }
 
 TEST(RoutesTest, EndpointsOfEachRoute)

@@ -120,3 +120,38 @@ TEST(LivePage, TemperatureCardFollowsNewSensorReadings)
     EXPECT_NE(temperature->model().tint, before.tint);
 }
 }  // namespace
+
+namespace {
+
+TEST(LivePage, BatteryCardDrawsItsDividerOnlyWithTheSystemLoad)
+{
+    struct Case {
+        std::optional<double> systemLoad;
+        std::optional<double> battery;
+        bool divider;
+    };
+    const Case cases[] = {
+        {std::nullopt, 2.5, false},  // the battery-flow row alone
+        {14.3, 2.5, true},
+        {14.3, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        MonitorEnvironment env = fixtureMonitorEnvironment(f.readings, f.worker, f.utility);
+        env.clock = &f.clock;
+        env.consumers.evaluateAlerts = [](MacMonitor&, std::optional<double>) {};
+        env.consumers.recordHistory = [](MacMonitor&) {};
+        env.readers.power = [c] { return std::optional<MacPowerReading>(MacPowerReading{c.systemLoad, {}, c.battery, {}, {}}); };
+        f.monitor = std::make_unique<MacMonitor>(std::move(env));
+        f.tick(3);
+        BatteryCard card(*f.monitor);
+        card.resize(400, card.sizeHint().height());
+        card.show();
+        QApplication::processEvents();
+        int shown = 0;
+        for (auto* divider : card.findChildren<Divider*>()) shown += divider->isVisibleTo(&card);
+        EXPECT_EQ(shown, c.divider ? 1 : 0) << c.systemLoad.value_or(-1);
+    }
+}
+
+}  // namespace

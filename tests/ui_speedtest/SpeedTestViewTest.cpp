@@ -335,3 +335,41 @@ TEST(SpeedTestViewBuiltIn, IdleProbeRowsOfTheChosenRoute)
     for (auto* row : rows) EXPECT_GT(row->height(), 0) << qPrintable(row->objectName());
     platform::Settings::shared().remove(speedtest::routePreferenceKey);
 }
+
+TEST(SpeedTestViewBuiltIn, RoutePickerOffersTheMainlandOnlyWithItsNode)
+{
+    struct Case {
+        const char* makerSite;
+        const char* stored;
+        QStringList choices;
+        const char* current;
+        NetworkTestRoute route;
+    };
+    const QString automaticMainland = QStringLiteral("自动（中国大陆）"), automaticIntl = QStringLiteral("自动（国际）"),
+                  mainland = QStringLiteral("中国大陆"), intl = QStringLiteral("国际");
+    const Case cases[] = {
+        {"https://kestrova.invalid", "automatic", {automaticIntl, intl}, "自动（国际）", NetworkTestRoute::international},
+        {"https://kestrova.invalid", "mainland", {automaticIntl, intl}, "自动（国际）", NetworkTestRoute::international},
+        {"https://maker.test", "automatic", {automaticMainland, mainland, intl}, "自动（中国大陆）", NetworkTestRoute::mainland},
+        {"https://maker.test", "mainland", {automaticMainland, mainland, intl}, "中国大陆", NetworkTestRoute::mainland},
+        {"https://maker.test", "international", {automaticMainland, mainland, intl}, "国际", NetworkTestRoute::international},
+    };
+    for (const auto& c : cases) {
+        platform::Settings::shared().setValue(speedtest::routePreferenceKey, QString::fromLatin1(c.stored));
+        SpeedTest test;
+        SpeedTestView::Options options;
+        options.endpoints = sttest::testEndpoints();
+        options.endpoints.makerSiteOrigin = QString::fromLatin1(c.makerSite);
+        options.region = [] { return std::optional<QString>(QStringLiteral("CN")); };
+        SpeedTestView view(test, false, options);
+        auto* picker = view.findChild<QComboBox*>(QStringLiteral("networkTest.route"));
+        ASSERT_TRUE(picker);
+        QStringList choices;
+        for (int i = 0; i < picker->count(); ++i) choices << picker->itemText(i);
+        const std::string where = std::string(c.makerSite) + " " + c.stored;
+        EXPECT_EQ(choices, c.choices) << where;
+        EXPECT_EQ(picker->currentText(), QString::fromUtf8(c.current)) << where;
+        EXPECT_EQ(view.resolvedRoute(), c.route) << where;
+    }
+    platform::Settings::shared().remove(speedtest::routePreferenceKey);
+}

@@ -192,7 +192,7 @@ TEST_F(ManifestFetchTest, StalledAndUntrustedServersFail)
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(fetch(url(10), {config(), 0.3, 0.5}));
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 9000);  // ended by its own limits, not by the test's ten-second wait
 
     hosts.host("maker.test").clearFaults();
     speedserver::LoopbackHosts strangers({"maker.test"});

@@ -92,7 +92,8 @@ TEST(DirectUpdateViewTest, CheckOnOpenStartsWhenShownAndEndsWithTheView)
         EXPECT_FALSE(view.loading());
         view.show();
         EXPECT_TRUE(view.loading());
-        QTest::qWait(100);
+        // However slow the machine, the request reaches the server before the view goes.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hosts.host("maker.test").totalRequests() == 1; }, 10000));
     }  // destroyed mid-check: nothing may be left to call back
     QTest::qWait(100);
     EXPECT_EQ(hosts.host("maker.test").totalRequests(), 1);

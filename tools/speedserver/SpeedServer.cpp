@@ -412,6 +412,11 @@ bool SpeedServer::Impl::handle(SSL* ssl, std::string& buffer, std::uint64_t conn
         type = "text/html";
     }
 
+    if (faults.document) {
+        status = 200;
+        type = "application/json";
+        bodyOut = std::int64_t(faults.document->size());
+    }
     if (faults.status) status = *faults.status;
     if (faults.contentType) type = *faults.contentType;
     const bool redirect = status >= 300 && status < 400;
@@ -425,6 +430,7 @@ bool SpeedServer::Impl::handle(SSL* ssl, std::string& buffer, std::uint64_t conn
     head += "Cache-Control: no-store\r\nSet-Cookie: visit=1; Path=/\r\n\r\n";
     if (!writeAll(ssl, head.data(), head.size())) return false;
     if (isHead || status == 204) return true;
+    if (faults.document && !redirect) return writeAll(ssl, faults.document->data(), faults.document->size());
     if (faults.closeMidBody) {
         sendBody(ssl, bodyOut / 2, faults.trickleBytesPerSecond);
         return false;

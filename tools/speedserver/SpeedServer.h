@@ -19,6 +19,7 @@ struct Faults {
     bool hang = false;                      // the request is read and never answered
     int headerDelayMs = 0;                  // wait before the answer starts
     std::int64_t trickleBytesPerSecond = 0; // each body trickles out at this rate
+    std::optional<std::string> document;    // answered with 200 and this body, whatever was asked
 };
 
 // One request as the server saw it. Header names are in lower case.

@@ -2,12 +2,11 @@
 
 #include "monitor/Formatters.h"
 #include "platform/ByteCount.h"
+#include "platform/DateText.h"
 #include "platform/Graphemes.h"
 #include "platform/Text.h"
 
 #include <QJsonValue>
-#include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace iphone {
@@ -300,22 +299,10 @@ std::optional<QString> text(IPhoneSnapshotField field, const IPhoneCheckSnapshot
     case IPhoneSnapshotField::crashes: return times(s.appCrashes);
     case IPhoneSnapshotField::oldestLog:
         if (!s.oldestLog) return std::nullopt;
-        return abbreviatedDateText(*s.oldestLog);
+        return platform::dateText(*s.oldestLog, platform::DateStyle::date);
     }
     return std::nullopt;
 }
 
-QString abbreviatedDateText(Date date)
-{
-    // Qt has no abbreviated style: the locale's long date without the weekday, month abbreviated.
-    const QLocale locale;
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("(?<!d)d{3,4}(?!d)[,，、\\s]*"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    format = format.trimmed();
-    if (format.endsWith(u',')) format.chop(1);
-    return locale.toString(date.toDateTime().toLocalTime().date(), format);
-}
 
 }  // namespace iphone

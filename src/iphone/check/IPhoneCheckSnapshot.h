@@ -89,7 +89,4 @@ QString title(IPhoneSnapshotField field);
 // No text when the value was not read (callers show their own word for that).
 std::optional<QString> text(IPhoneSnapshotField field, const IPhoneCheckSnapshot& snapshot);
 
-// A date in the locale's abbreviated style, without the time.
-QString abbreviatedDateText(Date date);
-
 }  // namespace iphone

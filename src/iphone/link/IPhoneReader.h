@@ -3,6 +3,7 @@
 #include "iphone/link/IPhoneReport.h"
 #include "iphone/link/USBMux.h"
 #include "platform/Clock.h"
+#include "platform/DateText.h"
 #include "platform/plist/PlistValue.h"
 
 #include <QHash>
@@ -72,7 +73,7 @@ namespace iphone::IPhoneReader {
 struct ReadOptions {
     USBMux::Endpoint endpoint = USBMux::Endpoint::system();
     const platform::Clock* clock = nullptr;  // the system clock when none
-    QString displayLocale = QLocale::system().name();  // the language name is written in this locale
+    QString displayLocale = platform::displayLocale().name();  // the language name is written in this locale
 };
 
 // The configuration service's answers on its open stream: supervision, the managing organization and

@@ -96,6 +96,39 @@ bool hasLineTallerThanPage(const QTextDocument& document)
     return false;
 }
 
+// A laid-out line, the page it falls on and its block's origin in document coordinates.
+struct PlacedLine {
+    QTextLine line;
+    int page;
+    QPointF origin;
+};
+
+// The document's lines in order. Qt's layout moves a line that would cross a page's end to the next
+// page; a line that still reaches past the text area is moved on here, so none ever leaves it.
+std::vector<PlacedLine> placedLines(const QTextDocument& document)
+{
+    std::vector<PlacedLine> lines;
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    double shift = 0;  // how far lines moved on here push everything after them
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* text = block.layout();
+        if (!text) continue;
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            double top = origin.y() + line.y() + shift;
+            int page = int(std::floor(top / areaHeight + 1e-9));
+            if (top + line.height() > (page + 1) * areaHeight + 1e-6) {
+                shift += (page + 1) * areaHeight - top;
+                top = (page + 1) * areaHeight;
+                ++page;
+            }
+            lines.push_back({line, page, QPointF(origin.x(), top - line.y())});
+        }
+    }
+    return lines;
+}
+
 // Noto's CJK font draws each radical of the two radical blocks with the glyph of its ideograph, and Qt
 // names a shared glyph after its lowest code point, so text copied out of the PDF would read 文 as ⽂
 // and 长 as ⻓. The font tells which ideograph each radical's glyph belongs to.
@@ -165,6 +198,28 @@ void mapRadicalsToIdeographs(QByteArray& pdf)
     }
 }
 
+// QPdfWriter always writes a document information dictionary with its own name as the producer and
+// the time of writing, and has no setting to leave it out. The dictionary and the trailer's reference
+// to it are overwritten with blanks of the same length, so every offset in the file stays right.
+void dropDocumentInformation(QByteArray& pdf)
+{
+    const qsizetype trailer = pdf.lastIndexOf("\ntrailer");
+    if (trailer < 0) return;
+    const qsizetype info = pdf.indexOf("/Info ", trailer);
+    const qsizetype reference = info < 0 ? -1 : pdf.indexOf(" 0 R", info);
+    if (reference < 0 || reference - info > 20) return;
+    bool ok = false;
+    const QByteArray number = pdf.mid(info + 6, reference - info - 6).trimmed();
+    number.toUInt(&ok);
+    if (!ok) return;
+    const QByteArray header = "\n" + number + " 0 obj\n<<";
+    const qsizetype object = pdf.indexOf(header);
+    const qsizetype end = object < 0 ? -1 : pdf.indexOf("\n>>\nendobj", object);
+    if (end < 0 || end > trailer) return;
+    for (qsizetype i = object + header.size(); i < end; ++i) pdf[i] = ' ';
+    for (qsizetype i = info; i < reference + 4; ++i) pdf[i] = ' ';
+}
+
 }  // namespace
 
 QString description(PdfWriteError)
@@ -197,22 +252,26 @@ std::optional<QByteArray> renderPages(const FormattedText& text)
     document.setPageSize(QSizeF(areaWidth, areaHeight));
     fill(document, text);
     if (hasLineTallerThanPage(document)) return std::nullopt;
-    const int pages = document.pageCount();
+    const std::vector<PlacedLine> lines = placedLines(document);
+    if (lines.empty()) return std::nullopt;
 
     QPainter painter;
     if (!painter.begin(&writer)) return std::nullopt;
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !writer.newPage()) return std::nullopt;
-        const QRectF area(0, page * areaHeight, areaWidth, areaHeight);
-        painter.save();
-        painter.translate(pdfTextInset, pdfTextInset - area.top());
-        painter.setClipRect(area);
-        document.drawContents(&painter, area);
-        painter.restore();
+    // Line by line, each on the one page that holds it: drawing the document clipped to a page
+    // would still write the lines beyond the clip into the file, where search and copy find them.
+    int page = 0;
+    for (const PlacedLine& placed : lines) {
+        while (page < placed.page) {
+            if (!writer.newPage()) return std::nullopt;
+            ++page;
+        }
+        placed.line.draw(&painter, QPointF(pdfTextInset + placed.origin.x(),
+                                           pdfTextInset + placed.origin.y() - placed.page * areaHeight));
     }
     if (!painter.end()) return std::nullopt;
     buffer.close();
     mapRadicalsToIdeographs(bytes);
+    dropDocumentInformation(bytes);
     return bytes;
 }
 

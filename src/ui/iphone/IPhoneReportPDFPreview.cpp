@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPdfDocument>
@@ -236,7 +235,7 @@ void IPhoneReportPDFPreview::exportCopy()
 {
     if (!url_) return;
     const QString source = *url_;
-    chooseSavePath_(this, QFileInfo(source).fileName(), [self = QPointer<IPhoneReportPDFPreview>(this), source](QString path) {
+    chooseSavePath_(this, iphone::IPhoneReportPDF::suggestedFileName(request_), [self = QPointer<IPhoneReportPDFPreview>(this), source](QString path) {
         if (!self || path.isEmpty()) return;
         QByteArray bytes;
         const bool ok = platform::readStoredFile(source, exportLimit, bytes) == platform::StoredRead::read &&

@@ -187,7 +187,9 @@ BatteryCard::BatteryCard(MacMonitor& monitor, QWidget* parent)
 
     QVBoxLayout* powerBox = nullptr;
     power_ = column(batteryBody_, &powerBox);
-    powerBox->addWidget(new Divider(power_));
+    // The divider belongs to the system-load block and shows only with it.
+    loadDivider_ = new Divider(power_);
+    powerBox->addWidget(loadDivider_);
     loadHeader_ = new QWidget(power_);
     auto* header = new QHBoxLayout(loadHeader_);
     header->setContentsMargins(0, 0, 0, 0);
@@ -240,11 +242,11 @@ void BatteryCard::refresh(quint64 fields)
         power_->setVisible(model_.power.has_value());
         if (model_.power) {
             const bool load = model_.power->systemLoad.has_value();
+            loadDivider_->setVisible(load);
             loadHeader_->setVisible(load);
             loadChart_->setVisible(load);
             if (load) loadValue_->setText(*model_.power->systemLoad);
             powerRows_->setRows(model_.power->rows);
-            // A power reading with nothing to show draws no lone divider.
             power_->setVisible(load || !model_.power->rows.empty());
         }
         tagRow_->setVisible(model_.showsLowPowerTag);

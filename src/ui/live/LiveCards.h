@@ -105,6 +105,7 @@ private:
     SegmentedBar* bar_;
     RowList* rows_;
     QWidget* power_;
+    QWidget* loadDivider_;
     QWidget* loadHeader_;
     TextLabel* loadValue_;
     LiveChartView* loadChart_;

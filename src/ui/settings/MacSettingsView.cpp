@@ -63,6 +63,16 @@ QPushButton* linkButton(const QString& text)
     return button;
 }
 
+// Where links lead when the page is shown without a way to open them.
+Navigator& nowhere()
+{
+    struct Nowhere : Navigator {
+        void openUrl(const QUrl&) override {}
+    };
+    static Nowhere navigator;
+    return navigator;
+}
+
 }  // namespace
 
 MacSettingsView::MacSettingsView(platform::Settings& settings, SettingsServices services, QWidget* parent)
@@ -119,8 +129,9 @@ MacSettingsView::MacSettingsView(platform::Settings& settings, SettingsServices 
     general->addWidget(errorLabel_);
 
     // 官网版更新
-    QVBoxLayout* update = addSection(page, L("官网版更新"));
-    update->addWidget(note(L("这一版还不能检查更新。"), TextStyle::callout, colors::secondaryText));
+    QVBoxLayout* updates = addSection(page, L("官网版更新"));
+    updates->addWidget(new update::DirectUpdateView(false, services_.navigator ? *services_.navigator : nowhere(),
+                                                   services_.update));
 
     // 关于霁岩
     QVBoxLayout* about = addSection(page, L("关于霁岩"));

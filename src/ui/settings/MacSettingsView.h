@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/settings/SettingsModel.h"
+#include "ui/update/DirectUpdateView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -31,6 +32,7 @@ struct SettingsServices {
     std::function<void()> sendTestNotification;
     Navigator* navigator = nullptr;
     BuildInfo build;
+    update::UpdateViewOptions update;  // where the update section looks for a newer version
 };
 
 // The settings window's page: launch at login, updates, about, the menu-bar items, alerts and their

@@ -1,5 +1,7 @@
 #include "ui/speedtest/SpeedTestTexts.h"
 
+#include "platform/DateText.h"
+
 #include "platform/ByteCount.h"
 #include "platform/NumberFormat.h"
 #include "ui/Theme.h"
@@ -255,24 +257,7 @@ QString trendYLabel(double value)
 
 namespace ui::speedtab {
 
-namespace {
-// The locale's short time without seconds (the C locale's short time carries them).
-QString hourMinute(const QLocale& locale, const QTime& time)
-{
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QStringLiteral(":ss"));
-    return locale.toString(time, format);
-}
-}  // namespace
-
-QString recordDateText(Date date)
-{
-    const QLocale locale;
-    const QDateTime t = date.toDateTime().toLocalTime();
-    const QString day = locale.language() == QLocale::Chinese ? locale.toString(t, QStringLiteral("M月d日"))
-                                                              : locale.toString(t, QStringLiteral("MMM d"));
-    return day + QLatin1Char(' ') + hourMinute(locale, t.time());
-}
+QString recordDateText(Date date) { return platform::dateText(date, platform::DateStyle::monthDayTime); }
 
 }  // namespace ui::speedtab
 
@@ -302,11 +287,6 @@ QString baselineServerLine(const SpeedTestRecord& baseline)
     return serverName(recordRoute(baseline)) + QStringLiteral(" · 每个方向最长 8 秒");
 }
 
-QString comparisonDateText(Date date)
-{
-    const QLocale locale;
-    const QDateTime t = date.toDateTime().toLocalTime();
-    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + hourMinute(locale, t.time());
-}
+QString comparisonDateText(Date date) { return platform::dateText(date, platform::DateStyle::dateTime); }
 
 }  // namespace ui::speedtab

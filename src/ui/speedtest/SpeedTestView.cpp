@@ -31,10 +31,10 @@ TextLabel* caption(const QString& text, QWidget* parent = nullptr)
     return l;
 }
 
-speedtest::NetworkTestRoutePreference storedPreference()
+speedtest::NetworkTestRoutePreference storedPreference(bool mainlandNode)
 {
     return speedtest::preferenceFromStored(
-        platform::Settings::shared().value(speedtest::routePreferenceKey).toString());
+        platform::Settings::shared().value(speedtest::routePreferenceKey).toString(), mainlandNode);
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ SpeedTestView::~SpeedTestView() { adPause_.hidden(); }
 
 NetworkTestRoute SpeedTestView::resolvedRoute() const
 {
-    return speedtest::resolvedRoute(storedPreference(), options_.region());
+    return speedtest::resolvedRoute(storedPreference(mainlandNode()), options_.region(), mainlandNode());
 }
 
 QWidget* SpeedTestView::buildRouteBlock()
@@ -113,9 +113,9 @@ QWidget* SpeedTestView::buildRouteBlock()
     row->addStretch();
     picker_ = new QComboBox;
     picker_->setObjectName(QStringLiteral("networkTest.route"));
-    for (auto preference : speedtest::allPreferences)
-        picker_->addItem(speedtest::title(preference, options_.region()), int(preference));
-    picker_->setCurrentIndex(picker_->findData(int(storedPreference())));
+    for (auto preference : speedtest::offeredPreferences(mainlandNode()))
+        picker_->addItem(speedtest::title(preference, options_.region(), mainlandNode()), int(preference));
+    picker_->setCurrentIndex(picker_->findData(int(storedPreference(mainlandNode()))));
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         const auto preference = speedtest::NetworkTestRoutePreference(picker_->itemData(index).toInt());
         platform::Settings::shared().setValue(speedtest::routePreferenceKey, speedtest::rawValue(preference));
@@ -257,7 +257,7 @@ void SpeedTestView::exitComparison()
 
 void SpeedTestView::routePreferenceChanged()
 {
-    const int index = picker_->findData(int(storedPreference()));
+    const int index = picker_->findData(int(storedPreference(mainlandNode())));
     if (index != picker_->currentIndex()) picker_->setCurrentIndex(index);
     const auto resolved = resolvedRoute();
     if (lastResolved_ != resolved) {

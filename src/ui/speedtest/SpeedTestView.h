@@ -48,6 +48,7 @@ public:
     void exitComparison();
 
     NetworkTestRoute resolvedRoute() const;
+    bool mainlandNode() const { return options_.endpoints.hasMainlandNode(); }
     bool wasCancelled() const { return wasCancelled_; }
     const std::optional<SpeedTestRecord>& baseline() const { return baseline_; }
     QMessageBox* confirmation() const { return confirmation_; }

@@ -69,6 +69,7 @@ DirectUpdateView::DirectUpdateView(bool checkOnOpen, ui::Navigator& navigator, O
     auto* buttonLine = new QHBoxLayout;
     buttonLine->setSpacing(8);
     button_ = new QPushButton(L("检查更新"), this);
+    button_->setObjectName(QStringLiteral("checkForUpdate"));
     connect(button_, &QPushButton::clicked, this, &DirectUpdateView::checkForUpdate);
     buttonLine->addWidget(button_);
     progress_ = new QProgressBar(this);
@@ -81,9 +82,11 @@ DirectUpdateView::DirectUpdateView(bool checkOnOpen, ui::Navigator& navigator, O
     column->addLayout(buttonLine);
 
     outcomeText_ = new ui::TextLabel(QString(), ui::TextStyle::body, this);
+    outcomeText_->setObjectName(QStringLiteral("updateOutcome"));
     outcomeText_->setWordWrap(true);
     column->addWidget(outcomeText_);
     outcomeLink_ = new QPushButton(this);
+    outcomeLink_->setObjectName(QStringLiteral("updateOutcomeLink"));
     outcomeLink_->setFlat(true);
     outcomeLink_->setCursor(Qt::PointingHandCursor);
     outcomeLink_->setFont(ui::textFont(ui::TextStyle::body));
