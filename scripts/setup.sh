@@ -17,6 +17,7 @@ packages=(
   usbmuxd
   curl python3
   libicu-dev
+  qt6-translations-l10n libxcb1-dev
 )
 
 missing=()
