@@ -18,6 +18,7 @@ packages=(
   usbmuxd
   curl python3
   libicu-dev
+  qt6-translations-l10n libxcb1-dev
 )
 
 missing=()

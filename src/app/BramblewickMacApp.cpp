@@ -12,6 +12,7 @@
 #include "ui/linux/MenuBarHost.h"
 #include "ui/MenuBarLabel.h"
 #include "ui/MenuBarPanel.h"
+#include "ui/WindowPlace.h"
 #include "ui/kit/Navigator.h"
 #include "ui/update/DirectUpdateView.h"
 
@@ -34,6 +35,7 @@ BramblewickMacApp::BramblewickMacApp(AppEnvironment environment, QObject* parent
 BramblewickMacApp::~BramblewickMacApp()
 {
     delete updateSheet_;
+    if (dashboardPlace_) dashboardPlace_->save();
     delete dashboard_;
     delete panel_;
 }
@@ -83,6 +85,7 @@ void BramblewickMacApp::openWindow(const QString& id)
         commands.openSettings = [this] { openWindow(QStringLiteral("settings")); };
         addFeaturePages(commands, monitor());
         dashboard_ = new ui::MacDashboardView(monitor(), std::move(commands));
+        dashboardPlace_ = new ui::WindowPlace(dashboard_, settings_, QStringLiteral("dashboard.geometry"));
     }
     dashboard_->show();
     if (dashboard_->isMinimized()) dashboard_->showNormal();

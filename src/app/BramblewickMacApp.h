@@ -21,6 +21,7 @@ class Settings;
 }  // namespace platform
 namespace ui {
 class MenuBarHost;
+class WindowPlace;
 }  // namespace ui
 
 // What the application is made from: the monitor's environment, the settings and the session bus
@@ -68,6 +69,7 @@ private:
     ui::MenuBarHost* host_ = nullptr;
     QPointer<ui::MenuBarPanel> panel_;
     QPointer<ui::MacDashboardView> dashboard_;
+    QPointer<ui::WindowPlace> dashboardPlace_;  // a child of the dashboard
     QPointer<ui::MacSettingsView> settingsWindow_;
     std::unique_ptr<platform::LoginItem> loginItem_;
     ui::DesktopNavigator navigator_;

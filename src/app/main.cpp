@@ -5,6 +5,7 @@
 #include "iphone/link/SocketStream.h"
 #include "monitor/MacMonitor.h"
 #include "net/HttpSession.h"
+#include "platform/QtTranslation.h"
 #include "platform/Quiet.h"
 #include "platform/Xdg.h"
 #include "ui/Theme.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     app.setApplicationDisplayName(QStringLiteral("霁岩"));
     app.setQuitOnLastWindowClosed(false);
     ui::applyDarkAppearance(app);
+    platform::installQtTranslation(app, QLocale::system());
 
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) runtime = platform::dataDir();

@@ -139,7 +139,7 @@ std::vector<LabelRun> labelRuns(const std::vector<MenuBarItem>& items, bool show
     QString pending;
     for (size_t i = 0; i < items.size(); ++i) {
         const MenuBarItem item = items[i];
-        if (i > 0) pending += QStringLiteral("  ");
+        if (i > 0) pending += kMenuBarItemSeparator;
         if (showIcons && item.value != MenuBarItem::network) {
             if (!pending.isEmpty()) runs.push_back(LabelRun{QString(), pending});
             pending.clear();

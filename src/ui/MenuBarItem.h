@@ -53,6 +53,9 @@ struct LabelRun {
     bool operator==(const LabelRun&) const = default;
 };
 
+// What stands between two items of the line; no item's own text holds it.
+inline const QString kMenuBarItemSeparator = QStringLiteral("  ");
+
 // Texts narrower than three characters get figure spaces in front, so the label keeps its width.
 QString pad3(const QString& text);
 // The compact rate of the network and disk items: "0K", "512K", "1.5M", "12M".

@@ -2,19 +2,20 @@
 
 #include "TestEnvironment.h"
 #include "ui/iphone/IPhoneReportPDFPreview.h"
+#include "ui/kit/Confirmation.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPushButton>
 #include <QTest>
 
 using namespace iphone;
+using ui::ConfirmationDialog;
 using ui::IPhoneReportPDFPreview;
 using Content = ui::IPhoneReportPreviewModel::Content;
 
@@ -98,14 +99,14 @@ TEST(IPhoneReportPreview, ShowsTheMadeReportAndSavesACopy)
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), made.readAll());
-    EXPECT_EQ(preview.findChild<QMessageBox*>(), nullptr);
+    EXPECT_EQ(preview.findChild<ConfirmationDialog*>(), nullptr);
 
     // A place that can't take the copy says so.
     savedTo = folder;
     QTest::mouseClick(button(&preview, "export"), Qt::LeftButton);
-    QMessageBox* box = preview.findChild<QMessageBox*>(QStringLiteral("exportFailed"));
+    auto* box = preview.findChild<ConfirmationDialog*>(QStringLiteral("exportFailed"));
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QString::fromUtf8("无法保存 PDF 报告，请重试。"));
+    EXPECT_EQ(box->confirmation().title, QString::fromUtf8("无法保存 PDF 报告，请重试。"));
     box->reject();
 
     // Escape closes the window as "完成" does; the report stays in the cache.

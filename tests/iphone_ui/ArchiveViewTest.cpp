@@ -1,6 +1,7 @@
 #include "ui/iphone/IPhoneCheckArchiveView.h"
 #include "ui/iphone/IPhoneReportPDFPreview.h"
 
+#include "ui/kit/Confirmation.h"
 #include "ui/kit/InfoRow.h"
 #include "ui/kit/TextLabel.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -150,9 +150,9 @@ TEST_F(ArchiveViewTest, DeletingTheSelectedRecord)
     view->selectRecord(idOf(1));
     view->setComparison(idOf(2));
     view->startDelete();
-    auto* box = view->findChild<QMessageBox*>(QStringLiteral("archive.deleteDialog"));
+    auto* box = view->findChild<ConfirmationDialog*>(QStringLiteral("archive.deleteDialog"));
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text(), u("删除这份档案？"));
+    EXPECT_EQ(box->confirmation().title, u("删除这份档案？"));
     box->findChild<QPushButton*>(QStringLiteral("archive.deleteConfirm"))->click();
     ASSERT_EQ(archive.records().size(), 2);
     EXPECT_EQ(archive.records().at(1).snapshot.modelName, QStringLiteral("iPhone A"));
@@ -162,7 +162,7 @@ TEST_F(ArchiveViewTest, DeletingTheSelectedRecord)
 
     // Cancelling deletes nothing.
     view->startDelete();
-    view->findChild<QMessageBox*>(QStringLiteral("archive.deleteDialog"))->findChild<QPushButton*>(QStringLiteral("archive.deleteCancel"))->click();
+    view->findChild<ConfirmationDialog*>(QStringLiteral("archive.deleteDialog"))->findChild<QPushButton*>(QStringLiteral("archive.deleteCancel"))->click();
     EXPECT_EQ(archive.records().size(), 2);
 
     view->confirmDelete();  // nothing asked: nothing happens

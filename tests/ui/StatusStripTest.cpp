@@ -1,3 +1,4 @@
+#include "ui/MenuBarItem.h"
 #include "ui/StatusStrip.h"
 #include "ui/Symbols.h"
 
@@ -32,6 +33,51 @@ TEST(StatusStrip, DrawsItsLineOncePerChangeOfText)
     strip.repaint();
     EXPECT_EQ(strip.renderCount(), drawn + 1);
     EXPECT_NE(strip.grab().toImage(), before);
+}
+
+// The items keep their left edges while the readings' texts grow and shrink ("  5%" ↔ "100%",
+// "↓0K" ↔ "↓1.5M"); the strip's size stays too.
+TEST(StatusStrip, ItemsKeepTheirPlaces)
+{
+    const auto items = MenuBarItem::parse("cpu,memory,network,disk");
+    auto readings = [](double cpu, double memory, double down, double up, double read, double write) {
+        MenuBarReadings r;
+        r.cpu = CPUReading{cpu, 0, 0, {}};
+        r.memory = MemoryReading{100, uint64_t(memory * 100), 0, 0, 0, 0, 0};
+        r.network = NetworkReading{down, up, 0, 0, 0, 0};
+        r.diskIO = DiskIOReading{read, write, 0, 0};
+        return r;
+    };
+    const MenuBarReadings sequence[] = {
+        readings(0.05, 0.4, 0, 0, 0, 0),
+        readings(1.0, 1.0, 1536.0 * 1024, 512 * 1024, 20.0 * 1048576, 0),
+        readings(0.42, 0.09, 999 * 1024, 0, 1024, 1023 * 1024),
+        readings(0.0, 0.5, 12.0 * 1048576, 3 * 1024, 0, 7.5 * 1048576),
+    };
+    for (bool icons : {true, false}) {
+        ui::StatusStrip strip;
+        std::vector<qreal> lefts;
+        QSize size;
+        QStringList texts;
+        for (const MenuBarReadings& r : sequence) {
+            strip.setRuns(menuBarLabelRuns(items, icons, r), menuBarLabelGuideRuns(items, icons));
+            texts << menuBarLabelPlainText(strip.runs());
+            const auto rects = strip.itemRects();
+            ASSERT_EQ(rects.size(), 4u) << icons;
+            std::vector<qreal> now;
+            for (const QRectF& rect : rects) now.push_back(rect.left());
+            if (lefts.empty()) {
+                lefts = now;
+                size = strip.size();
+            }
+            EXPECT_EQ(now, lefts) << icons << " " << texts.back().toStdString();
+            EXPECT_EQ(strip.size(), size) << icons;
+            // No item runs into the next one.
+            for (size_t i = 0; i + 1 < rects.size(); ++i) EXPECT_LT(rects[i].right(), rects[i + 1].left()) << icons;
+        }
+        // The texts did change width.
+        EXPECT_NE(texts.first().size(), texts.at(1).size());
+    }
 }
 
 TEST(Symbols, DrawnOncePerSizeAndTint)

@@ -2,6 +2,7 @@
 
 #include "TestEnvironment.h"
 #include "platform/Settings.h"
+#include "ui/kit/Confirmation.h"
 #include "ui/kit/FitSwitch.h"
 #include "ui/speedtest/BaselineBlock.h"
 #include "ui/speedtest/SpeedTestComponents.h"
@@ -12,11 +13,11 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace ui::speedtab;
+using ui::ConfirmationDialog;
 using speedtest::NetworkTestRoute;
 using speedtest::SpeedTest;
 
@@ -134,18 +135,17 @@ TEST_F(SpeedTestViewTest, MeteredNetworkAsksFirst)
     auto view = makeView(test, true);
     button(*view)->click();
     ASSERT_TRUE(view->confirmation());
-    EXPECT_EQ(view->confirmation()->text(), "测速会连接 霁岩大陆节点，下载和上传合计最多约 128 MB，另有少量请求开销。");
+    EXPECT_EQ(view->confirmation()->confirmation().message, "测速会连接 霁岩大陆节点，下载和上传合计最多约 128 MB，另有少量请求开销。");
     EXPECT_EQ(test.phase().kind, SpeedTest::Phase::idle);
-    for (auto* b : view->confirmation()->buttons())
-        if (view->confirmation()->buttonRole(b) == QMessageBox::RejectRole) b->click();
+    view->confirmation()->cancelButton()->click();
     sttest::spinFor(20);
     EXPECT_EQ(test.phase().kind, SpeedTest::Phase::idle);
     EXPECT_EQ(test.task(), 0u);
 
     button(*view)->click();
     ASSERT_TRUE(view->confirmation());
-    for (auto* b : view->confirmation()->buttons())
-        if (b->text() == "继续测速") b->click();
+    EXPECT_EQ(view->confirmation()->actionButton()->text(), "继续测速");
+    view->confirmation()->actionButton()->click();
     EXPECT_TRUE(test.phase().isRunning());
     ASSERT_TRUE(sttest::spinUntil([&] { return !test.phase().isRunning(); }, 20000));
     ASSERT_TRUE(test.finishedRecord());
@@ -238,10 +238,10 @@ TEST_F(SpeedTestViewTest, HistoryPanelDeletesAndClears)
     EXPECT_TRUE(retested);
 
     panel.findChild<QPushButton*>(QStringLiteral("clear"))->click();
-    auto* box = panel.findChild<QMessageBox*>(QStringLiteral("speedTest.clearConfirmation"));
+    auto* box = panel.findChild<ConfirmationDialog*>(QStringLiteral("speedTest.clearConfirmation"));
     ASSERT_TRUE(box);
-    for (auto* b : box->buttons())
-        if (b->text() == "清除") b->click();
+    EXPECT_EQ(box->actionButton()->text(), "清除");
+    box->actionButton()->click();
     ASSERT_EQ(history.records().size(), 1u);
     EXPECT_EQ(history.records().front().route, NetworkTestRoute::mainland);
     EXPECT_FALSE(panel.isVisible());

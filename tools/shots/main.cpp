@@ -1,7 +1,8 @@
-// kestrova-shots --out DIR: pictures of the tray strip, the panel and the dashboard with each tab,
+// kestrova-shots --out DIR: pictures of the tray strip, the panel, the dashboard with each tab and the dialogs,
 // drawn from a monitor of made-up readings, for checking the views by eye.
 #include "FixtureMonitor.h"
 #include "BatteryShots.h"
+#include "DialogShots.h"
 #include "ListeningShots.h"
 #include "IPhoneShots.h"
 #include "HistoryShots.h"
@@ -111,5 +112,6 @@ int main(int argc, char** argv)
     ok &= saveListeningShots(out);
     ok &= saveIPhoneShots(out);
     ok &= saveIPhoneReportShots(out);
+    ok &= saveDialogShots(out);
     return ok ? 0 : 1;
 }

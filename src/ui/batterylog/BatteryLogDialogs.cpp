@@ -1,12 +1,11 @@
 #include "ui/batterylog/BatteryLogDialogs.h"
 
 #include "platform/Text.h"
+#include "ui/kit/Confirmation.h"
 #include "ui/kit/OpenFileDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace ui {
 
@@ -24,6 +23,7 @@ void SystemBatteryLogDialogs::chooseSavePath(QWidget* parent, const QString& sug
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    fitFileDialog(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         const QStringList files = dialog->selectedFiles();
         done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
@@ -33,10 +33,7 @@ void SystemBatteryLogDialogs::chooseSavePath(QWidget* parent, const QString& sug
 
 void SystemBatteryLogDialogs::showExportFailed(QWidget* parent)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, L("无法保存 PDF 报告，请重试。"), L("无法保存 PDF 报告，请重试。"), QMessageBox::NoButton, parent);
-    box->addButton(L("确定"), QMessageBox::RejectRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    alert(parent, L("无法保存 PDF 报告，请重试。"), {}, L("确定"), {});
 }
 
 }  // namespace ui

@@ -15,12 +15,10 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -169,23 +167,13 @@ QWidget* pendingShareLabel()
     return box;
 }
 
-QString defaultSavePath(QWidget* parent, const QString& suggested)
-{
-    QFileDialog dialog(parent, L("存储为图片…"), suggested, L("PNG 图片 (*.png)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.selectFile(suggested);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 }  // namespace
 
 HealthReportPage::HealthReportPage(MakeReport makeReport, QWidget* parent, HealthCheckTiming timing)
     : QWidget(parent),
       makeReport_(std::move(makeReport)),
       renderCard_([](const HealthReport& r) { return renderHealthShareCard(r, 3); }),
-      chooseSavePath_(defaultSavePath),
+      chooseSavePath_(chooseImageSavePath),
       timing_(timing),
       steps_(healthCheckSteps())
 {

@@ -20,7 +20,7 @@ public:
     virtual void alert(QWidget* parent, const QString& title, const QString& button, std::function<void()> closed) = 0;
 };
 
-// Window-modal message boxes, opened without a nested event loop.
+// The kit's window-modal confirmations, opened without a nested event loop.
 class MessageBoxPresenter final : public DialogPresenter {
 public:
     void confirm(QWidget* parent, const QString& title, const QString& message, const QString& button,

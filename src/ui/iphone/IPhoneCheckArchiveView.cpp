@@ -1,4 +1,5 @@
 #include "ui/iphone/IPhoneCheckArchiveView.h"
+#include "ui/kit/Confirmation.h"
 
 #include "platform/Text.h"
 #include "ui/iphone/IPhoneCheckWidgets.h"
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -478,18 +478,13 @@ void IPhoneCheckArchiveView::startDelete()
     const IPhoneCheckArchiveRecord* record = findRecord(archive_.records(), selection_.selection);
     if (!record) return;
     deleting_ = *record;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, L("删除这份档案？"), L("删除这份档案？"), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("archive.deleteDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(L("取消"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("archive.deleteCancel"));
-    QPushButton* remove = box->addButton(L("删除"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("archive.deleteConfirm"));
-    remove->setStyleSheet(QStringLiteral("color:#ff453a;"));
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
-        if (clicked == remove) confirmDelete();
+    ConfirmationDialog* dialog = confirm(this, Confirmation{L("删除这份档案？"), {}, L("删除")}, [this](bool acted) {
+        if (acted) confirmDelete();
+        deleting_.reset();
     });
-    connect(box, &QDialog::finished, this, [this] { deleting_.reset(); });
-    box->open();
+    dialog->setObjectName(QStringLiteral("archive.deleteDialog"));
+    dialog->cancelButton()->setObjectName(QStringLiteral("archive.deleteCancel"));
+    dialog->actionButton()->setObjectName(QStringLiteral("archive.deleteConfirm"));
 }
 
 void IPhoneCheckArchiveView::confirmDelete()

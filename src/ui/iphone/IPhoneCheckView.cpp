@@ -13,11 +13,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -141,21 +139,11 @@ QWidget* makeGuide(const QString& title, const std::optional<QString>& message, 
     return guide;
 }
 
-QString defaultImagePath(QWidget* parent, const QString& suggested)
-{
-    QFileDialog dialog(parent, L("存储为图片…"), suggested, L("PNG 图片 (*.png)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.selectFile(suggested);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 }  // namespace
 
 IPhoneCheckView::IPhoneCheckView(IPhoneInspector& inspector, iphone::IPhoneCheckArchive& archive, OpenReportPreview preview,
                                  QWidget* parent)
-    : QScrollArea(parent), inspector_(&inspector), archive_(archive), preview_(std::move(preview)), chooseImagePath_(defaultImagePath)
+    : QScrollArea(parent), inspector_(&inspector), archive_(archive), preview_(std::move(preview)), chooseImagePath_(chooseImageSavePath)
 {
     setObjectName(QStringLiteral("cabledCheck"));
     setWidgetResizable(true);

@@ -6,13 +6,14 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/cards/CardWidgets.h"
+#include "ui/kit/Confirmation.h"
+#include "ui/kit/OpenFileDialog.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/kit/Spinner.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
 #include <QPdfView>
@@ -57,6 +58,7 @@ void chooseSavePathWithDialog(QWidget* parent, const QString& suggestedName, std
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    fitFileDialog(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         const QStringList files = dialog->selectedFiles();
         done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
@@ -241,12 +243,7 @@ void IPhoneReportPDFPreview::exportCopy()
         const bool ok = platform::readStoredFile(source, exportLimit, bytes) == platform::StoredRead::read &&
                         platform::writeFileAtomically(path, bytes, 0644);
         if (ok) return;
-        auto* box = new QMessageBox(QMessageBox::Warning, L("无法保存 PDF 报告，请重试。"), L("无法保存 PDF 报告，请重试。"),
-                                    QMessageBox::NoButton, self);
-        box->setObjectName(QStringLiteral("exportFailed"));
-        box->addButton(L("确定"), QMessageBox::RejectRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        alert(self, L("无法保存 PDF 报告，请重试。"), {}, L("确定"), {})->setObjectName(QStringLiteral("exportFailed"));
     });
 }
 

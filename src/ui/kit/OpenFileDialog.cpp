@@ -2,8 +2,21 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace ui {
+
+void fitFileDialog(QFileDialog* dialog)
+{
+    dialog->resize(dialog->size().expandedTo(QSize(780, 480)));
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view) return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 
 void openFileDialog(QWidget* parent, const QString& title, const QStringList& nameFilters,
                     std::function<void(std::optional<QUrl>)> done)
@@ -12,6 +25,7 @@ void openFileDialog(QWidget* parent, const QString& title, const QStringList& na
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
+    fitFileDialog(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         const QList<QUrl> picked = dialog->selectedUrls();
         done(result == QDialog::Accepted && !picked.isEmpty() ? std::optional<QUrl>(picked.first()) : std::nullopt);

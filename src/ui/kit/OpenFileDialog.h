@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace ui {
@@ -14,6 +15,10 @@ namespace ui {
 // Asks for one existing file without a nested event loop; `done` gets the picked location, or none
 // when the user cancelled. Any kind of item may be picked: the reader refuses what is not a regular
 // file. `nameFilters` as QFileDialog takes them; empty shows every file.
+// Gives Qt's own file dialog the room its columns need (size, type and date read in full); a dialog
+// the desktop draws itself is left alone.
+void fitFileDialog(QFileDialog* dialog);
+
 void openFileDialog(QWidget* parent, const QString& title, const QStringList& nameFilters,
                     std::function<void(std::optional<QUrl>)> done);
 

@@ -1,13 +1,27 @@
 #include "ui/kit/SaveImage.h"
 
+#include "ui/kit/Confirmation.h"
+#include "ui/kit/OpenFileDialog.h"
+
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QImageWriter>
-#include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace ui {
+
+QString chooseImageSavePath(QWidget* parent, const QString& suggested)
+{
+    QFileDialog dialog(parent, QStringLiteral("存储为图片…"), suggested, QStringLiteral("PNG 图片 (*.png)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.selectFile(suggested);
+    fitFileDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
 
 bool saveImageAs(QWidget* parent, const QImage& image, const QString& suggestedName, const ChooseImagePath& choose)
 {
@@ -27,11 +41,7 @@ bool saveImageAs(QWidget* parent, const QImage& image, const QString& suggestedN
     } else {
         error = file.errorString();
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("存储为图片…"),
-                                QStringLiteral("图片没有存好：") + error, QMessageBox::Ok, parent);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    alert(parent, QStringLiteral("存储为图片…"), QStringLiteral("图片没有存好：") + error, QStringLiteral("好"), {});
     return false;
 }
 

@@ -27,7 +27,7 @@ public:
     virtual void showAlert(QWidget* parent, const QString& message, std::function<void()> closed) = 0;
 };
 
-// QFileDialog and window-modal message boxes.
+// QFileDialog and the kit's window-modal dialogs.
 class SystemListeningDialogs final : public ListeningDialogs {
 public:
     void chooseExport(QWidget* parent, std::function<void(Pick)> done) override;

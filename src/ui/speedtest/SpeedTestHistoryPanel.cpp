@@ -1,4 +1,5 @@
 #include "ui/speedtest/SpeedTestHistoryPanel.h"
+#include "ui/kit/Confirmation.h"
 
 #include "ui/Theme.h"
 #include "ui/kit/ChartKit.h"
@@ -8,7 +9,6 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -194,16 +194,11 @@ void SpeedTestHistoryPanel::rebuild()
     auto* clear = borderlessButton(QStringLiteral("清除"), colors::systemRed);
     clear->setObjectName(QStringLiteral("clear"));
     connect(clear, &QPushButton::clicked, this, [this] {
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("清除这条线路的测速记录？"),
-                                    QStringLiteral("清除这条线路的测速记录？"), QMessageBox::NoButton, this);
-        box->setObjectName(QStringLiteral("speedTest.clearConfirmation"));
-        auto* confirm = box->addButton(QStringLiteral("清除"), QMessageBox::DestructiveRole);
-        box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* b) {
-            if (b == confirm) history_.clear(route_);
-        });
-        box->open();
+        auto* dialog = confirm(this, Confirmation{QStringLiteral("清除这条线路的测速记录？"), {}, QStringLiteral("清除")},
+                               [this](bool acted) {
+                                   if (acted) history_.clear(route_);
+                               });
+        dialog->setObjectName(QStringLiteral("speedTest.clearConfirmation"));
     });
     header->addWidget(clear);
     auto* headerWidget = new QWidget;

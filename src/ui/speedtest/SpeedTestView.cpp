@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -209,18 +208,12 @@ void SpeedTestView::startOrStop()
     }
     if (isExpensive_) {
         if (confirmation_) return;
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("此网络可能按流量计费"),
-                                    meteredMessage(resolvedRoute()), QMessageBox::NoButton, this);
-        box->setObjectName(QStringLiteral("speedTest.meteredConfirmation"));
-        box->setTextFormat(Qt::PlainText);
-        auto* go = box->addButton(QStringLiteral("继续测速"), QMessageBox::AcceptRole);
-        box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::buttonClicked, this, [this, go](QAbstractButton* button) {
-            if (button == go) startOnMeteredNetwork();
+        Confirmation ask{QStringLiteral("此网络可能按流量计费"), meteredMessage(resolvedRoute()), QStringLiteral("继续测速")};
+        ask.destructive = false;
+        confirmation_ = confirm(this, ask, [this](bool acted) {
+            if (acted) startOnMeteredNetwork();
         });
-        confirmation_ = box;
-        box->open();
+        confirmation_->setObjectName(QStringLiteral("speedTest.meteredConfirmation"));
         return;
     }
     test_.start(resolvedRoute(), false);

@@ -4,7 +4,7 @@
 #include "speedtest/SpeedTest.h"
 #include "ui/speedtest/SpeedTestTexts.h"
 
-#include <QMessageBox>
+#include "ui/kit/Confirmation.h"
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -51,7 +51,7 @@ public:
     bool mainlandNode() const { return options_.endpoints.hasMainlandNode(); }
     bool wasCancelled() const { return wasCancelled_; }
     const std::optional<SpeedTestRecord>& baseline() const { return baseline_; }
-    QMessageBox* confirmation() const { return confirmation_; }
+    ConfirmationDialog* confirmation() const { return confirmation_; }
     speedtest::SpeedTest& test() const { return test_; }
 
 protected:
@@ -103,7 +103,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     SpeedTestHistoryPanel* history_ = nullptr;
     BaselineBlock* baselineBlock_ = nullptr;
-    QPointer<QMessageBox> confirmation_;
+    QPointer<ConfirmationDialog> confirmation_;
 };
 
 }  // namespace ui::speedtab

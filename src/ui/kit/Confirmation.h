@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace ui {
+
+// A question asked before an action, or an alert with one button. Every dialog of the program asks
+// through here, so Return and Escape always take the safe way and the dialogs look alike.
+struct Confirmation {
+    QString title;    // the question; also the window title before " — 霁岩"
+    QString message;  // may be empty
+    QString action;   // the button that acts; empty for an alert
+    QString cancel = QStringLiteral("取消");
+    bool destructive = true;  // the action is drawn red
+};
+
+// "<title> — 霁岩": the one pattern of every dialog's window title.
+QString dialogWindowTitle(const QString& title);
+
+// The text with line breaks put only after punctuation or a space, each line at most `width` wide
+// where a clause fits at all (a longer clause is left to wrap on its own).
+QString breakBetweenClauses(const QString& text, const QFontMetricsF& metrics, qreal width);
+// The text column's width: the widest clause of the texts, kept within the dialog's bounds.
+int confirmationTextWidth(const QStringList& texts, const QList<QFont>& fonts);
+
+class ConfirmationDialog : public QDialog {
+    Q_OBJECT
+public:
+    ConfirmationDialog(const Confirmation& confirmation, QWidget* parent = nullptr);
+
+    // Absent for an alert.
+    QPushButton* actionButton() const { return action_; }
+    // The safe button: the default, also what Escape means.
+    QPushButton* cancelButton() const { return cancel_; }
+    bool acted() const { return acted_; }
+    const Confirmation& confirmation() const { return confirmation_; }
+
+private:
+    Confirmation confirmation_;
+    QPushButton* action_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    bool acted_ = false;
+};
+
+// Opens the dialog window-modal without a nested event loop. `answered` runs once after it closed,
+// with whether the action button was chosen. The dialog deletes itself when closed.
+ConfirmationDialog* confirm(QWidget* parent, const Confirmation& confirmation, std::function<void(bool)> answered);
+// An alert: only `button`, which closes it.
+ConfirmationDialog* alert(QWidget* parent, const QString& title, const QString& message, const QString& button,
+                          std::function<void()> closed);
+
+}  // namespace ui
