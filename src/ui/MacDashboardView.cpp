@@ -6,6 +6,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/health/HealthCheckBanner.h"
 #include "ui/WindowVisibility.h"
+#include "ui/kit/ScrollPage.h"
 
 #include <QDialog>
 #include <QMenuBar>
@@ -31,13 +32,8 @@ QWidget* blackWidget(QWidget* parent)
 
 QScrollArea* scrollPage(QWidget* parent, QWidget* content)
 {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Pages lay themselves out to the window's width; a sideways bar would only steal height.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
+    auto* scroll = new ScrollPage(parent);
+    scroll->setContent(content);
     return scroll;
 }
 

@@ -50,6 +50,7 @@ void applyDarkAppearance(QApplication& app)
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabled);
     app.setPalette(p);
+    applyTypeface(app);
 }
 
 QFont digitFont(int pixelSize, bool bold)
@@ -92,14 +93,7 @@ bool accessibilityTextSizeOn = false;
 
 int textPixelSize(TextStyle style) { return int(std::lround(styleEntry(style).points * textScale)); }
 
-QFont fontOfSize(double points, QFont::Weight weight)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPixelSize(std::max(1, int(std::lround(points * textScale))));
-    f.setWeight(weight);
-    return f;
-}
+QFont fontOfSize(double points, QFont::Weight weight) { return typeface(int(std::lround(points * textScale)), weight); }
 
 QFont textFont(TextStyle style) { return fontOfSize(styleEntry(style).points, styleEntry(style).weight); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/Formatters.h"
+#include "ui/kit/Typeface.h"
 
 #include <QColor>
 #include <QFont>
@@ -13,10 +14,11 @@ QColor color(PaletteColor c);
 // A palette colour at an opacity of 0…1.
 QColor color(PaletteColor c, double alpha);
 
-// The dark appearance every window uses: Fusion with a dark palette.
+// The dark appearance every window uses: Fusion with a dark palette, and the program's typeface.
 void applyDarkAppearance(QApplication& app);
 
-// Digits of equal width (DejaVu Sans has figure spaces of digit width too), Chinese from Noto.
+// The tray strip's readout, which pads its numbers with figure spaces: DejaVu Sans draws those at the
+// width of its digits, the CJK typeface has none. Everything else uses the typeface (Typeface.h).
 QFont digitFont(int pixelSize, bool bold = false);
 
 namespace colors {
@@ -43,15 +45,14 @@ inline constexpr double textScale = 1.2;
 
 // The style's pixel size (scaled).
 int textPixelSize(TextStyle style);
-// The style's font: DejaVu Sans for Latin letters and digits (all digits one width), Noto Sans CJK SC
-// for Han characters. Headline is semibold unless a weight is given.
+// The style's font in the program's typeface (Typeface.h). Headline is semibold unless a weight is given.
 QFont textFont(TextStyle style);
 QFont textFont(TextStyle style, QFont::Weight weight);
 // A fixed size in the design's points (scaled like the styles).
 QFont fontOfSize(double points, QFont::Weight weight = QFont::Normal);
 
-// The height of a line of the font's text whichever of its families draws it: Han characters come
-// from Noto Sans CJK, whose lines are taller than DejaVu's.
+// The height of a line of the font's text whichever of its families draws it (a mark from the stand-in
+// family must not make a line taller than the space kept for it).
 double lineHeight(const QFont& font);
 
 // Whether the user's text size is one of the accessibility sizes. Linux has no such setting, so it is

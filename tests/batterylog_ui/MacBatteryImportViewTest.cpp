@@ -1,3 +1,4 @@
+#include "PageGeometry.h"
 #include "TestEnvironment.h"
 
 #include "batterylog/MacBatteryImport.h"
@@ -241,4 +242,25 @@ TEST_F(BatteryLogTab, ExportWritesAPdfOrShowsTheAlert)
     dialogs->pendingSave(testenv::testPath(QStringLiteral("-missing/report.pdf")));
     EXPECT_EQ(dialogs->failedAlerts, 1);
     EXPECT_TRUE(view->exportFailed());
+}
+
+// The page ends at its last block plus its inset of 24, however wide the window, not a band of empty
+// page below it; a single card keeps to one of two columns, so its values stay near their labels.
+TEST_F(BatteryLogTab, PageEndsAtItsLastBlockAndASingleCardKeepsAReadableMeasure)
+{
+    pick("battery.choose", "812");
+    finishImport();
+    for (const int width : {1400, 900, 700}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 420);
+        QApplication::processEvents();
+        QWidget* content = view->content();
+        ASSERT_GT(content->height(), view->viewport()->height());
+        EXPECT_NEAR(content->height(), testenv::lastBlockBottom(content) + 24, 2);
+
+        auto* card = find<MetricCard>("battery.card1");
+        auto* results = find("battery.results");
+        EXPECT_LE(card->width(), results->width() / 2);
+        EXPECT_GE(card->width(), results->width() / 2 - 14);
+    }
 }

@@ -3,8 +3,10 @@
 
 #include "ui/kit/Confirmation.h"
 #include "ui/kit/InfoRow.h"
+#include "ui/kit/Paragraph.h"
 #include "ui/kit/TextLabel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -182,8 +184,8 @@ TEST_F(ArchiveViewTest, Renaming)
     auto view = open();
     auto titles = [&] {
         auto* list = view->findChild<QListWidget*>(QStringLiteral("archive.list"));
-        return QStringList{list->itemWidget(list->item(0))->findChildren<TextLabel*>().at(0)->text(),
-                           view->findChild<TextLabel*>(QStringLiteral("archive.title"))->text()};
+        return QStringList{list->itemWidget(list->item(0))->findChild<Paragraph*>(QStringLiteral("archive.rowTitle"))->text(),
+                           view->findChild<Paragraph*>(QStringLiteral("archive.title"))->text()};
     };
     EXPECT_EQ(titles(), (QStringList{u("旧名字"), u("旧名字")}));
 
@@ -266,4 +268,38 @@ TEST_F(ArchiveViewTest, PreviewButtonOpensTheReportOfTheDetail)
     EXPECT_FALSE(previews[1]->request().earlier);
     EXPECT_NE(previews[0]->request().id, previews[1]->request().id);
     for (auto* preview : previews) preview->reject();
+}
+
+// The longest label the archive keeps fills more than two lines of the list's row and of the
+// heading: both stop at the second line with an ellipsis, and the row's title stays above its date,
+// inside the row.
+TEST_F(ArchiveViewTest, LongTitlesEndInAnEllipsisOnTheSecondLine)
+{
+    QString longLabel;
+    while (longLabel.size() < 60) longLabel += u("铠侠（Kioxia）闪存 2TB ");
+    longLabel = longLabel.left(59) + u("末");
+    ASSERT_TRUE(archive.add(snapshot(100, QStringLiteral("iPhone A")), longLabel));
+    ASSERT_EQ(archive.records().front().label, longLabel);
+    auto view = open();
+    QApplication::processEvents();
+
+    auto* list = view->findChild<QListWidget*>(QStringLiteral("archive.list"));
+    QWidget* row = list->itemWidget(list->item(0));
+    auto* title = row->findChild<Paragraph*>(QStringLiteral("archive.rowTitle"));
+    auto* date = row->findChild<TextLabel*>();
+    ASSERT_TRUE(title && date);
+    const QStringList rowLines = title->shownLines();
+    ASSERT_EQ(rowLines.size(), 2);
+    EXPECT_TRUE(rowLines.back().endsWith(u("…")));
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    EXPECT_LE(title->geometry().bottom(), date->geometry().top());
+    EXPECT_LE(date->geometry().bottom(), row->height() - 1);
+    EXPECT_LE(row->height(), list->visualItemRect(list->item(0)).height());
+
+    auto* heading = view->findChild<Paragraph*>(QStringLiteral("archive.title"));
+    ASSERT_TRUE(heading);
+    const QStringList headingLines = heading->shownLines();
+    ASSERT_EQ(headingLines.size(), 2);
+    EXPECT_TRUE(headingLines.back().endsWith(u("…")));
+    EXPECT_GE(heading->height(), heading->heightForWidth(heading->width()));
 }

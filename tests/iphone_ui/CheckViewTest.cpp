@@ -4,6 +4,7 @@
 
 #include "ui/iphone/IPhoneCheckArchiveView.h"
 #include "ui/iphone/IPhoneReportContent.h"
+#include "ui/kit/Paragraph.h"
 #include "ui/kit/TextLabel.h"
 
 #include <QApplication>
@@ -101,6 +102,8 @@ protected:
         QStringList all;
         if (QWidget* w = find(name))
             for (auto* label : w->findChildren<TextLabel*>()) all << label->text();
+        if (QWidget* w = find(name))
+            for (auto* paragraph : w->findChildren<Paragraph*>()) all << paragraph->text();
         return all;
     }
     void save(const QString& label)
@@ -279,4 +282,39 @@ TEST_F(CheckViewTest, PollingRunsOnlyWhileTheTabIsShown)
     phone.inspector.reset();
     view->hide();
     view.reset();
+}
+
+// The report's buttons stay where the pointer found them: saving turns "保存到档案" into "已保存到档案"
+// without moving "预览 PDF 报告" or the others, and so does the share button appearing beside them,
+// at a wide and at a narrow window.
+TEST_F(CheckViewTest, ButtonsKeepTheirPlaceWhenSavingAndSharing)
+{
+    phone.plugIn(report(1000));
+    for (const int width : {900, 620}) {
+        SCOPED_TRACE(width);
+        view.reset();
+        openTab();
+        view->resize(width, 700);
+        phone.settle();
+        ASSERT_TRUE(shown("cabledCheck.ready"));
+        auto geometries = [&] {
+            QList<QRect> out;
+            for (const char* name : {"cabledCheck.reread", "cabledCheck.pdf", "cabledCheck.save"}) {
+                auto* button = find<QPushButton>(name);
+                out << QRect(button->mapTo(view.get(), QPoint(0, 0)), button->size());
+            }
+            return out;
+        };
+        const bool shareShown = shown("cabledCheck.share");
+        const QList<QRect> before = geometries();
+        QApplication::processEvents();  // the share picture is drawn
+        EXPECT_TRUE(shown("cabledCheck.share") || shareShown);
+        EXPECT_EQ(geometries(), before);
+        save(QString());
+        phone.settle();
+        ASSERT_EQ(find<QPushButton>("cabledCheck.save")->text(), u("已保存到档案"));
+        EXPECT_EQ(geometries(), before);
+        archive.remove(archive.records().at(0).id);
+        phone.settle();
+    }
 }

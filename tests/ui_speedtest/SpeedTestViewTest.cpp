@@ -1,9 +1,11 @@
 #include "speedtest/SpeedTestSupport.h"
 
+#include "PageGeometry.h"
 #include "TestEnvironment.h"
 #include "platform/Settings.h"
 #include "ui/kit/Confirmation.h"
 #include "ui/kit/FitSwitch.h"
+#include "ui/kit/ScrollPage.h"
 #include "ui/speedtest/BaselineBlock.h"
 #include "ui/speedtest/SpeedTestComponents.h"
 #include "ui/speedtest/SpeedTestHistoryPanel.h"
@@ -316,6 +318,75 @@ TEST_F(SpeedTestViewTest, HistoryRowsAndLegendStackWhenNarrow)
         }
         EXPECT_LE(button.bottom(), row->height());
     }
+}
+
+// The page ends at its last block plus its inset of 20, with a few records, with many, and with
+// many shown in full, at a wide and a narrow window: the rows' narrow forms and wrapped notes are
+// not counted at their narrowest height.
+TEST_F(SpeedTestViewTest, PageEndsAtItsLastBlock)
+{
+    auto fill = [&](int count) {
+        history.clear(NetworkTestRoute::mainland);
+        for (int i = 0; i < count; ++i) {
+            SpeedTestRecord r;
+            r.id = QUuid::createUuid();
+            r.date = Date{800000000.0 + i * 3600};
+            r.download = (40 + i) * 1e6 / 8;
+            if (i % 3) r.upload = (10 + i) * 1e6 / 8;
+            r.latency = 12 + i;
+            r.network = i % 2 ? QStringLiteral("有线网络") : QStringLiteral("Wi‑Fi");
+            r.route = NetworkTestRoute::mainland;
+            history.add(r);
+        }
+    };
+    struct Case {
+        int records;
+        bool expanded;
+    };
+    SpeedTest test(env);
+    for (const Case c : {Case{2, false}, Case{40, false}, Case{40, true}}) {
+        fill(c.records);
+        auto view = makeView(test);
+        if (c.expanded) {
+            auto* more = view->findChild<QPushButton*>(QStringLiteral("showAll"));
+            ASSERT_TRUE(more);
+            more->click();
+        }
+        for (const int width : {860, 560}) {
+            SCOPED_TRACE(testing::Message() << c.records << (c.expanded ? " expanded" : "") << " at " << width);
+            view->resize(width, 520);
+            QApplication::processEvents();
+            auto* page = view->findChild<ui::ScrollPage*>();
+            ASSERT_TRUE(page);
+            QWidget* content = page->content();
+            ASSERT_GT(content->height(), page->viewport()->height());
+            EXPECT_NEAR(content->height(), testenv::lastBlockBottom(content) + 20, 2);
+        }
+    }
+}
+
+// The start/stop button stays put from idle through the run to its end (a quick second click lands
+// on it), although the note of the data used appears under the tiles when the run ends.
+TEST_F(SpeedTestViewTest, StartStopButtonKeepsItsPlace)
+{
+    ASSERT_TRUE(sttest::curlReady);
+    SpeedTest test(env);
+    auto view = makeView(test);
+    QApplication::processEvents();
+    auto place = [&] {
+        QApplication::processEvents();
+        return QRect(button(*view)->mapTo(view.get(), QPoint(0, 0)), button(*view)->size());
+    };
+    const QRect idle = place();
+    button(*view)->click();
+    ASSERT_TRUE(test.phase().isRunning());
+    EXPECT_EQ(place(), idle);
+    ASSERT_TRUE(sttest::spinUntil([&] { return test.phase().kind == SpeedTest::Phase::download; }, 20000));
+    EXPECT_EQ(place(), idle);
+    ASSERT_TRUE(sttest::spinUntil([&] { return !test.phase().isRunning(); }, 20000));
+    ASSERT_TRUE(test.finishedRecord());
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("speedTest.notes"))->isVisible());
+    EXPECT_EQ(place(), idle);
 }
 
 }  // namespace

@@ -108,6 +108,34 @@ bool saveKitShots(const QString& out)
     cells->addWidget(disk, 1, 1);
     ok &= save(page(grid, 900), out + QStringLiteral("/kit.png"));
 
+    // Han, Latin letters and digits in one label, in each text style: one family, one weight, one
+    // baseline (compare at QT_SCALE_FACTOR=2 too).
+    auto* type = new QWidget;
+    auto* typeBox = new QVBoxLayout(type);
+    typeBox->setContentsMargins(0, 0, 0, 0);
+    typeBox->setSpacing(8);
+    const std::pair<const char*, TextStyle> styles[] = {
+        {"title2", TextStyle::title2}, {"headline", TextStyle::headline}, {"body", TextStyle::body},
+        {"subheadline", TextStyle::subheadline}, {"caption", TextStyle::caption}};
+    for (const auto& [name, style] : styles) {
+        auto* row = new QWidget;
+        auto* rowBox = new QHBoxLayout(row);
+        rowBox->setContentsMargins(0, 0, 0, 0);
+        rowBox->setSpacing(14);
+        rowBox->addWidget(new TextLabel(QString::fromLatin1(name), textFont(TextStyle::caption), colors::tertiaryText));
+        rowBox->addWidget(new TextLabel(QStringLiteral("321 次"), style));
+        rowBox->addWidget(new TextLabel(QStringLiteral("铠侠（Kioxia）"), style));
+        rowBox->addWidget(new TextLabel(QStringLiteral("9812 小时"), style));
+        auto* label = new TextLabel(QStringLiteral("内存"), style);
+        label->setColor(colors::secondaryText);
+        rowBox->addWidget(label);
+        rowBox->addWidget(new TextLabel(QStringLiteral("45%"), style));
+        rowBox->addStretch(1);
+        typeBox->addWidget(row);
+    }
+    typeBox->addWidget(new InfoRow(QStringLiteral("闪存颗粒"), QStringLiteral("铠侠（Kioxia） 1.2 TB · 321 次")));
+    ok &= save(page(type, 700), out + QStringLiteral("/type.png"));
+
     // The charts at their live sizes.
     const auto chartCard = [](const QString& title, QWidget* chart) {
         auto* card = new MetricCard(title, QStringLiteral("chart.xyaxis.line"), color(Palette::green));

@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "platform/Xdg.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/ReservedWidth.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -44,10 +45,8 @@ QPushButton* button(const QString& text, bool prominent, QWidget* parent)
 }  // namespace
 
 MacBatteryImportView::MacBatteryImportView(MacBatteryImport& model, std::shared_ptr<BatteryLogDialogs> dialogs, QWidget* parent)
-    : QScrollArea(parent), model_(model), dialogs_(std::move(dialogs))
+    : ScrollPage(parent), model_(model), dialogs_(std::move(dialogs))
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* outer = new QWidget;
@@ -141,6 +140,7 @@ MacBatteryImportView::MacBatteryImportView(MacBatteryImport& model, std::shared_
     compare_ = button(QString(), false, resultButtons_);
     compare_->setObjectName(QStringLiteral("battery.compare"));
     connect(compare_, &QPushButton::clicked, this, [this] { chooseLog(true); });
+    reserveWidthFor(compare_, {L("对比另一份日志…"), L("更换对比日志…")});
     buttons->addWidget(compare_);
     removeComparison_ = button(L("移除对比日志"), false, resultButtons_);
     removeComparison_->setObjectName(QStringLiteral("battery.removeComparison"));
@@ -163,7 +163,7 @@ MacBatteryImportView::MacBatteryImportView(MacBatteryImport& model, std::shared_
     privacy->setObjectName(QStringLiteral("battery.privacy"));
     layout->addWidget(privacy);
     layout->addStretch();
-    setWidget(outer);
+    setContent(outer);
 
     connect(&model_, &MacBatteryImport::isImportingChanged, this, &MacBatteryImportView::refresh);
     connect(&model_, &MacBatteryImport::errorMessageChanged, this, &MacBatteryImportView::refresh);
@@ -197,8 +197,12 @@ void MacBatteryImportView::rebuildCards()
     }
     const BatteryLogPage page = batteryLogPage(model_);
     if (model_.record()) cardsRow_->addWidget(makeCard(batteryLogCard(page.firstCardTitle, *model_.record()), QStringLiteral("battery.card1")), 1, Qt::AlignTop);
+    // A single card keeps the width of one of two, as the live tab's cards do: its values stay
+    // near their labels on a wide window.
     if (model_.record() && model_.comparison())
         cardsRow_->addWidget(makeCard(batteryLogCard(L("日志 2"), *model_.comparison()), QStringLiteral("battery.card2")), 1, Qt::AlignTop);
+    else if (model_.record())
+        cardsRow_->addStretch(1);
     refresh();
 }
 

@@ -3,7 +3,7 @@
 #include "ui/batterylog/BatteryLogDialogs.h"
 #include "ui/batterylog/BatteryLogViewModel.h"
 
-#include <QScrollArea>
+#include "ui/kit/ScrollPage.h"
 
 #include <memory>
 
@@ -20,7 +20,7 @@ class TextLabel;
 // The battery-log tab: where analytics logs come from, the chooser for one log and a second to set
 // beside it, a card of figures per log, and the PDF export. All data lives in the model, which
 // outlives the page; the page keeps only its four dialog flags.
-class MacBatteryImportView : public QScrollArea {
+class MacBatteryImportView : public ScrollPage {
     Q_OBJECT
 public:
     MacBatteryImportView(MacBatteryImport& model, std::shared_ptr<BatteryLogDialogs> dialogs, QWidget* parent = nullptr);

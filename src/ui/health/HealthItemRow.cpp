@@ -20,7 +20,7 @@ constexpr double minimumGap = 8;
 
 QFont titleFont() { return textFont(TextStyle::subheadline, QFont::DemiBold); }
 QFont valueFont() { return textFont(TextStyle::caption); }
-QFont scoreFont() { return digitFont(textPixelSize(TextStyle::headline), true); }
+QFont scoreFont() { return textFont(TextStyle::headline, QFont::Bold); }
 QFont wordFont() { return textFont(TextStyle::caption2, QFont::DemiBold); }
 
 double badgeWidth(const HealthItemRowModel& row)

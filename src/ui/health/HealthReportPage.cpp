@@ -11,6 +11,7 @@
 #include "ui/kit/MetricCard.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/SaveImage.h"
+#include "ui/kit/ScrollPage.h"
 #include "ui/kit/TextLabel.h"
 
 #include <QClipboard>
@@ -185,10 +186,7 @@ HealthReportPage::HealthReportPage(MakeReport makeReport, QWidget* parent, Healt
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = new ScrollPage(this);
     auto* canvas = new QWidget;
     canvas->setAutoFillBackground(true);
     canvas->setPalette(pal);
@@ -202,7 +200,7 @@ HealthReportPage::HealthReportPage(MakeReport makeReport, QWidget* parent, Healt
     centring->addStretch(0);
     centring->addWidget(columnWidget, 1);
     centring->addStretch(0);
-    scroll->setWidget(canvas);
+    scroll->setContent(canvas);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 

@@ -42,7 +42,7 @@ void paintHealthScoreRing(QPainter& p, const QRectF& square, int score, double f
         p.drawArc(circle, 90 * 16, -int(std::lround(fraction * 360 * 16)));
     }
 
-    QFont number = digitFont(int(std::lround(0.32 * size)), true);
+    QFont number = typeface(int(std::lround(0.32 * size)), QFont::Bold);
     QFont caption = textFont(TextStyle::caption);
     caption.setPixelSize(std::max(1, int(std::lround(0.09 * size))));
     const QFontMetricsF nm(number);

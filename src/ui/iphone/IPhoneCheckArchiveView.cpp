@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "ui/iphone/IPhoneCheckWidgets.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/Paragraph.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -242,12 +243,13 @@ void IPhoneCheckArchiveView::rebuildList()
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(8, 5, 8, 5);
         rowLayout->setSpacing(4);
-        auto* title = label(recordTitle(record), TextStyle::headline, colors::primaryText, row, true);
-        title->setMaximumHeight(int(lineHeight(title->font()) * 2 + 2));
+        auto* title = new Paragraph(recordTitle(record), textFont(TextStyle::headline), colors::primaryText, row);
+        title->setObjectName(QStringLiteral("archive.rowTitle"));
+        title->setMaximumLines(2);
         rowLayout->addWidget(title);
         rowLayout->addWidget(label(recordDateText(record.snapshot.date), TextStyle::caption, colors::secondaryText, row));
         row->setFixedWidth(200);
-        item->setSizeHint(QSize(200, row->sizeHint().height()));
+        item->setSizeHint(QSize(200, row->heightForWidth(200)));
         list_->setItemWidget(item, row);
     }
     showSelectionInList();
@@ -297,9 +299,9 @@ QWidget* IPhoneCheckArchiveView::makeDetail(const ArchiveDetail& detail)
     heading->setSpacing(10);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto* title = semibold(detail.title, TextStyle::title3, colors::primaryText, area, true);
+    auto* title = new Paragraph(detail.title, textFont(TextStyle::title3, QFont::DemiBold), colors::primaryText, area);
     title->setObjectName(QStringLiteral("archive.title"));
-    title->setMaximumHeight(int(lineHeight(title->font()) * 2 + 2));
+    title->setMaximumLines(2);
     titleRow->addWidget(title, 1, Qt::AlignTop);
     auto* actions = new QToolButton(area);
     actions->setObjectName(QStringLiteral("archive.actions"));
@@ -345,10 +347,7 @@ QWidget* IPhoneCheckArchiveView::makeDetail(const ArchiveDetail& detail)
     layout->addWidget(makeRule(Qt::Horizontal, area));
 
     // The report.
-    auto* scroll = new QScrollArea(area);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = new ScrollPage(area);
     auto* report = new QWidget;
     report->setObjectName(QStringLiteral("archive.report"));
     auto* body = new QVBoxLayout(report);
@@ -413,7 +412,7 @@ QWidget* IPhoneCheckArchiveView::makeDetail(const ArchiveDetail& detail)
     body->addWidget(label(L("结果通过数据线读取。未读取不代表正常。日志仅反映设备保留的记录，无法据此确认故障原因或零件是否原装。"),
                           TextStyle::caption, colors::secondaryText, report, true));
     body->addStretch(1);
-    scroll->setWidget(report);
+    scroll->setContent(report);
     layout->addWidget(scroll, 1);
     layout->addWidget(makeRule(Qt::Horizontal, area));
 

@@ -5,6 +5,8 @@
 #include "ui/iphone/IPhoneCheckWidgets.h"
 #include "ui/iphone/IPhoneReportContent.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/Paragraph.h"
+#include "ui/kit/ReservedWidth.h"
 #include "ui/kit/SaveImage.h"
 #include "ui/kit/Spinner.h"
 
@@ -131,9 +133,10 @@ QWidget* makeGuide(const QString& title, const std::optional<QString>& message, 
     }
     layout->addLayout(centred(plate));
 
-    auto* footnote = text(L("可以查看电池健康度和循环次数、闪存颗粒厂商、型号号码和销售地区（能看出是不是官方翻新机）。全程只读。"),
-                          TextStyle::footnote, colors::secondaryText, guide, true);
+    auto* footnote = new Paragraph(L("可以查看电池健康度和循环次数、闪存颗粒厂商、型号号码和销售地区（能看出是不是官方翻新机）。全程只读。"),
+                                   textFont(TextStyle::footnote), colors::secondaryText, guide);
     footnote->setAlignment(Qt::AlignHCenter);
+    footnote->setAvoidsShortLastLine(true);
     footnote->setMaximumWidth(guideWidth);
     layout->addLayout(centred(footnote));
     return guide;
@@ -143,13 +146,10 @@ QWidget* makeGuide(const QString& title, const std::optional<QString>& message, 
 
 IPhoneCheckView::IPhoneCheckView(IPhoneInspector& inspector, iphone::IPhoneCheckArchive& archive, OpenReportPreview preview,
                                  QWidget* parent)
-    : QScrollArea(parent), inspector_(&inspector), archive_(archive), preview_(std::move(preview)), chooseImagePath_(chooseImageSavePath)
+    : ScrollPage(parent), inspector_(&inspector), archive_(archive), preview_(std::move(preview)), chooseImagePath_(chooseImageSavePath)
 {
     setObjectName(QStringLiteral("cabledCheck"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* outer = new QWidget;
     auto* centre = new QHBoxLayout(outer);
@@ -185,7 +185,7 @@ IPhoneCheckView::IPhoneCheckView(IPhoneInspector& inspector, iphone::IPhoneCheck
     errorRow->addWidget(retry, 0, Qt::AlignTop);
     column_->addWidget(archiveError_);
     column_->addStretch(1);
-    setWidget(outer);
+    setContent(outer);
 
     connect(inspector_, &IPhoneInspector::stateChanged, this, &IPhoneCheckView::stateChanged);
     connect(&archive_, &iphone::IPhoneCheckArchive::errorChanged, this, &IPhoneCheckView::refreshArchive);
@@ -201,13 +201,13 @@ IPhoneCheckView::~IPhoneCheckView()
 
 void IPhoneCheckView::showEvent(QShowEvent* event)
 {
-    QScrollArea::showEvent(event);
+    ScrollPage::showEvent(event);
     if (inspector_) inspector_->start();
 }
 
 void IPhoneCheckView::hideEvent(QHideEvent* event)
 {
-    QScrollArea::hideEvent(event);
+    ScrollPage::hideEvent(event);
     if (inspector_) inspector_->stop();
 }
 
@@ -312,6 +312,11 @@ QWidget* IPhoneCheckView::makeReadyPane(const IPhoneReport& report)
     menu->addAction(L("存储为图片…"), this, [this] { saveShareImage(); });
     share->setMenu(menu);
     share->setStyleSheet(share->styleSheet() + QStringLiteral("QPushButton::menu-indicator{image:none;width:0;}"));
+    // The picture is drawn just after the report shows; the place it will take is kept from the
+    // start, so the buttons beside it do not move under the pointer when it appears.
+    QSizePolicy sharePolicy = share->sizePolicy();
+    sharePolicy.setRetainSizeWhenHidden(true);
+    share->setSizePolicy(sharePolicy);
     buttons->addWidget(share);
     shareButton_ = share;
     auto* save = makeButton(QString(), true, ready);
@@ -325,6 +330,7 @@ QWidget* IPhoneCheckView::makeReadyPane(const IPhoneReport& report)
     layout->addLayout(head);
     layout->addWidget(new IPhoneReportContent(report, false, ready));
     refreshArchive();
+    reserveWidthFor(save, {L("保存到档案"), L("已保存到档案")});
     return ready;
 }
 

@@ -8,7 +8,7 @@
 
 #include <QImage>
 #include <QPointer>
-#include <QScrollArea>
+#include "ui/kit/ScrollPage.h"
 #include <functional>
 #include <optional>
 
@@ -22,7 +22,7 @@ class TextLabel;
 // The "iPhone 检测" tab: the connection guide, the reading spinner, the failure, or the report with
 // its actions (save to the archive, share picture, PDF preview). While it is on screen it runs the
 // inspector's polling; the inspector and the archive outlive it, its own state does not.
-class IPhoneCheckView : public QScrollArea {
+class IPhoneCheckView : public ScrollPage {
     Q_OBJECT
 public:
     // Asks where to save the share picture, starting at `suggested`; empty when the user cancels.

@@ -15,7 +15,7 @@ public:
     CoreColumn(int number, QWidget* parent) : QWidget(parent), number_(QString::number(number))
     {
         setAccessibleName(QStringLiteral("核心 ") + number_);
-        const QFont f = digitFont(textPixelSize(TextStyle::caption2));
+        const QFont f = textFont(TextStyle::caption2);
         setFont(f);
         setFixedHeight(CoreBars::areaHeight + CoreBars::labelSpacing + int(lineHeight(f)));
         setMinimumWidth(QFontMetrics(f).horizontalAdvance(number_) + 2);

@@ -14,6 +14,7 @@
 #include "ui/kit/PanelCard.h"
 #include "ui/kit/PlaceholderText.h"
 #include "ui/kit/PrivacyPolicyLink.h"
+#include "ui/kit/ScrollPage.h"
 #include "ui/kit/SegmentedBar.h"
 #include "ui/kit/SpeedValue.h"
 #include "ui/kit/Spinner.h"

@@ -4,6 +4,7 @@
 #include "ui/Theme.h"
 #include "ui/kit/MetricCard.h"
 #include "ui/kit/PanelCard.h"
+#include "ui/kit/ScrollPage.h"
 #include "ui/kit/TextLabel.h"
 
 #include <QDialogButtonBox>
@@ -80,10 +81,7 @@ ListeningGuideSheet::ListeningGuideSheet(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(0);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = new ScrollPage(this);
     auto* page = new QWidget;
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(22, 22, 22, 22);
@@ -96,7 +94,7 @@ ListeningGuideSheet::ListeningGuideSheet(QWidget* parent) : QDialog(parent)
     centre->addStretch();
     centre->addWidget(holder, 1);
     centre->addStretch();
-    scroll->setWidget(page);
+    scroll->setContent(page);
     layout->addWidget(scroll, 1);
 
     auto* buttons = new QDialogButtonBox(this);

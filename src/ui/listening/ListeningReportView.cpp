@@ -65,14 +65,10 @@ QPushButton* tintedButton(const QString& text, const QString& symbol, TextStyle 
 
 ListeningReportView::ListeningReportView(std::shared_ptr<ListeningDialogs> dialogs, ::listening::ListeningReportStore* store,
                                          QWidget* parent)
-    : QScrollArea(parent), dialogs_(std::move(dialogs)), store_(store ? store : new ::listening::ListeningReportStore)
+    : ScrollPage(parent), dialogs_(std::move(dialogs)), store_(store ? store : new ::listening::ListeningReportStore)
 {
     store_->setParent(this);
     setObjectName(QStringLiteral("listening.page"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* page = new QWidget;
     page->setAutoFillBackground(true);
@@ -95,7 +91,7 @@ ListeningReportView::ListeningReportView(std::shared_ptr<ListeningDialogs> dialo
     layout->addWidget(empty_ = buildEmpty(column_));
     layout->addWidget(report_ = buildReport(column_));
     layout->addStretch();
-    setWidget(page);
+    setContent(page);
 
     using Store = ::listening::ListeningReportStore;
     connect(store_, &Store::reportChanged, this, &ListeningReportView::reportChanged);
@@ -411,20 +407,20 @@ void ListeningReportView::arrange()
 
 void ListeningReportView::resizeEvent(QResizeEvent* event)
 {
-    QScrollArea::resizeEvent(event);
+    ScrollPage::resizeEvent(event);
     // The column follows the viewport's width once the layout ran.
     QMetaObject::invokeMethod(this, &ListeningReportView::arrange, Qt::QueuedConnection);
 }
 
 void ListeningReportView::showEvent(QShowEvent* event)
 {
-    QScrollArea::showEvent(event);
+    ScrollPage::showEvent(event);
     store_->load();
 }
 
 void ListeningReportView::hideEvent(QHideEvent* event)
 {
-    QScrollArea::hideEvent(event);
+    ScrollPage::hideEvent(event);
     cancelImport();
 }
 

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QScrollArea>
+#include "ui/kit/ScrollPage.h"
 #include <memory>
 #include <optional>
 
@@ -32,7 +32,7 @@ class ListeningChart;
 // earliest record, average level, the daily chart and the headphones) and clears it. It owns its
 // store: the dashboard drops the tab when it stops showing it, which stops a running import; a tab
 // shown again reads the saved report anew.
-class ListeningReportView : public QScrollArea {
+class ListeningReportView : public ScrollPage {
     Q_OBJECT
 public:
     // `store` null: a store in the default folder. The view takes the store over.

@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 #include "ui/Theme.h"
 #include "ui/kit/MetricCard.h"
+#include "ui/kit/ScrollPage.h"
 #include "ui/kit/TextLabel.h"
 #include "ui/speedtest/BaselineBlock.h"
 #include "ui/speedtest/SpeedTestComponents.h"
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui::speedtab {
 
@@ -49,11 +51,7 @@ SpeedTestView::SpeedTestView(SpeedTest& test, bool isExpensive, Options options,
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = new ScrollPage;
     outer->addWidget(scroll_);
 
     auto* content = new QWidget;
@@ -82,7 +80,7 @@ SpeedTestView::SpeedTestView(SpeedTest& test, bool isExpensive, Options options,
     column_->addWidget(caption(QStringLiteral(
         "自动模式按系统地区选线路。已连接 VPN 或代理时，可切换到国际线路测 Google、GitHub 等站点。请求按设备当前的网络设置发送。")));
     column_->addStretch();
-    scroll_->setWidget(content);
+    scroll_->setContent(content);
 
     connect(&test_, &SpeedTest::changed, this, &SpeedTestView::modelChanged);
     connect(&platform::Settings::shared(), &platform::Settings::changed, this, [this](const QString& key) {
@@ -148,10 +146,17 @@ QWidget* SpeedTestView::buildMainPanel()
     tilesLayout->addWidget(uploadTile_);
     mainLayout_->addWidget(tiles);
 
+    // The notes under the tiles share one line kept for them, so the button below stays where it was
+    // as a run starts and ends, and a quick second click still lands on it.
+    auto* notes = new QWidget;
+    notes->setObjectName(QStringLiteral("speedTest.notes"));
+    auto* notesLayout = new QVBoxLayout(notes);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    notesLayout->setSpacing(16);
     failure_ = new TextLabel(QString(), textFont(TextStyle::footnote), colors::systemRed);
     failure_->setWordWrap(true);
     failure_->setAlignment(Qt::AlignHCenter);
-    mainLayout_->addWidget(failure_);
+    notesLayout->addWidget(failure_);
 
     partial_ = new QWidget;
     auto* partialRow = new QHBoxLayout(partial_);
@@ -163,11 +168,13 @@ QWidget* SpeedTestView::buildMainPanel()
     partialRow->addWidget(new TextLabel(QStringLiteral("上传未完成，请检查连接后重试。"), textFont(TextStyle::footnote),
                                         colors::systemOrange));
     partialRow->addStretch();
-    mainLayout_->addWidget(partial_);
+    notesLayout->addWidget(partial_);
 
     dataUsed_ = caption({});
     dataUsed_->setAlignment(Qt::AlignHCenter);
-    mainLayout_->addWidget(dataUsed_);
+    notesLayout->addWidget(dataUsed_);
+    notes->setMinimumHeight(std::max(QFontMetrics(dataUsed_->font()).height(), QFontMetrics(failure_->font()).height()));
+    mainLayout_->addWidget(notes);
 
     startStop_ = new QPushButton;
     startStop_->setObjectName(QStringLiteral("speedTest.startStop"));

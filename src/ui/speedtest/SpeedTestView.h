@@ -11,10 +11,10 @@
 
 class QComboBox;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace ui {
+class ScrollPage;
 class TextLabel;
 }
 
@@ -86,7 +86,7 @@ private:
     std::optional<NetworkTestRoute> lastResolved_;
     speedtest::AdPauseModifier adPause_;
 
-    QScrollArea* scroll_ = nullptr;
+    ScrollPage* scroll_ = nullptr;
     QComboBox* picker_ = nullptr;
     TextLabel* serverCaption_ = nullptr;
     SpeedGauge* gauge_ = nullptr;

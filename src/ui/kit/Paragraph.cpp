@@ -1,0 +1,148 @@
+#include "ui/kit/Paragraph.h"
+
+#include "ui/Theme.h"
+#include "ui/kit/WrappedText.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <limits>
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+// A last line shorter than this many characters reads as a stray word.
+constexpr int shortLine = 3;
+// How far a text may be narrowed to lengthen its last line, as a share of the width.
+constexpr double narrowestShare = 0.75;
+
+int graphemes(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0) ++count;
+    return count;
+}
+
+}  // namespace
+
+Paragraph::Paragraph(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+    : QWidget(parent), text_(text), color_(color)
+{
+    setFont(font);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void Paragraph::setText(const QString& text)
+{
+    if (text == text_) return;
+    text_ = text;
+    textChanged();
+}
+
+void Paragraph::setColor(const QColor& color)
+{
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
+void Paragraph::setMaximumLines(int lines)
+{
+    if (lines == maximumLines_) return;
+    maximumLines_ = std::max(0, lines);
+    textChanged();
+}
+
+void Paragraph::setAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+void Paragraph::setAvoidsShortLastLine(bool on)
+{
+    if (on == avoidsShortLastLine_) return;
+    avoidsShortLastLine_ = on;
+    textChanged();
+}
+
+void Paragraph::textChanged()
+{
+    cachedWidth_ = -1;
+    updateGeometry();
+    update();
+}
+
+QStringList Paragraph::linesAt(int width) const
+{
+    if (width == cachedWidth_) return cachedLines_;
+    const int limit = maximumLines_ > 0 ? maximumLines_ : std::numeric_limits<int>::max();
+    QStringList lines = wrappedLines(text_, font(), width, limit);
+    if (avoidsShortLastLine_ && lines.size() >= 2 && lines.size() < limit && graphemes(lines.back()) < shortLine) {
+        // Narrower by a character at a time, as long as the text keeps its number of lines.
+        const double step = QFontMetricsF(font()).horizontalAdvance(QChar(0x4E00));
+        for (double narrower = width - step; narrower >= width * narrowestShare; narrower -= step) {
+            const QStringList candidate = wrappedLines(text_, font(), narrower, limit);
+            if (candidate.size() != lines.size()) break;
+            lines = candidate;
+            if (graphemes(lines.back()) >= shortLine) break;
+        }
+    }
+    cachedWidth_ = width;
+    cachedLines_ = lines;
+    return lines;
+}
+
+int Paragraph::heightForWidth(int width) const
+{
+    const QStringList lines = linesAt(width);
+    return int(std::ceil(lineHeight(font()) * std::max<qsizetype>(1, lines.size())));
+}
+
+QSize Paragraph::sizeHint() const
+{
+    const int natural = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_)));
+    // A long text asks for a comfortable measure rather than one line across the window.
+    const int width = std::min(natural + 1, int(std::ceil(QFontMetricsF(font()).averageCharWidth() * 60)));
+    return {width, heightForWidth(width)};
+}
+
+QSize Paragraph::minimumSizeHint() const
+{
+    const int em = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QChar(0x4E00))));
+    return {std::min(sizeHint().width(), 4 * em), int(std::ceil(lineHeight(font())))};
+}
+
+void Paragraph::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    const QFontMetricsF fm(font());
+    const double step = lineHeight(font());
+    // Each line sits in its slot as a one-line label would: the font's line centred in the slot.
+    double y = (step - fm.height()) / 2 + fm.ascent();
+    for (const QString& line : shownLines()) {
+        const double advance = fm.horizontalAdvance(line);
+        double x = 0;
+        if (alignment_ & Qt::AlignHCenter) x = (width() - advance) / 2;
+        else if (alignment_ & Qt::AlignRight) x = width() - advance;
+        p.drawText(QPointF(x, y), line);
+        y += step;
+    }
+}
+
+void Paragraph::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) textChanged();
+    QWidget::changeEvent(event);
+}
+
+}  // namespace ui
