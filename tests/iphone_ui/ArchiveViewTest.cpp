@@ -164,7 +164,8 @@ TEST_F(ArchiveViewTest, DeletingTheSelectedRecord)
 
     // Cancelling deletes nothing.
     view->startDelete();
-    view->findChild<ConfirmationDialog*>(QStringLiteral("archive.deleteDialog"))->findChild<QPushButton*>(QStringLiteral("archive.deleteCancel"))->click();
+    for (auto* dialog : view->findChildren<ConfirmationDialog*>(QStringLiteral("archive.deleteDialog")))
+        if (dialog->isVisible()) dialog->findChild<QPushButton*>(QStringLiteral("archive.deleteCancel"))->click();
     EXPECT_EQ(archive.records().size(), 2);
 
     view->confirmDelete();  // nothing asked: nothing happens

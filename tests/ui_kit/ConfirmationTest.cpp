@@ -31,7 +31,7 @@ TEST(Confirmation, BreaksOnlyBetweenClauses)
         {a + b, fm.horizontalAdvance(a) + 1, a + "\n" + b},
         // A clause wider than the column stays whole (the label wraps it on its own).
         {a + b, fm.horizontalAdvance(u("只会")), a + "\n" + b},
-        {u("Apple「健康」中的记录会保留。"), fm.horizontalAdvance(u("Apple「健康」中")), u("Apple「健康」中的记录会保留。")},
+        {u("Apple「健康」中的记录会保留。"), fm.horizontalAdvance(u("Apple「健康」中")), u("Apple「健康」\n中的记录会保留。")},
         // Closing marks stay with their clause; a space is a place to break.
         {u("已导入（共 3 份）。下一步"), fm.horizontalAdvance(u("已导入（共 3 份）。")) + 1, u("已导入（共 3 份）。\n下一步")},
         {u("第一行\n第二行"), 1000, u("第一行\n第二行")},

@@ -61,7 +61,7 @@ bool saveDialogShots(const QString& out)
     // The save dialog over a folder with a few files, so its columns show what they hold.
     QTranslator* translator = platform::installQtTranslation(*qApp, QLocale(QLocale::Chinese, QLocale::China));
     QTemporaryDir folder;
-    for (const char* name : {"霁岩体检报告.png", "iPhone 验机报告 2026-12-17.pdf", "battery-log.txt"}) {
+    for (const char* name : {"霁岩体检报告.png", "iPhone 验机报告 2026-12-17.png", "聆听报告.png"}) {
         QFile file(folder.filePath(QString::fromUtf8(name)));
         if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(123456, 'x'));
     }
@@ -69,7 +69,6 @@ bool saveDialogShots(const QString& out)
         QFileDialog dialog(nullptr, QStringLiteral("存储为图片…"), folder.path(), QStringLiteral("PNG 图片 (*.png)"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QString());
         dialog.selectFile(QStringLiteral("霁岩体检报告.png"));
         ui::fitFileDialog(&dialog);
         dialog.show();

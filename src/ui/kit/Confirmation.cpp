@@ -8,12 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 namespace ui {
 
 namespace {
 
-// Narrow enough for a short question to look like a dialog, wide enough that a clause of a long
+// Narrow enough for a short question to look like a dialog, wide enough that a sentence of a long
 // message stays on one line.
 const int kMinTextWidth = 300, kMaxTextWidth = 460;
 
@@ -80,8 +81,7 @@ int confirmationTextWidth(const QStringList& texts, const QList<QFont>& fonts)
     qreal widest = 0;
     for (qsizetype i = 0; i < texts.size() && i < fonts.size(); ++i) {
         const QFontMetricsF metrics(fonts[i]);
-        for (const QString& paragraph : texts[i].split(u'\n'))
-            for (const QString& piece : clauses(paragraph)) widest = std::max(widest, metrics.horizontalAdvance(piece.trimmed()));
+        for (const QString& paragraph : texts[i].split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(paragraph));
     }
     return std::clamp(int(std::ceil(widest)) + 2, kMinTextWidth, kMaxTextWidth);
 }
@@ -144,7 +144,11 @@ ConfirmationDialog* confirm(QWidget* parent, const Confirmation& confirmation, s
     auto* dialog = new ConfirmationDialog(confirmation, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered](int) {
+    // Once: a dialog on its way out can still be closed again before it is deleted.
+    auto once = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered, once](int) {
+        if (*once) return;
+        *once = true;
         if (answered) answered(dialog->acted());
     });
     dialog->open();

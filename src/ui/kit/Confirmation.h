@@ -26,7 +26,8 @@ QString dialogWindowTitle(const QString& title);
 // The text with line breaks put only after punctuation or a space, each line at most `width` wide
 // where a clause fits at all (a longer clause is left to wrap on its own).
 QString breakBetweenClauses(const QString& text, const QFontMetricsF& metrics, qreal width);
-// The text column's width: the widest clause of the texts, kept within the dialog's bounds.
+// The text column's width: the widest paragraph of the texts, kept within the dialog's bounds (a
+// longer one breaks between clauses).
 int confirmationTextWidth(const QStringList& texts, const QList<QFont>& fonts);
 
 class ConfirmationDialog : public QDialog {
