@@ -6,6 +6,7 @@
 #include "ui/kit/LiveChart.h"
 #include "ui/live/LiveCards.h"
 #include "ui/live/MacDashboardContent.h"
+#include "ui/live/RowList.h"
 #include "ui/live/TemperatureCard.h"
 #include "testing/FakeClock.h"
 #include "testing/ManualExecutor.h"
