@@ -107,7 +107,7 @@ TEST(Paragraph, AvoidsALastLineOfOneOrTwoCharacters)
         int characters;
         QList<int> lineLengths;
     };
-    for (const Case c : {Case{21, {9, 9, 3}}, Case{22, {9, 9, 4}}, Case{25, {10, 10, 5}}, Case{8, {8}}}) {
+    for (const Case& c : {Case{21, {9, 9, 3}}, Case{22, {9, 9, 4}}, Case{25, {10, 10, 5}}, Case{8, {8}}}) {
         SCOPED_TRACE(c.characters);
         Paragraph paragraph(QString(c.characters, QChar(0x6D4B)), font, Qt::white);
         paragraph.setAvoidsShortLastLine(true);

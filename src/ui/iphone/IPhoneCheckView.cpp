@@ -161,7 +161,6 @@ IPhoneCheckView::IPhoneCheckView(IPhoneInspector& inspector, iphone::IPhoneCheck
     : ScrollPage(parent), inspector_(&inspector), archive_(archive), preview_(std::move(preview)), chooseImagePath_(defaultImagePath)
 {
     setObjectName(QStringLiteral("cabledCheck"));
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* outer = new QWidget;
     auto* centre = new QHBoxLayout(outer);
