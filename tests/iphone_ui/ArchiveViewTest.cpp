@@ -272,16 +272,17 @@ TEST_F(ArchiveViewTest, PreviewButtonOpensTheReportOfTheDetail)
 }
 
 // The longest label the archive keeps fills more than two lines of the list's row and of the
-// heading: both stop at the second line with an ellipsis, and the row's title stays above its date,
+// heading at the window's smallest size: both stop at the second line with an ellipsis, and the row's title stays above its date,
 // inside the row.
 TEST_F(ArchiveViewTest, LongTitlesEndInAnEllipsisOnTheSecondLine)
 {
     QString longLabel;
-    while (longLabel.size() < 60) longLabel += u("铠侠（Kioxia）闪存 2TB ");
+    while (longLabel.size() < 60) longLabel += u("二手 iPhone 13 验机：电池健康度与循环次数、闪存铠侠（Kioxia）");
     longLabel = longLabel.left(59) + u("末");
     ASSERT_TRUE(archive.add(snapshot(100, QStringLiteral("iPhone A")), longLabel));
     ASSERT_EQ(archive.records().front().label, longLabel);
     auto view = open();
+    view->resize(view->minimumSize());
     QApplication::processEvents();
 
     auto* list = view->findChild<QListWidget*>(QStringLiteral("archive.list"));

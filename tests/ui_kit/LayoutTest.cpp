@@ -95,10 +95,9 @@ TEST(ScrollPage, FollowsAChangedBlock)
     EXPECT_EQ(p.page.content()->height(), ScrollPage::contentHeight(p.page.content(), p.page.content()->width()));
 }
 
-// Twenty-one characters at ten a line would leave one alone on the third line; the paragraph takes
-// nine a line instead and keeps its three lines. A text that ends well, or a single line, is left as
-// it is.
-TEST(Paragraph, AvoidsALastLineOfOneOrTwoCharacters)
+// Twenty-one characters at ten a line would leave one alone on the third line; balanced, the
+// paragraph takes seven a line and keeps its three lines. A single line is left as it is.
+TEST(Paragraph, BalancedLinesLeaveNoStrayCharacters)
 {
     const QFont font = textFont(TextStyle::footnote);
     const double em = QFontMetricsF(font).horizontalAdvance(QChar(0x6D4B));
@@ -107,10 +106,10 @@ TEST(Paragraph, AvoidsALastLineOfOneOrTwoCharacters)
         int characters;
         QList<int> lineLengths;
     };
-    for (const Case c : {Case{21, {9, 9, 3}}, Case{22, {9, 9, 4}}, Case{25, {10, 10, 5}}, Case{8, {8}}}) {
+    for (const Case& c : {Case{21, {7, 7, 7}}, Case{22, {8, 8, 6}}, Case{12, {6, 6}}, Case{8, {8}}}) {
         SCOPED_TRACE(c.characters);
         Paragraph paragraph(QString(c.characters, QChar(0x6D4B)), font, Qt::white);
-        paragraph.setAvoidsShortLastLine(true);
+        paragraph.setBalanced(true);
         QList<int> lengths;
         for (const QString& line : paragraph.linesAt(width)) lengths << int(line.size());
         EXPECT_EQ(lengths, c.lineLengths);
@@ -189,4 +188,28 @@ TEST(ReservedWidth, ButtonKeepsTheWidthOfItsWidestTitle)
     QApplication::processEvents();
     EXPECT_EQ(other->geometry(), before);
     EXPECT_GE(save->width(), save->sizeHint().width());
+}
+
+// A wrapped label beside a small mark in a row gets every line it needs at the row's width, not the
+// height of its own guess at some other width.
+TEST(TextLabel, WrappedTextInARowGetsAllItsLines)
+{
+    QWidget box;
+    auto* column = new QVBoxLayout(&box);
+    auto* row = new QHBoxLayout;
+    auto* mark = new QWidget;
+    mark->setFixedSize(20, 20);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    auto* label = new TextLabel(repeated("第一次连接时，在 iPhone 上点「信任」并输入锁屏密码。", 3), TextStyle::callout);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    column->addLayout(row);
+    column->addStretch();
+    box.show();
+    for (const int width : {900, 520, 300}) {
+        SCOPED_TRACE(width);
+        box.resize(width, 800);
+        QApplication::processEvents();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
 }

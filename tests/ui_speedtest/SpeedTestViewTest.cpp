@@ -374,7 +374,8 @@ TEST_F(SpeedTestViewTest, StartStopButtonKeepsItsPlace)
     auto view = makeView(test);
     QApplication::processEvents();
     auto place = [&] {
-        QApplication::processEvents();
+        // Nested blocks settle one turn of the event loop after another.
+        for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
         return QRect(button(*view)->mapTo(view.get(), QPoint(0, 0)), button(*view)->size());
     };
     const QRect idle = place();

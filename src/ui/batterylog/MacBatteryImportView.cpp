@@ -47,7 +47,6 @@ QPushButton* button(const QString& text, bool prominent, QWidget* parent)
 MacBatteryImportView::MacBatteryImportView(MacBatteryImport& model, std::shared_ptr<BatteryLogDialogs> dialogs, QWidget* parent)
     : ScrollPage(parent), model_(model), dialogs_(std::move(dialogs))
 {
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* outer = new QWidget;
     auto* centre = new QHBoxLayout(outer);

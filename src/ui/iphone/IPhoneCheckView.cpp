@@ -136,7 +136,7 @@ QWidget* makeGuide(const QString& title, const std::optional<QString>& message, 
     auto* footnote = new Paragraph(L("可以查看电池健康度和循环次数、闪存颗粒厂商、型号号码和销售地区（能看出是不是官方翻新机）。全程只读。"),
                                    textFont(TextStyle::footnote), colors::secondaryText, guide);
     footnote->setAlignment(Qt::AlignHCenter);
-    footnote->setAvoidsShortLastLine(true);
+    footnote->setBalanced(true);
     footnote->setMaximumWidth(guideWidth);
     layout->addLayout(centred(footnote));
     return guide;
@@ -149,7 +149,6 @@ IPhoneCheckView::IPhoneCheckView(IPhoneInspector& inspector, iphone::IPhoneCheck
     : ScrollPage(parent), inspector_(&inspector), archive_(archive), preview_(std::move(preview)), chooseImagePath_(chooseImageSavePath)
 {
     setObjectName(QStringLiteral("cabledCheck"));
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* outer = new QWidget;
     auto* centre = new QHBoxLayout(outer);

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <limits>
 #include <algorithm>
 #include <cmath>
@@ -15,18 +14,8 @@ namespace ui {
 
 namespace {
 
-// A last line shorter than this many characters reads as a stray word.
-constexpr int shortLine = 3;
-// How far a text may be narrowed to lengthen its last line, as a share of the width.
-constexpr double narrowestShare = 0.75;
-
-int graphemes(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
-    return count;
-}
+// How far a balanced text may be narrowed, as a share of the width.
+constexpr double narrowestShare = 0.5;
 
 }  // namespace
 
@@ -66,10 +55,10 @@ void Paragraph::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-void Paragraph::setAvoidsShortLastLine(bool on)
+void Paragraph::setBalanced(bool on)
 {
-    if (on == avoidsShortLastLine_) return;
-    avoidsShortLastLine_ = on;
+    if (on == balanced_) return;
+    balanced_ = on;
     textChanged();
 }
 
@@ -85,15 +74,15 @@ QStringList Paragraph::linesAt(int width) const
     if (width == cachedWidth_) return cachedLines_;
     const int limit = maximumLines_ > 0 ? maximumLines_ : std::numeric_limits<int>::max();
     QStringList lines = wrappedLines(text_, font(), width, limit);
-    if (avoidsShortLastLine_ && lines.size() >= 2 && lines.size() < limit && graphemes(lines.back()) < shortLine) {
-        // Narrower by a character at a time, as long as the text keeps its number of lines.
-        const double step = QFontMetricsF(font()).horizontalAdvance(QChar(0x4E00));
-        for (double narrower = width - step; narrower >= width * narrowestShare; narrower -= step) {
-            const QStringList candidate = wrappedLines(text_, font(), narrower, limit);
-            if (candidate.size() != lines.size()) break;
-            lines = candidate;
-            if (graphemes(lines.back()) >= shortLine) break;
+    if (balanced_ && lines.size() >= 2 && lines.size() < limit) {
+        // The narrowest width, to a pixel, at which the text keeps its number of lines.
+        int wide = width, narrow = int(width * narrowestShare);
+        while (wide - narrow > 1) {
+            const int middle = (wide + narrow) / 2;
+            if (wrappedLines(text_, font(), middle, limit).size() == lines.size()) wide = middle;
+            else narrow = middle;
         }
+        lines = wrappedLines(text_, font(), wide, limit);
     }
     cachedWidth_ = width;
     cachedLines_ = lines;

@@ -8,8 +8,8 @@ namespace ui {
 
 // Plain text wrapped to the width it is given and drawn by the widget itself, so what it draws and
 // the height it asks for always agree: at most `maximumLines` lines (0: as many as the text needs),
-// the last one cut with an ellipsis when more text follows. A text that would end in a line of one
-// or two characters may be wrapped a little narrower instead, so the last line carries a few more.
+// the last one cut with an ellipsis when more text follows. A balanced paragraph wraps at the
+// narrowest width that keeps its number of lines, so that its last line is not a stray word or two.
 // Outside data (device names, labels the user typed) is never read as markup.
 class Paragraph : public QWidget {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     void setMaximumLines(int lines);
     // Leading (the default), centred or trailing lines.
     void setAlignment(Qt::Alignment alignment);
-    void setAvoidsShortLastLine(bool on);
+    void setBalanced(bool on);
 
     // The lines drawn at `width`.
     QStringList linesAt(int width) const;
@@ -44,7 +44,7 @@ private:
     QColor color_;
     int maximumLines_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft;
-    bool avoidsShortLastLine_ = false;
+    bool balanced_ = false;
     // The last layout asked for, as painting and the layout ask for the same width in turn.
     mutable int cachedWidth_ = -1;
     mutable QStringList cachedLines_;

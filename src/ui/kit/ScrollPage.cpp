@@ -10,7 +10,9 @@ ScrollPage::ScrollPage(QWidget* parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The bar stays, so that a page growing past the window (a result, a record) does not shift its
+    // centred column sideways under the pointer.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Pages lay themselves out to the window's width; a sideways bar would only steal height.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -56,8 +58,19 @@ void ScrollPage::fitContent()
 
 bool ScrollPage::eventFilter(QObject* watched, QEvent* event)
 {
-    // A block that appeared, went or changed its text asks the content's layout again.
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) fitContent();
+    // A block that appeared, went or changed its text asks the content's layout again. The blocks
+    // inside pass such a change up one level per turn of the event loop, each level's cached sizes
+    // renewed only when its own turn comes: the page measures once all of them have run.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest && !fitQueued_) {
+        fitQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                fitQueued_ = false;
+                fitContent();
+            },
+            Qt::QueuedConnection);
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -28,6 +28,7 @@ private:
     void fitContent();
     bool fitting_ = false;
     bool refit_ = false;
+    bool fitQueued_ = false;
 };
 
 }  // namespace ui

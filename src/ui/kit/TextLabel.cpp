@@ -32,6 +32,16 @@ void TextLabel::setTextStyle(TextStyle style) { setFont(textFont(style)); }
 
 void TextLabel::setTextStyle(TextStyle style, QFont::Weight weight) { setFont(textFont(style, weight)); }
 
+void TextLabel::setWordWrap(bool on)
+{
+    QLabel::setWordWrap(on);
+    // A fixed height would be the label's own guess of its lines at some other width, which cuts
+    // off lines in a narrower row.
+    QSizePolicy policy = sizePolicy();
+    policy.setVerticalPolicy(on ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    setSizePolicy(policy);
+}
+
 void TextLabel::setColor(const QColor& c)
 {
     if (c == color_) return;

@@ -17,6 +17,9 @@ public:
 
     void setTextStyle(TextStyle style);
     void setTextStyle(TextStyle style, QFont::Weight weight);
+    // Wrapped text takes the height its lines need at the width it is given; a single line keeps a
+    // fixed height. (Hides QLabel's: call it through a TextLabel.)
+    void setWordWrap(bool on);
     // The text colour; an invalid colour returns to the palette's own.
     void setColor(const QColor& color);
     QColor color() const { return color_; }

@@ -173,7 +173,14 @@ QWidget* SpeedTestView::buildMainPanel()
     dataUsed_ = caption({});
     dataUsed_->setAlignment(Qt::AlignHCenter);
     notesLayout->addWidget(dataUsed_);
-    notes->setMinimumHeight(std::max(QFontMetrics(dataUsed_->font()).height(), QFontMetrics(failure_->font()).height()));
+    // As tall as one line of either note, measured the way the notes measure themselves.
+    int line = 0;
+    for (TextLabel* note : {failure_, dataUsed_}) {
+        note->setText(QStringLiteral("流量"));
+        line = std::max(line, note->heightForWidth(QWIDGETSIZE_MAX));
+        note->setText({});
+    }
+    notes->setMinimumHeight(line);
     mainLayout_->addWidget(notes);
 
     startStop_ = new QPushButton;
