@@ -1,7 +1,7 @@
 #include "monitor/MacMonitor.h"
-#include "platform/Contained.h"
 
 #include "monitor/HealthReadings.h"
+#include "platform/Contained.h"
 #include "platform/Text.h"
 
 #include <QPointer>

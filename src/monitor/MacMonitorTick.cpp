@@ -1,6 +1,7 @@
 // The one-second tick and the background reads of MacMonitor.
 
 #include "monitor/MacMonitor.h"
+
 #include "platform/Contained.h"
 
 #include <utility>

@@ -152,6 +152,7 @@ TEST_F(HistoryFiles, ALineFromTheFutureIsLeftWhereItIs)
     };
     const auto before = inode();
     HistoryStore store(folder, clock, 4242);
+    ASSERT_EQ(inode(), before) << store.records().size();
     QByteArray appended;
     for (int minute = 0; minute < 60; ++minute) {
         clock.advance(60);

@@ -1,3 +1,4 @@
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -31,4 +32,8 @@ TEST(Probe, ExtremeKernelNumbersGiveAbsentReadings)
     EXPECT_EQ(device.value("totalCores").toInteger(), 1);
     EXPECT_TRUE(device.value("performanceCores").isNull() || device.value("performanceCores").isUndefined());
     EXPECT_TRUE(all.value("power").isNull());
+    EXPECT_TRUE(all.value("battery").isNull());
+    EXPECT_TRUE(all.value("cpu").isNull());
+    for (const QJsonValue& fan : all.value("sensors").toObject().value("fans").toArray())
+        EXPECT_TRUE(fan.toObject().value("rpm").isUndefined()) << "a fan turning INT64_MAX times a minute";
 }

@@ -59,7 +59,11 @@ public:
             if (asleep(*k)) return false;
             auto raw = fs_.readInt(k->file);
             if (!raw) return false;
-            const float f = float(double(*raw) * k->scale);
+            // Below absolute zero, or past a million (°C or rpm; fans turn under 30 000 rpm), a figure
+            // is a broken driver's: the key is unreadable, like a missing file.
+            const double scaled = double(*raw) * k->scale;
+            if (!(scaled >= -273.15 && scaled <= 1e6)) return false;
+            const float f = float(scaled);
             value.resize(4);
             std::memcpy(value.data(), &f, 4);
         }
