@@ -398,7 +398,15 @@ size_t HttpSession::State::onWrite(char* data, size_t size, size_t count, void* 
         over = true;
     }
     t.bodyBytes += std::int64_t(n);
-    if (n > 0) s.delegate->received(t.task, *t.response, data, n);
+    if (n > 0) {
+        try {
+            s.delegate->received(t.task, *t.response, data, n);
+        } catch (...) {
+            // Nothing may unwind through curl's C frames: what the receiver can't hold fails the transfer.
+            t.abortReason = HttpError::other;
+            return 0;
+        }
+    }
     if (over) {
         t.abortReason = HttpError::tooLarge;
         return 0;
