@@ -46,6 +46,9 @@ unsigned byteAt(Bytes s, size_t at)
 size_t findText(Bytes text, Bytes needle, size_t from)
 {
     if (from > text.size()) return Bytes::npos;
+    // An empty text may have no storage at all, and memmem must not be handed a null pointer.
+    if (needle.empty()) return from;
+    if (text.size() - from < needle.size()) return Bytes::npos;
     const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
     return hit ? size_t(static_cast<const char*>(hit) - text.data()) : Bytes::npos;
 }
