@@ -5,7 +5,6 @@
 #include "ui/kit/OpenFileDialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 
 namespace ui {
 
@@ -18,17 +17,7 @@ void SystemBatteryLogDialogs::chooseFile(QWidget* parent, std::function<void(Pic
 
 void SystemBatteryLogDialogs::chooseSavePath(QWidget* parent, const QString& suggestedName, std::function<void(QString)> done)
 {
-    auto* dialog = new QFileDialog(parent, L("导出 PDF"), QDir::home().filePath(suggestedName + QStringLiteral(".pdf")));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    fitFileDialog(dialog);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
-        const QStringList files = dialog->selectedFiles();
-        done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
-    });
-    dialog->open();
+    savePdfDialog(parent, L("导出 PDF"), QDir::home().filePath(suggestedName + QStringLiteral(".pdf")), std::move(done));
 }
 
 void SystemBatteryLogDialogs::showExportFailed(QWidget* parent)

@@ -12,7 +12,6 @@
 #include "ui/kit/Spinner.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
@@ -53,17 +52,7 @@ QLabel* symbolLabel(const QString& name, int size, const QColor& tint, QWidget* 
 
 void chooseSavePathWithDialog(QWidget* parent, const QString& suggestedName, std::function<void(QString)> done)
 {
-    auto* dialog = new QFileDialog(parent, L("导出 PDF 报告"), QDir::home().filePath(suggestedName));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    fitFileDialog(dialog);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
-        const QStringList files = dialog->selectedFiles();
-        done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
-    });
-    dialog->open();
+    savePdfDialog(parent, L("导出 PDF 报告"), QDir::home().filePath(suggestedName), std::move(done));
 }
 
 }  // namespace

@@ -33,4 +33,19 @@ void openFileDialog(QWidget* parent, const QString& title, const QStringList& na
     dialog->open();
 }
 
+void savePdfDialog(QWidget* parent, const QString& title, const QString& suggestedPath, std::function<void(QString)> done)
+{
+    auto* dialog = new QFileDialog(parent, title, suggestedPath);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    fitFileDialog(dialog);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        const QStringList files = dialog->selectedFiles();
+        done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
+    });
+    dialog->open();
+}
+
 }  // namespace ui
