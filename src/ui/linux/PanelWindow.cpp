@@ -37,8 +37,6 @@ const int kQtDockType = 0x000004;
 
 }  // namespace
 
-bool onX11() { return connection() != nullptr; }
-
 void makePanelWindow(QWidget* window)
 {
     xcb_connection_t* c = connection();

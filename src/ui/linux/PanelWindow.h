@@ -14,7 +14,5 @@ void makePanelWindow(QWidget* window);
 // the way panels keep maximised windows clear of them (an empty rectangle gives the band back).
 // Logical coordinates of the whole desktop.
 void reserveTopBand(QWidget* window, const QRect& rect);
-// Whether the windows are managed by an X11 window manager (as opposed to Wayland or offscreen).
-bool onX11();
 
 }  // namespace ui
