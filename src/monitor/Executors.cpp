@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -138,10 +139,23 @@ void UtilityPool::post(std::function<void()> job)
         resting->wake.notify_one();
     } else if (state_->threads < state_->maxThreads) {
         ++state_->threads;
-        std::thread(&UtilityPool::run, state_, std::move(job)).detach();
+        try {
+            std::thread(&UtilityPool::run, state_, job).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: one already running takes the job when it is free.
+            --state_->threads;
+            state_->queue.push_back(std::move(job));
+        }
     } else {
         state_->queue.push_back(std::move(job));
     }
+}
+
+int UtilityPool::idleThreads() const
+{
+    if (!state_) return 0;
+    std::lock_guard lock(state_->mutex);
+    return int(state_->idle.size());
 }
 
 void UtilityPool::shutdown(QDeadlineTimer deadline)

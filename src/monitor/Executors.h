@@ -47,6 +47,8 @@ public:
 
     void post(std::function<void()> job) override;
     void shutdown(QDeadlineTimer deadline) override;
+    // The threads waiting for a job.
+    int idleThreads() const;
 
 private:
     struct State;

@@ -1,6 +1,7 @@
 #include "platform/FreedMemory.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -32,14 +33,14 @@ void returnFreedMemorySoon()
         return;
     }
     if (pending.exchange(true)) return;
-    // The timer runs on the application's thread. Late enough that what the finished work leaves to
-    // deferred deletion and to the views' first repaint is freed too.
+    // Late enough that what the finished work leaves to deferred deletion and to the views' first
+    // repaint is freed too. The trim itself walks the whole heap, so it runs away from the UI thread.
     QMetaObject::invokeMethod(
         app,
         [app] {
             QTimer::singleShot(std::chrono::seconds(2), app, [] {
                 pending = false;
-                returnFreedMemory();
+                QThreadPool::globalInstance()->start(returnFreedMemory);
             });
         },
         Qt::QueuedConnection);

@@ -126,7 +126,8 @@ TEST(Executors, PoolWakesTheThreadThatRestedLast)
     std::mutex mutex;
     std::set<std::thread::id> threads;
     for (int i = 0; i < 8; ++i) {
-        QThread::msleep(50);  // the last job's thread is back among the idle ones
+        // The last job's thread is back among the idle ones.
+        ASSERT_TRUE(eventually([&] { return pool.idleThreads() == 3; }));
         std::atomic<bool> ran{false};
         pool.post([&] {
             std::lock_guard lock(mutex);
