@@ -36,9 +36,14 @@ Option text(std::string name, std::string& value)
             }};
 }
 
-Option number(std::string name, int& value)
+Option number(std::string name, int& value, int minimum)
 {
-    return {std::move(name), true, [&value](const std::string& v) { return readNumber(v, value); }};
+    return {std::move(name), true, [&value, minimum](const std::string& v) {
+                int read = 0;
+                if (!readNumber(v, read) || read < minimum) return false;
+                value = read;
+                return true;
+            }};
 }
 
 Option number(std::string name, double& value)

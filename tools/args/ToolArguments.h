@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ bool readNumber(const std::string& text, double& value);
 
 Option flag(std::string name, bool& on);
 Option text(std::string name, std::string& value);
-Option number(std::string name, int& value);
+// An option whose whole-number value below `minimum` is refused like any other bad value.
+Option number(std::string name, int& value, int minimum = std::numeric_limits<int>::min());
 Option number(std::string name, double& value);
 
 // Reads argv[1…] against `options`. --help or -h prints `usage` to standard output and exits 0. An unknown option,

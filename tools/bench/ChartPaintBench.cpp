@@ -34,8 +34,7 @@ int main(int argc, char** argv)
                         "  FRAMES  frames painted and timed (default 400, at least 10)\n";
     const auto operands = toolargs::parse(argc, argv, {}, usage, 1);
     int frames = 400;
-    if (!operands.empty() && !toolargs::readNumber(operands[0], frames)) toolargs::refuse(usage);
-    frames = std::max(10, frames);
+    if (!operands.empty() && (!toolargs::readNumber(operands[0], frames) || frames < 10)) toolargs::refuse(usage);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::installQuietMessageHandler();
     QGuiApplication app(argc, argv);

@@ -46,9 +46,8 @@ struct Timing {
 int main(int argc, char** argv)
 {
     int runs = 20;
-    toolargs::parse(argc, argv, {toolargs::number("--runs", runs)},
+    toolargs::parse(argc, argv, {toolargs::number("--runs", runs, 1)},
                     "usage: kestrova-history-bench [--runs N]\n  --runs N  runs measured (default 20)\n");
-    runs = std::max(1, runs);
     QCoreApplication app(argc, argv);
 
     QTemporaryDir folder;

@@ -28,10 +28,9 @@
 int main(int argc, char** argv)
 {
     int passes = 3;
-    toolargs::parse(argc, argv, {toolargs::number("--passes", passes)},
+    toolargs::parse(argc, argv, {toolargs::number("--passes", passes, 1)},
                     "usage: kestrova-history-hover-bench [--passes N]\n"
                     "  --passes N  times the pointer crosses the chart (default 3)\n");
-    passes = std::max(1, passes);
     QApplication app(argc, argv);
     ui::applyDarkAppearance(app);
 

@@ -169,12 +169,10 @@ void measure(const char* label, const platform::SysFs& tree, int rounds, const s
 int main(int argc, char** argv)
 {
     int count = 1000, rounds = 20;
-    toolargs::parse(argc, argv, {toolargs::number("--processes", count), toolargs::number("--rounds", rounds)},
+    toolargs::parse(argc, argv, {toolargs::number("--processes", count, 1), toolargs::number("--rounds", rounds, 1)},
                     "usage: kestrova-bench-processes [--processes N] [--rounds N]\n"
                     "  --processes N  processes in the generated /proc (default 1000)\n"
                     "  --rounds N     samples timed per figure (default 20)\n");
-    count = std::max(1, count);
-    rounds = std::max(1, rounds);
     QCoreApplication app(argc, argv);
 
     measure("this machine", platform::SysFs::system(), rounds, [](uint64_t) {});

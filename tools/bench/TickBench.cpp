@@ -39,12 +39,10 @@ double threadCpuMs()
 int main(int argc, char** argv)
 {
     int ticks = 300, intervalMs = 50;
-    toolargs::parse(argc, argv, {toolargs::number("--ticks", ticks), toolargs::number("--interval-ms", intervalMs)},
+    toolargs::parse(argc, argv, {toolargs::number("--ticks", ticks, 1), toolargs::number("--interval-ms", intervalMs, 0)},
                     "usage: kestrova-tick-bench [--ticks N] [--interval-ms M]\n"
                     "  --ticks N        ticks timed (default 300)\n"
                     "  --interval-ms M  the event loop's time between ticks (default 50)\n");
-    ticks = std::max(1, ticks);
-    intervalMs = std::max(0, intervalMs);
     QCoreApplication app(argc, argv);
 
     MonitorEnvironment env = systemMonitorEnvironment();

@@ -55,11 +55,9 @@ int main(int argc, char** argv)
     bool watch = false;
     const std::vector<std::string> operands =
         toolargs::parse(argc, argv,
-                        {toolargs::text("--root", root), toolargs::number("--samples", samples),
-                         toolargs::number("--interval", interval), toolargs::flag("--watch", watch)},
+                        {toolargs::text("--root", root), toolargs::number("--samples", samples, 1),
+                         toolargs::number("--interval", interval, 0), toolargs::flag("--watch", watch)},
                         usage(), SIZE_MAX);
-    samples = std::max(1, samples);
-    interval = std::max(0, interval);
     std::vector<std::string> names;
     for (const std::string& a : operands) {
         if (a == "all") {
