@@ -15,4 +15,68 @@ QString graphemePrefix(const QString& text, qsizetype count)
     return text;
 }
 
+namespace {
+
+// The longest honest characters are family emoji with skin tones and subdivision flags, under 20
+// UTF-16 units.
+constexpr qsizetype longestCharacter = 32;
+
+bool breaksLine(char32_t c)
+{
+    return c == u'\t' || c == u'\n' || c == 0x0B || c == 0x0C || c == u'\r' || c == 0x85 || c == 0x2028
+        || c == 0x2029;
+}
+
+// The marks that reorder what follows them: the text would no longer read as it was sent.
+bool steersDirection(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+}  // namespace
+
+QString boundedLine(const QString& text, qsizetype count)
+{
+    if (count <= 0) return QString();
+    // Cleaned before the characters are counted, since a removed mark changes where they end; only
+    // as much as `count` whole characters can fill is kept.
+    const qsizetype room = count * longestCharacter;
+    QString clean;
+    clean.reserve(std::min(text.size(), room + 2));
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    while (p < end && clean.size() <= room) {
+        char32_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        } else if (QChar::isSurrogate(c)) {
+            clean.append(QChar::ReplacementCharacter);
+            continue;
+        }
+        if (breaksLine(c)) clean.append(u' ');
+        else if (isControl(c) || steersDirection(c)) continue;
+        else if (QChar::requiresSurrogates(c)) {
+            clean.append(QChar(QChar::highSurrogate(c)));
+            clean.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            clean.append(QChar(char16_t(c)));
+        }
+    }
+
+    QString out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, clean);
+    qsizetype start = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0) break;
+        qsizetype length = std::min(next - start, longestCharacter);
+        if (length < next - start && clean.at(start + length - 1).isHighSurrogate()) --length;
+        out.append(QStringView(clean).mid(start, length));
+        start = next;
+    }
+    return out;
+}
+
 }  // namespace platform

@@ -8,4 +8,11 @@ namespace platform {
 // emoji with a skin tone counts as one and is never split.
 QString graphemePrefix(const QString& text, qsizetype count);
 
+// Outside text (a device's names and error strings) made fit to stand on one line of a view: line
+// breaks and tabs become spaces, other control characters and every direction override, embedding
+// and isolate go, at most `count` characters are kept, and a character longer than any real one
+// (a letter under a thousand accents, an endless emoji chain) keeps only its first UTF-16 units.
+// The work is bounded by `count`, not by the length of the text.
+QString boundedLine(const QString& text, qsizetype count);
+
 }  // namespace platform

@@ -147,7 +147,7 @@ TEST(CrashLogs, MoverThenCopyServiceThroughTheDaemon)
     MemoryStream lockdown;
     lockdown.incoming = framed(platform::PlistDict{{"Port", 50001}}) + framed(platform::PlistDict{{"Port", 50002}});
     using namespace std::chrono_literals;
-    const iphone::USBMux::Endpoint endpoint{mux.socketPath(), 300ms};
+    const iphone::USBMux::Endpoint endpoint{mux.socketPath(), 300ms, {}};
     auto summary = IPhoneReader::readCrashLogs(lockdown, {3, "UDID"}, {}, utc(2024, 1, 20), endpoint);
     ASSERT_TRUE(summary.ok()) << iphone::sentence(summary.error()).toStdString();
     EXPECT_EQ(summary.value().kernelPanics, 1);

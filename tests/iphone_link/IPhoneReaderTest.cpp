@@ -165,7 +165,7 @@ TEST(StartService, RefusalsAndTheDevicesOwnErrors)
     fakeiphone::FakeUsbmuxd mux(folder);
     std::atomic<int> port{-1};
     mux.setPortHandler([&](int, std::uint16_t p) { port = p; });
-    const iphone::USBMux::Endpoint endpoint{mux.socketPath(), 300ms};
+    const iphone::USBMux::Endpoint endpoint{mux.socketPath(), 300ms, {}};
     const iphone::USBMux::Device device{7, "UDID"};
     const iphone::USBMux::PairRecord record;
 

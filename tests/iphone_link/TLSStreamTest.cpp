@@ -55,7 +55,7 @@ protected:
         folder = testenv::testPath("");
         ASSERT_TRUE(QDir().mkpath(folder));
         fake = std::make_unique<FakeUsbmuxd>(folder);
-        endpoint = USBMux::Endpoint{fake->socketPath(), 400ms};
+        endpoint = USBMux::Endpoint{fake->socketPath(), 400ms, {}};
         record.hostID = "HOST";
         record.systemBUID = "BUID";
         record.hostCertificate = pki.hostCertificateSha1Pem;

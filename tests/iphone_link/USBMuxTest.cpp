@@ -197,11 +197,11 @@ TEST_F(USBMuxTest, SocketPathIsCutAt103Bytes)
     {
         FakeUsbmuxd longFake(dir);
         ASSERT_EQ(longFake.socketPath().size(), 103);
-        USBMux::Endpoint cut{longFake.socketPath() + "-and-more", 300ms};
+        USBMux::Endpoint cut{longFake.socketPath() + "-and-more", 300ms, {}};
         EXPECT_TRUE(USBMux::listDevices(cut).ok());
     }
     QDir(dir).removeRecursively();
-    USBMux::Endpoint missing{folder + "/nothing-here", 300ms};
+    USBMux::Endpoint missing{folder + "/nothing-here", 300ms, {}};
     EXPECT_EQ(muxFailure(USBMux::listDevices(missing).error()), USBMuxFailure{USBMuxFailure::Kind::unavailable});
 }
 

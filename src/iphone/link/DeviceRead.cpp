@@ -1,6 +1,7 @@
 #include "iphone/link/IPhoneReader.h"
 
 #include "iphone/link/TLSStream.h"
+#include "platform/Graphemes.h"
 #include "platform/Text.h"
 
 #include <QLocale>
@@ -40,7 +41,8 @@ void readConfiguration(ByteStream& configuration, IPhoneReport& report)
         if (const PlistDict* config = cloud.value().dict(QStringLiteral("CloudConfiguration"))) {
             report.isSupervised = config->boolean(QStringLiteral("IsSupervised"));
             const QString* organization = config->string(QStringLiteral("OrganizationName"));
-            if (organization && !organization->isEmpty()) report.managingOrganization = *organization;
+            const QString name = organization ? platform::boundedLine(*organization, 128) : QString();
+            if (!name.isEmpty()) report.managingOrganization = name;
         }
     }
     if (auto profiles = request(PlistDict{{"RequestType", "GetProfileList"}}, configuration)) {
@@ -75,7 +77,8 @@ QString languageName(const QString& identifier, const QString& displayLocale)
 
 DeviceResult<IPhoneReport> read(const USBMux::Device& device, const ReadOptions& options)
 {
-    const USBMux::Endpoint& endpoint = options.endpoint;
+    USBMux::Endpoint endpoint = options.endpoint;
+    endpoint.deadline = std::chrono::steady_clock::now() + options.deadline;
     const platform::Clock& clock = options.clock ? *options.clock : platform::Clock::system();
 
     // Whatever keeps the record from us, the device has not trusted this host as far as we can tell.
@@ -95,7 +98,7 @@ DeviceResult<IPhoneReport> read(const USBMux::Device& device, const ReadOptions&
     if (const QString* error = session.value().string(QStringLiteral("Error"))) {
         if (*error == QLatin1String("InvalidHostID")) return DeviceError(Failure{Failure::Kind::notTrusted, {}});
         if (error->contains(QLatin1String("Password"))) return DeviceError(Failure{Failure::Kind::locked, {}});
-        return DeviceError(Failure{Failure::Kind::unexpected, *error});
+        return DeviceError(unexpectedFailure(*error));
     }
     // A session left in the clear is refused like a device that shows the wrong certificate.
     if (session.value().boolean(QStringLiteral("EnableSessionSSL")) != true)

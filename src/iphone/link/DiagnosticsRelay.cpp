@@ -1,11 +1,25 @@
 #include "iphone/link/IPhoneReader.h"
 
+#include "platform/Graphemes.h"
 #include "platform/Text.h"
 #include "readings/ModelTables.h"
 
 namespace iphone::IPhoneReader {
 
 using platform::PlistDict;
+
+namespace {
+
+// What a phone or tablet can honestly report, with room to spare; beyond it a number is a broken or
+// hostile reply and reads as not read.
+constexpr std::int64_t mostCycles = 100'000;
+constexpr std::int64_t mostMilliampHours = 100'000;
+constexpr std::int64_t mostChargerWatts = 1'000;
+constexpr std::int64_t mostMillivolts = 30'000;
+constexpr std::int64_t mostMilliamps = 100'000;
+constexpr std::int64_t mostFlashBytes = 64'000'000'000'000;  // 64 TB
+
+}  // namespace
 
 DeviceResult<std::optional<PlistDict>> ioRegistry(ByteStream& relay, const QString& entryClass)
 {
@@ -22,23 +36,27 @@ void applyBattery(const PlistDict& entry, IPhoneReport& report)
     static const PlistDict none;
     const PlistDict* data = entry.dict(QStringLiteral("BatteryData"));
     if (!data) data = &none;
-    report.cycleCount = entry.int64(QStringLiteral("CycleCount"));
-    report.designCapacity = data->int64(QStringLiteral("DesignCapacity"));
-    if (!report.designCapacity) report.designCapacity = entry.int64(QStringLiteral("DesignCapacity"));
-    report.fullChargeCapacity = data->int64(QStringLiteral("NominalChargeCapacity"));
-    if (!report.fullChargeCapacity) report.fullChargeCapacity = data->int64(QStringLiteral("AppleRawMaxCapacity"));
-    report.batteryLevel = entry.int64(QStringLiteral("CurrentCapacity"));
+    // Each value is taken where the device keeps it, then checked: nonsense is not replaced by a
+    // second source.
+    auto design = data->int64(QStringLiteral("DesignCapacity"));
+    if (!design) design = entry.int64(QStringLiteral("DesignCapacity"));
+    auto full = data->int64(QStringLiteral("NominalChargeCapacity"));
+    if (!full) full = data->int64(QStringLiteral("AppleRawMaxCapacity"));
+    report.cycleCount = within(entry.int64(QStringLiteral("CycleCount")), 0, mostCycles);
+    report.designCapacity = within(design, 0, mostMilliampHours);
+    report.fullChargeCapacity = within(full, 0, mostMilliampHours);
+    report.batteryLevel = within(entry.int64(QStringLiteral("CurrentCapacity")), 0, 100);
     report.isCharging = entry.boolean(QStringLiteral("IsCharging"));
     const PlistDict* adapter = entry.dict(QStringLiteral("AdapterDetails"));
     if (entry.boolean(QStringLiteral("ExternalConnected")) == true && adapter) {
-        report.chargerWatts = adapter->int64(QStringLiteral("Watts"));
+        report.chargerWatts = within(adapter->int64(QStringLiteral("Watts")), 0, mostChargerWatts);
         const QString* name = adapter->string(QStringLiteral("Name"));
         if (!name) name = adapter->string(QStringLiteral("Description"));
-        if (name) report.chargerName = *name;
+        if (name) report.chargerName = platform::boundedLine(*name, 64);
     }
-    if (const auto mv = entry.int64(QStringLiteral("Voltage"))) {
+    if (const auto mv = within(entry.int64(QStringLiteral("Voltage")), 0, mostMillivolts)) {
         report.voltage = double(*mv) / 1000.0;
-        if (const auto ma = entry.int64(QStringLiteral("InstantAmperage")))
+        if (const auto ma = within(entry.int64(QStringLiteral("InstantAmperage")), -mostMilliamps, mostMilliamps))
             report.batteryPower = double(*mv) * double(*ma) / 1'000'000.0;
     }
 }
@@ -48,12 +66,12 @@ void applyStorage(const PlistDict& entry, IPhoneReport& report)
     const PlistDict* c = entry.dict(QStringLiteral("Controller Characteristics"));
     if (!c) return;
     if (const QString* vendor = c->string(QStringLiteral("vendor-name"))) {
-        const QString trimmed = platform::trimBlanks(*vendor);
+        const QString trimmed = platform::trimBlanks(platform::boundedLine(platform::trimBlanks(*vendor), 64));
         if (!trimmed.isEmpty()) report.flashVendor = flashVendorName(trimmed);
     }
     const auto bits = c->int64(QStringLiteral("default-bits-per-cell"));
     report.flashCellType = cellTypeName(bits ? std::optional<long long>(*bits) : std::nullopt);
-    report.flashCapacity = c->int64(QStringLiteral("capacity"));
+    report.flashCapacity = within(c->int64(QStringLiteral("capacity")), 0, mostFlashBytes);
 }
 
 std::optional<DeviceError> readBattery(ByteStream& relay, IPhoneReport& report)

@@ -13,7 +13,12 @@ namespace {
 IPhoneInspector::Dependencies systemDependencies()
 {
     IPhoneInspector::Dependencies d;
-    d.listDevices = [] { return USBMux::listDevices(USBMux::Endpoint::system()); };
+    d.listDevices = [] {
+        // A daemon that trickles its answer would hold every later poll.
+        USBMux::Endpoint endpoint = USBMux::Endpoint::system();
+        endpoint.deadline = std::chrono::steady_clock::now() + 2 * SocketStream::defaultTimeout;
+        return USBMux::listDevices(endpoint);
+    };
     d.read = [](const USBMux::Device& device) { return IPhoneReader::read(device); };
     d.executor = std::make_shared<UtilityPool>();
     return d;

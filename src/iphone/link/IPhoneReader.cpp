@@ -1,6 +1,7 @@
 #include "iphone/link/IPhoneReader.h"
 
 #include "iphone/link/TLSStream.h"
+#include "platform/Graphemes.h"
 #include "platform/Text.h"
 #include "platform/plist/PropertyList.h"
 
@@ -66,15 +67,27 @@ DeviceResult<std::shared_ptr<ByteStream>> startService(const QString& name, Byte
     }
     if (const QString* error = r.string(QStringLiteral("Error"))) {
         if (error->contains(QLatin1String("Password"))) return DeviceError(Failure{Failure::Kind::locked, {}});
-        return DeviceError(Failure{Failure::Kind::unexpected, *error});
+        return DeviceError(unexpectedFailure(*error));
     }
     return DeviceError(Failure{Failure::Kind::unexpected, L("诊断服务没有响应")});
+}
+
+Failure unexpectedFailure(const QString& deviceError)
+{
+    return Failure{Failure::Kind::unexpected, platform::boundedLine(deviceError, maxErrorLength)};
+}
+
+std::optional<std::int64_t> within(std::optional<std::int64_t> value, std::int64_t low, std::int64_t high)
+{
+    if (value && *value >= low && *value <= high) return value;
+    return std::nullopt;
 }
 
 IPhoneReport newReport(const PlistDict& deviceValues, Date readAt)
 {
     IPhoneReport report;
-    if (const QString* type = deviceValues.string(QStringLiteral("ProductType"))) report.productType = *type;
+    if (const QString* type = deviceValues.string(QStringLiteral("ProductType")))
+        report.productType = platform::boundedLine(*type, 64);
     report.productName = productNames().value(report.productType, report.productType);
     report.readAt = readAt;
     return report;
@@ -82,32 +95,39 @@ IPhoneReport newReport(const PlistDict& deviceValues, Date readAt)
 
 namespace {
 
-std::optional<QString> string(const PlistDict& d, const char* key)
+std::optional<QString> string(const PlistDict& d, const char* key, qsizetype length)
 {
-    if (const QString* s = d.string(QLatin1String(key))) return *s;
+    if (const QString* s = d.string(QLatin1String(key))) return platform::boundedLine(*s, length);
     return std::nullopt;
 }
+
+// Identifiers are 32-bit; anything else would print as a negative or endless code.
+constexpr std::int64_t largestChipId = 0xFFFFFFFF;
 
 }  // namespace
 
 void applyDeviceValues(const PlistDict& values, IPhoneReport& report)
 {
-    report.iosVersion = string(values, "ProductVersion");
-    const auto model = string(values, "ModelNumber");
-    const auto region = string(values, "RegionInfo");
-    if (model && region) report.partNumber = *model + *region;
-    if (const auto state = string(values, "ActivationState")) report.isActivated = *state == QLatin1String("Activated");
+    report.iosVersion = string(values, "ProductVersion", 32);
+    const QString* model = values.string(QStringLiteral("ModelNumber"));
+    const QString* region = values.string(QStringLiteral("RegionInfo"));
+    if (model && region)
+        report.partNumber = platform::boundedLine(platform::boundedLine(*model, 48) + platform::boundedLine(*region, 48), 48);
+    if (const QString* state = values.string(QStringLiteral("ActivationState")))
+        report.isActivated = *state == QLatin1String("Activated");
     else report.isActivated.reset();
-    report.boardModel = string(values, "HardwareModel");
-    if (const auto chip = values.int64(QStringLiteral("ChipID"))) report.chipName = chipName(*chip);
+    report.boardModel = string(values, "HardwareModel", 64);
+    if (const auto chip = within(values.int64(QStringLiteral("ChipID")), 0, largestChipId))
+        report.chipName = chipName(*chip);
     else report.chipName.reset();
     report.isProductionChip = values.boolean(QStringLiteral("ProductionSOC"));
-    report.basebandVersion = string(values, "BasebandVersion");
+    report.basebandVersion = string(values, "BasebandVersion", 64);
     if (report.basebandVersion && report.basebandVersion->isEmpty()) report.basebandVersion.reset();
 
     const bool esim = values.boolean(QStringLiteral("SIM1IsEmbedded")) == true
         || values.boolean(QStringLiteral("SIM2IsEmbedded")) == true;
-    const auto tray = string(values, "SIMTrayStatus");
+    const QString* trayStatus = values.string(QStringLiteral("SIMTrayStatus"));
+    const QString tray = trayStatus ? *trayStatus : QString();
     if (tray == QLatin1String("kCTSIMSupportSIMTrayInsertedWithSIM")) report.simStatus = L("已插入 SIM 卡");
     else if (tray == QLatin1String("kCTSIMSupportSIMTrayInsertedNoSIM")) report.simStatus = L("卡托已插入，没有 SIM 卡");
     else if (tray == QLatin1String("kCTSIMSupportSIMTrayAbsent")) report.simStatus = esim ? L("使用 eSIM") : L("没有卡托");

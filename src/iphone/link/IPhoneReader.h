@@ -28,6 +28,14 @@ DeviceResult<std::shared_ptr<ByteStream>> startService(const QString& name, Byte
                                                        const USBMux::PairRecord& record,
                                                        const USBMux::Endpoint& endpoint = USBMux::Endpoint::system());
 
+// What a device says reaches the views bounded: texts are cut by boundedLine to a length a view can
+// show (the same lengths the saved snapshot keeps), and numbers outside their quantity's range read as
+// not read. An error string the device sends is cut to this many characters.
+inline constexpr qsizetype maxErrorLength = 160;
+Failure unexpectedFailure(const QString& deviceError);
+// The value when it lies in low … high, otherwise nothing.
+std::optional<std::int64_t> within(std::optional<std::int64_t> value, std::int64_t low, std::int64_t high);
+
 // A new report: the product from the device values ("iPhone" when they name none), every reading empty.
 IPhoneReport newReport(const platform::PlistDict& deviceValues, Date readAt);
 void applyDeviceValues(const platform::PlistDict& values, IPhoneReport& report);
@@ -70,8 +78,13 @@ CrashLogSummary summarizeCrashLogs(const QStringList& names, Date now);
 // and belongs on a background thread; every stream it opens is closed by the time it returns.
 namespace iphone::IPhoneReader {
 
+// An honest read takes a few seconds, up to some ten when the crash mover keeps its 8 s silence; a
+// device that answers a byte at a time ends here with the failure of a stalled connection.
+inline constexpr std::chrono::seconds wholeReadDeadline{60};
+
 struct ReadOptions {
     USBMux::Endpoint endpoint = USBMux::Endpoint::system();
+    std::chrono::milliseconds deadline = wholeReadDeadline;  // for the whole read, from its start
     const platform::Clock* clock = nullptr;  // the system clock when none
     QString displayLocale = platform::displayLocale().name();  // the language name is written in this locale
 };

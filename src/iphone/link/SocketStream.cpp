@@ -29,11 +29,22 @@ Registry& registry()
 
 USBMuxFailure unavailable() { return USBMuxFailure{USBMuxFailure::Kind::unavailable}; }
 
+void setTimeouts(int fd, std::chrono::milliseconds timeout)
+{
+    timeval tv{};
+    tv.tv_sec = timeout.count() / 1000;
+    tv.tv_usec = (timeout.count() % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
 }  // namespace
 
 DeviceResult<std::shared_ptr<SocketStream>> SocketStream::connect(const QString& path,
-                                                                  std::chrono::milliseconds timeout)
+                                                                  std::chrono::milliseconds timeout,
+                                                                  Deadline deadline)
 {
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) return DeviceError(unavailable());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return DeviceError(unavailable());
 
@@ -51,11 +62,7 @@ DeviceResult<std::shared_ptr<SocketStream>> SocketStream::connect(const QString&
         return DeviceError(unavailable());
     }
 
-    timeval tv{};
-    tv.tv_sec = timeout.count() / 1000;
-    tv.tv_usec = (timeout.count() % 1000) * 1000;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    setTimeouts(fd, timeout);
     // Linux has no per-socket no-SIGPIPE option: every send passes MSG_NOSIGNAL instead.
 
     {
@@ -66,7 +73,21 @@ DeviceResult<std::shared_ptr<SocketStream>> SocketStream::connect(const QString&
             return DeviceError(unavailable());
         }
     }
-    return std::make_shared<SocketStream>(fd);
+    auto stream = std::make_shared<SocketStream>(fd);
+    stream->timeout_ = timeout;
+    stream->deadline_ = deadline;
+    return stream;
+}
+
+bool SocketStream::armTimeouts()
+{
+    if (!deadline_) return true;
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(*deadline_ - steady_clock::now());
+    // A zero timeout would mean waiting for ever.
+    if (left < 1ms) return false;
+    if (left < timeout_) setTimeouts(fd_, left);
+    return true;
 }
 
 SocketStream::SocketStream(int fd) : fd_(fd)
@@ -110,6 +131,7 @@ std::optional<DeviceError> SocketStream::write(const QByteArray& bytes)
     const char* p = bytes.constData();
     std::size_t left = std::size_t(bytes.size());
     while (left > 0) {
+        if (!armTimeouts()) return closedFailure();
         const ssize_t n = ::send(fd_, p, left, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 1) return closedFailure();
@@ -129,6 +151,7 @@ DeviceResult<QByteArray> SocketStream::read(qsizetype count)
         out.resize(have + std::min(step, count - have));
         qsizetype filled = have;
         while (filled < out.size()) {
+            if (!armTimeouts()) return closedFailure();
             const ssize_t n = ::recv(fd_, out.data() + filled, std::size_t(out.size() - filled), 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 1) return closedFailure();

@@ -16,6 +16,7 @@ namespace iphone {
 
 struct TLSStream::Connection {
     int fd = -1;
+    SocketStream* socket = nullptr;  // whose deadline bounds every transfer
     std::int32_t lastStatus = 0;
     QByteArray pinnedDer;     // the device certificate of the pairing record
     bool verified = false;    // the device showed exactly that certificate
@@ -38,6 +39,11 @@ int bioWrite(BIO* bio, const char* data, size_t length, size_t* written)
     auto* c = static_cast<TLSStream::Connection*>(BIO_get_data(bio));
     size_t done = 0;
     while (done < length) {
+        if (!c->socket->armTimeouts()) {
+            c->lastStatus = TLSStream::wouldBlock;
+            *written = 0;
+            return 0;
+        }
         const ssize_t n = ::send(c->fd, data + done, length - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -56,6 +62,11 @@ int bioRead(BIO* bio, char* data, size_t length, size_t* readBytes)
 {
     auto* c = static_cast<TLSStream::Connection*>(BIO_get_data(bio));
     for (;;) {
+        if (!c->socket->armTimeouts()) {
+            c->lastStatus = TLSStream::wouldBlock;
+            *readBytes = 0;
+            return 0;
+        }
         const ssize_t n = ::recv(c->fd, data, length, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0) {
@@ -195,6 +206,7 @@ DeviceResult<std::shared_ptr<TLSStream>> TLSStream::create(std::shared_ptr<Socke
     }
 
     c.fd = socket->fd();
+    c.socket = socket.get();
     auto failHandshake = [&](std::int32_t status) {
         socket->close();
         return tlsFailure(Kind::handshake, status);

@@ -81,7 +81,7 @@ std::optional<Device> parseDevice(const PlistValue& entry)
 
 DeviceResult<QList<Device>> listDevices(const Endpoint& endpoint)
 {
-    auto socket = SocketStream::connect(endpoint.path, endpoint.timeout);
+    auto socket = SocketStream::connect(endpoint.path, endpoint.timeout, endpoint.deadline);
     if (!socket) return socket.error();
     auto reply = request(*socket.value(), PlistDict{{"MessageType", "ListDevices"}});
     socket.value()->close();
@@ -95,7 +95,7 @@ DeviceResult<QList<Device>> listDevices(const Endpoint& endpoint)
 
 DeviceResult<PairRecord> readPairRecord(const QString& udid, const Endpoint& endpoint)
 {
-    auto socket = SocketStream::connect(endpoint.path, endpoint.timeout);
+    auto socket = SocketStream::connect(endpoint.path, endpoint.timeout, endpoint.deadline);
     if (!socket) return socket.error();
     auto reply = request(*socket.value(), PlistDict{{"MessageType", "ReadPairRecord"}, {"PairRecordID", udid}});
     socket.value()->close();
@@ -126,7 +126,7 @@ DeviceResult<PairRecord> readPairRecord(const QString& udid, const Endpoint& end
 DeviceResult<std::shared_ptr<SocketStream>> connect(std::int64_t deviceId, std::uint16_t port,
                                                     const Endpoint& endpoint)
 {
-    auto socket = SocketStream::connect(endpoint.path, endpoint.timeout);
+    auto socket = SocketStream::connect(endpoint.path, endpoint.timeout, endpoint.deadline);
     if (!socket) return socket.error();
     // The daemon takes the port in network byte order read as a little-endian number.
     const std::int64_t swapped = ((port & 0xFF) << 8) | (port >> 8);

@@ -42,6 +42,7 @@ struct PairRecord {
 struct Endpoint {
     QString path = QStringLiteral("/var/run/usbmuxd");
     std::chrono::milliseconds timeout = SocketStream::defaultTimeout;
+    SocketStream::Deadline deadline;  // for every socket opened through this endpoint, all transfers together
 
     static Endpoint system();
 };
