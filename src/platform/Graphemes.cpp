@@ -20,6 +20,8 @@ namespace {
 // The longest honest characters are family emoji with skin tones and subdivision flags, under 20
 // UTF-16 units.
 constexpr qsizetype longestCharacter = 32;
+// Real scripts stack a few accents on a letter; hundreds only pile up over the line above.
+constexpr int mostStackedMarks = 8;
 
 bool breaksLine(char32_t c)
 {
@@ -71,9 +73,21 @@ QString boundedLine(const QString& text, qsizetype count)
     for (qsizetype taken = 0; taken < count; ++taken) {
         const qsizetype next = finder.toNextBoundary();
         if (next < 0) break;
-        qsizetype length = std::min(next - start, longestCharacter);
-        if (length < next - start && clean.at(start + length - 1).isHighSurrogate()) --length;
-        out.append(QStringView(clean).mid(start, length));
+        qsizetype kept = 0;
+        int marks = 0;
+        for (qsizetype i = start; i < next;) {
+            const bool pair = clean.at(i).isHighSurrogate() && i + 1 < next;
+            const char32_t c = pair ? QChar::surrogateToUcs4(clean.at(i), clean.at(i + 1)) : clean.at(i).unicode();
+            const qsizetype units = pair ? 2 : 1;
+            const QChar::Category category = QChar::category(c);
+            marks = category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ? marks + 1 : 0;
+            if (kept + units > longestCharacter) break;
+            if (marks <= mostStackedMarks) {
+                out.append(QStringView(clean).mid(i, units));
+                kept += units;
+            }
+            i += units;
+        }
         start = next;
     }
     return out;

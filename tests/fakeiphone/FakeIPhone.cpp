@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <sys/socket.h>
 
 namespace fakeiphone {
@@ -36,8 +37,19 @@ struct FakeIPhone::Channel {
     int fd = -1;
     bool binary = false;
     std::unique_ptr<FakeTlsDevice> tls;
+    int trickleMs = 0;  // for the next message only
 
-    bool send(const QByteArray& bytes) { return tls ? tls->send(bytes) : sendAll(fd, bytes); }
+    bool send(const QByteArray& bytes)
+    {
+        if (trickleMs <= 0) return tls ? tls->send(bytes) : sendAll(fd, bytes);
+        const int gap = std::exchange(trickleMs, 0);
+        for (char byte : bytes) {
+            const QByteArray one(1, byte);
+            if (!(tls ? tls->send(one) : sendAll(fd, one))) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+        }
+        return true;
+    }
     std::optional<QByteArray> receive(std::size_t n)
     {
         if (tls) return tls->receive(n);
@@ -267,7 +279,7 @@ void FakeIPhone::serveLockdown(Channel& channel)
             const Service service = found == scenario_.services.end() ? Service{} : found->second;
             reply.set("Service", name);
             if (service.start == Service::Start::refused) {
-                reply.set("Error", "InvalidService");
+                reply.set("Error", service.error);
             } else if (service.start == Service::Start::normal) {
                 std::lock_guard lock(mutex_);
                 const std::uint16_t port = nextPort_++;
@@ -278,6 +290,7 @@ void FakeIPhone::serveLockdown(Channel& channel)
         } else {
             reply.set("Error", "InvalidRequest");
         }
+        if (request == scenario_.trickled) channel.trickleMs = scenario_.trickleMs;
         if (!channel.sendMessage(reply)) return;
         if (startTls && !channel.startTls(scenario_.wrongCertificate)) return;
     }

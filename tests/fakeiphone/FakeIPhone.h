@@ -23,6 +23,7 @@ public:
         enum class Start { normal, refused, noPort };
         Start start = Start::normal;
         bool tls = false;  // EnableServiceSSL
+        QString error = QStringLiteral("InvalidService");  // the refusal's error string
     };
 
     struct Scenario {
@@ -38,6 +39,8 @@ public:
         bool binaryReplies = false;    // property lists go back in binary form
         bool stallValues = false;      // the first GetValue is never answered
         int valuesDelayMs = 0;         // the first GetValue is answered this late
+        QString trickled;              // the lockdown request whose reply goes out a byte at a time
+        int trickleMs = 0;             // that far apart
         platform::PlistDict values;    // GetValue without a domain
         std::optional<QString> language = QStringLiteral("zh-Hans");
         std::map<QString, Service> services;  // absent: started normally, without TLS

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTextBoundaryFinder>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -43,7 +44,8 @@ struct Read {
     platform::FakeClock clock{may10()};
     DeviceResult<IPhoneReport> outcome = DeviceError(USBMuxFailure{});
 
-    explicit Read(Scenario scenario, const std::function<void(FakeIPhone&)>& prepare = {})
+    explicit Read(Scenario scenario, const std::function<void(FakeIPhone&)>& prepare = {},
+                  std::chrono::milliseconds deadline = IPhoneReader::wholeReadDeadline)
     {
         device = std::make_unique<FakeIPhone>(freshFolder(), std::move(scenario));
         if (prepare) prepare(*device);
@@ -52,6 +54,7 @@ struct Read {
         options.endpoint.timeout = 1000ms;
         options.clock = &clock;
         options.displayLocale = QStringLiteral("zh_CN");
+        options.deadline = deadline;
         outcome = IPhoneReader::read({device->scenario().deviceId, device->scenario().udid}, options);
     }
 
@@ -259,6 +262,103 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  [](IPhoneReport&) {}}),
     [](const ::testing::TestParamInfo<Degraded>& info) { return std::string(info.param.name); });
+
+// A megabyte of what a view cannot show: direction overrides and isolates, control characters, and
+// letters under piles of accents.
+QString hostileText()
+{
+    const QString piece = QChar(0x202E) + QStringLiteral("A") + QString(40, QChar(0x0301)) + QChar(0x2067) + QChar(0x01)
+        + QStringLiteral("\n") + QChar(0x200F) + QStringLiteral("b") + QString(20, QChar(0x0308));
+    QString text;
+    while (text.size() < (1 << 20)) text += piece;
+    return text;
+}
+
+// At most `characters` characters of a length real ones have, none of them a control character or
+// one that steers direction.
+::testing::AssertionResult showable(const std::optional<QString>& text, qsizetype characters)
+{
+    if (!text) return ::testing::AssertionFailure() << "not read";
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, *text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0) ++count;
+    if (count > characters || text->size() > characters * 32)
+        return ::testing::AssertionFailure() << count << " characters, " << text->size() << " units";
+    for (QChar c : *text) {
+        const char16_t u = c.unicode();
+        if (c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F
+            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            return ::testing::AssertionFailure() << "holds U+" << std::hex << int(u);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(DeviceRead, HostileTextsArriveAsShortCleanLines)
+{
+    const QString hostile = hostileText();
+    Scenario scenario = FakeIPhone::typical();
+    scenario.binaryReplies = true;  // control characters survive in binary strings
+    for (const char* key : {"ProductType", "ProductVersion", "ModelNumber", "RegionInfo", "HardwareModel", "BasebandVersion"})
+        scenario.values.set(QLatin1String(key), hostile);
+    PlistDict& battery = scenario.registry["AppleSmartBattery"];
+    battery.set(QStringLiteral("AdapterDetails"), PlistDict{{"Watts", 20}, {"Name", hostile}});
+    scenario.registry["IONVMeController"] = PlistDict{{"Controller Characteristics", PlistDict{{"vendor-name", hostile}}}};
+    scenario.cloudConfiguration = PlistDict{{"IsSupervised", true}, {"OrganizationName", hostile}};
+
+    Read read(scenario);
+    ASSERT_TRUE(read.outcome.ok()) << sentence(read.outcome.error()).toStdString();
+    const IPhoneReport& r = read.outcome.value();
+    EXPECT_TRUE(showable(r.productType, 64));
+    EXPECT_TRUE(showable(r.productName, 64));
+    EXPECT_TRUE(showable(r.iosVersion, 32));
+    EXPECT_TRUE(showable(r.partNumber, 48));
+    EXPECT_TRUE(showable(r.boardModel, 64));
+    EXPECT_TRUE(showable(r.basebandVersion, 64));
+    EXPECT_TRUE(showable(r.chargerName, 64));
+    EXPECT_TRUE(showable(r.flashVendor, 64));
+    EXPECT_TRUE(showable(r.managingOrganization, 128));
+    EXPECT_TRUE(r.productType.startsWith(QStringLiteral("A")));  // what can be shown of it is kept
+    QTRY_COMPARE(read.device->openConnections(), 0);
+}
+
+TEST(DeviceRead, HostileErrorStringsBecomeShortCleanSentences)
+{
+    const QString hostile = hostileText();
+    const std::function<void(Scenario&)> changes[] = {
+        [&](Scenario& s) { s.sessionError = hostile; },  // before the encrypted stream
+        [&](Scenario& s) { s.services[relay] = {Start::refused, false, hostile}; },
+    };
+    for (const auto& change : changes) {
+        Scenario scenario = FakeIPhone::typical();
+        scenario.binaryReplies = true;
+        change(scenario);
+        Read read(scenario);
+        ASSERT_FALSE(read.outcome.ok());
+        const QString shown = sentence(read.outcome.error());
+        EXPECT_TRUE(showable(shown, IPhoneReader::maxErrorLength));
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("A")));
+    }
+}
+
+// Every single read answers within the socket timeout, yet the whole read would take hours.
+TEST(DeviceRead, ADeviceThatTricklesItsAnswerEndsAtTheDeadline)
+{
+    struct Case { const char* request; const char* sentence; };
+    const Case cases[] = {
+        {"StartSession", "连接被断开"},              // in the clear
+        {"GetValue", "加密连接中断（-9803）"},  // under TLS
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        Scenario scenario = FakeIPhone::typical();
+        scenario.trickled = QLatin1String(c.request);
+        scenario.trickleMs = 20;
+        Read read(scenario, {}, 1000ms);
+        ASSERT_FALSE(read.outcome.ok());
+        EXPECT_EQ(sentence(read.outcome.error()), QString::fromUtf8(c.sentence));
+        QTRY_COMPARE(read.device->openConnections(), 0);
+    }
+}
 
 TEST(DeviceRead, LanguageNamesFollowTheDisplayLocale)
 {

@@ -141,10 +141,9 @@ TEST_F(CheckViewTest, FailureShowsTheSentenceAndReadsAgainOnlyWhenIdle)
     phone.plugIn(DeviceError(ReaderFailure{ReaderFailure::Kind::locked, {}}));
     openTab();
     ASSERT_TRUE(shown("cabledCheck.failed"));
-    auto* message = find<TextLabel>("cabledCheck.guideMessage");
+    auto* message = find<Paragraph>("cabledCheck.guideMessage");
     ASSERT_TRUE(message);
-    EXPECT_FALSE(message->text().isEmpty());
-    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message->text(), u("iPhone 锁着屏，请解锁后再试"));
     EXPECT_EQ(texts("cabledCheck.failed").first(), u("暂时读不到"));
     EXPECT_EQ(phone.reads, 1);
 

@@ -107,10 +107,12 @@ QWidget* makeGuide(const QString& title, const std::optional<QString>& message, 
     heading->setObjectName(QStringLiteral("cabledCheck.guideTitle"));
     layout->addWidget(heading);
     if (message) {
-        auto* note = text(*message, TextStyle::body, colors::systemOrange, guide, true);
+        // The sentence may be the device's own words: it breaks anywhere, even inside an endless word.
+        auto* note = new Paragraph(*message, textFont(TextStyle::body), colors::systemOrange, guide);
         note->setAlignment(Qt::AlignHCenter);
+        note->setMaximumWidth(guideWidth);
         note->setObjectName(QStringLiteral("cabledCheck.guideMessage"));
-        layout->addWidget(note);
+        layout->addLayout(centred(note));
     }
 
     auto* plate = new StepsPlate(guide);
