@@ -1,6 +1,7 @@
 #include "monitor/HistoryAccumulator.h"
 
 #include "monitor/AlertSnapshot.h"
+#include "monitor/ReadingRanges.h"
 
 #include <algorithm>
 
@@ -76,17 +77,20 @@ std::optional<HistoryRecord> HistoryAccumulator::makeRecord(Date start) const
     r.time = start;
     r.cpu = cpu / n;
     r.memory = memory / n;
-    r.down = down / n;
-    r.up = up / n;
-    r.diskRead = diskRead / n;
-    r.diskWrite = diskWrite / n;
+    // The two values no reader bounds are held inside what the history file takes back, so that a
+    // counter glitch or an overfull battery gauge never costs the whole minute at the next start.
+    const auto rate = [n](double sum) { return std::min(sum / n, readingrange::maxBytesPerSecond); };
+    r.down = rate(down);
+    r.up = rate(up);
+    r.diskRead = rate(diskRead);
+    r.diskWrite = rate(diskWrite);
     if (temperatureCount > 0) r.temperature = temperatureSum / double(temperatureCount);
     if (gpuCount > 0) r.gpu = gpuSum / double(gpuCount);
     if (powerCount > 0) r.power = powerSum / double(powerCount);
     r.pressureLevel = pressureLevel;
     r.thermalLevel = thermalLevel;
     r.storageFreeFraction = storageFreeFraction;
-    r.battery = battery;
+    if (battery) r.battery = std::min(*battery, readingrange::maxBatteryLevel);
     r.peakTemperature = peakTemperature;
     r.topApp = topApp(topApps);
     return r;

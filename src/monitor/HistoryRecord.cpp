@@ -1,5 +1,6 @@
 #include "monitor/HistoryRecord.h"
 
+#include "monitor/ReadingRanges.h"
 #include "monitor/RecordJson.h"
 
 #include <QJsonDocument>
@@ -44,6 +45,7 @@ public:
             }
             double v = 0;
             if (!number(v) || !std::isfinite(v)) return std::nullopt;
+            if (v == 0) v = 0;  // the JSON reader has no negative zero, and a "-0%" is not to be shown
             if (!store(r, field, v)) return std::nullopt;
         }
         constexpr uint32_t required = 0x7f;  // time, cpu, memory, down, up, diskRead, diskWrite
@@ -174,10 +176,25 @@ std::optional<QByteArray> encodeHistoryLine(const HistoryRecord& r)
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
+bool isPlausible(const HistoryRecord& r)
+{
+    namespace range = readingrange;
+    using range::absentOr;
+    return std::isfinite(r.time.seconds) && range::fraction(r.cpu) && range::fraction(r.memory) &&
+           absentOr(r.gpu, range::fraction) && absentOr(r.storageFreeFraction, range::fraction) &&
+           absentOr(r.battery, range::batteryLevel) && range::bytesPerSecond(r.down) &&
+           range::bytesPerSecond(r.up) && range::bytesPerSecond(r.diskRead) && range::bytesPerSecond(r.diskWrite) &&
+           absentOr(r.temperature, range::celsius) && absentOr(r.peakTemperature, range::celsius) &&
+           absentOr(r.power, range::watts) && absentOr(r.pressureLevel, range::pressureLevel) &&
+           absentOr(r.thermalLevel, range::thermalLevel);
+}
+
 std::optional<HistoryRecord> decodeHistoryLine(const QByteArray& line)
 {
-    if (auto own = OwnLineReader(std::string_view(line.constData(), size_t(line.size()))).read()) return own;
-    return decodeHistoryJson(line);
+    auto own = OwnLineReader(std::string_view(line.constData(), size_t(line.size()))).read();
+    if (!own) return decodeHistoryJson(line);
+    if (!isPlausible(*own)) return std::nullopt;
+    return own;
 }
 
 std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line)
@@ -212,7 +229,7 @@ std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line)
         !optionalDouble(o, QStringLiteral("power"), r.power) ||
         !optionalInt(o, QStringLiteral("thermalLevel"), r.thermalLevel) ||
         !optionalDouble(o, QStringLiteral("storageFreeFraction"), r.storageFreeFraction) ||
-        !optionalDouble(o, QStringLiteral("peakTemperature"), r.peakTemperature))
+        !optionalDouble(o, QStringLiteral("peakTemperature"), r.peakTemperature) || !isPlausible(r))
         return std::nullopt;
     return r;
 }

@@ -34,8 +34,12 @@ struct HistoryRecord {
 // record is never written as something it could not be read back from.
 std::optional<QByteArray> encodeHistoryLine(const HistoryRecord& record);
 // One line without its line feed. Needs time, cpu, memory, down, up, diskRead and diskWrite; other
-// keys may be missing and unknown keys are ignored.
+// keys may be missing and unknown keys are ignored. A line with a value outside its quantity's range
+// is unreadable like a broken one.
 std::optional<HistoryRecord> decodeHistoryLine(const QByteArray& line);
 // The same through the full JSON reader, which decides every line; decodeHistoryLine reads the
 // compact form this program writes directly (a week loads several times faster) and agrees with it.
 std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line);
+// Every value inside its quantity's range (monitor/ReadingRanges.h). Each record the accumulator makes
+// passes, so every minute written is read back.
+bool isPlausible(const HistoryRecord& record);

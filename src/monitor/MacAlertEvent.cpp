@@ -1,9 +1,33 @@
 #include "monitor/MacAlertEvent.h"
 
+#include "monitor/ReadingRanges.h"
 #include "monitor/RecordJson.h"
 #include "platform/Uuid.h"
 
 using namespace recordjson;
+
+namespace {
+
+// The readings of the moment, each inside its quantity's range. The threshold is left as it is: it
+// comes from the settings, which may hold anything, and the alert engine fires and logs it as it is.
+// Levels outside their names are shown as unknown already.
+bool readingsInRange(const MacAlertEvent& e)
+{
+    namespace range = readingrange;
+    using range::absentOr;
+    bool extreme = true;
+    switch (e.kind) {
+    case AlertKind::cpu:
+    case AlertKind::storage: extreme = range::fraction(e.extreme); break;
+    case AlertKind::temperature: extreme = range::celsius(e.extreme); break;
+    case AlertKind::memory:
+    case AlertKind::thermal: break;
+    }
+    return extreme && absentOr(e.cpu, range::fraction) && absentOr(e.memoryUsedFraction, range::fraction) &&
+           absentOr(e.storageFreeFraction, range::fraction) && absentOr(e.cpuTemperature, range::celsius);
+}
+
+}  // namespace
 
 QString alertKindName(AlertKind kind)
 {
@@ -79,7 +103,7 @@ std::optional<MacAlertEvent> eventFromJson(const QJsonValue& value)
         !optionalInt(o, QStringLiteral("memoryPressureLevel"), e.memoryPressureLevel) ||
         !optionalDouble(o, QStringLiteral("storageFreeFraction"), e.storageFreeFraction) ||
         !optionalDouble(o, QStringLiteral("cpuTemperature"), e.cpuTemperature) ||
-        !optionalString(o, QStringLiteral("topApp"), e.topApp))
+        !optionalString(o, QStringLiteral("topApp"), e.topApp) || !readingsInRange(e))
         return std::nullopt;
     return e;
 }

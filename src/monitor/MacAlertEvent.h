@@ -43,5 +43,6 @@ struct MacAlertEvent {
 
 // Absent when a number is not finite: such an event cannot be written without losing it.
 std::optional<QJsonObject> eventToJson(const MacAlertEvent& event);
-// Absent when a required field is missing or malformed, or the kind is not one of the five.
+// Absent when a required field is missing or malformed, the kind is not one of the five, or a reading
+// lies outside its quantity's range (monitor/ReadingRanges.h).
 std::optional<MacAlertEvent> eventFromJson(const QJsonValue& value);

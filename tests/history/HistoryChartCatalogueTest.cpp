@@ -15,23 +15,6 @@ HistoryChartContext contextOf(std::vector<HistoryRecord> records)
     return c;
 }
 
-HistoryRecord full(Date t)
-{
-    HistoryRecord r;
-    r.time = t;
-    r.cpu = 0.5;
-    r.memory = 0.5;
-    r.pressureLevel = 1;
-    r.temperature = 50;
-    r.battery = 0.7;
-    r.gpu = 0.2;
-    r.power = 11;
-    r.thermalLevel = 0;
-    r.storageFreeFraction = 0.3;
-    r.peakTemperature = 60;
-    return r;
-}
-
 QStringList titles(const std::vector<HistoryTrendChart>& charts)
 {
     QStringList out;
@@ -43,7 +26,7 @@ QStringList titles(const std::vector<HistoryTrendChart>& charts)
 
 TEST(HistoryChartCatalogue, EightChartsInOrderWithEveryField)
 {
-    const auto context = contextOf({full(Date{7e8})});
+    const auto context = contextOf({recordWithEveryReading(Date{7e8})});
     const auto charts = history::trendCharts(std::nullopt, context);
     EXPECT_EQ(titles(charts), QStringList({"CPU", "内存", "GPU", "CPU 温度", "整机功耗", "电量", "网速", "硬盘读写"}));
     for (const auto& c : charts) {
@@ -65,7 +48,7 @@ TEST(HistoryChartCatalogue, OptionalChartsFollowTheirFieldsAndTheFocus)
     bare.time = Date{7e8};
     const auto context = contextOf({bare});
     EXPECT_EQ(titles(history::trendCharts(std::nullopt, context)), QStringList({"CPU", "内存", "网速", "硬盘读写"}));
-    const auto fullContext = contextOf({full(Date{7e8})});
+    const auto fullContext = contextOf({recordWithEveryReading(Date{7e8})});
     EXPECT_EQ(titles(history::trendCharts(AlertKind::cpu, fullContext)),
               QStringList({"内存", "GPU", "CPU 温度", "整机功耗", "电量", "网速", "硬盘读写"}));
     EXPECT_EQ(titles(history::trendCharts(AlertKind::temperature, fullContext)),
@@ -75,7 +58,7 @@ TEST(HistoryChartCatalogue, OptionalChartsFollowTheirFieldsAndTheFocus)
 TEST(HistoryChartCatalogue, EventCharts)
 {
     const Date t{7e8};
-    const auto fullContext = contextOf({full(t)});
+    const auto fullContext = contextOf({recordWithEveryReading(t)});
     MacAlertEvent e = event(AlertKind::cpu, t);
     auto chart = history::eventChart(e, fullContext);
     ASSERT_TRUE(chart);

@@ -18,6 +18,24 @@ inline HistoryRecord recordAtUnix(double unixSeconds, double cpu = 0.5)
     return r;
 }
 
+// A minute with every optional reading present.
+inline HistoryRecord recordWithEveryReading(Date t)
+{
+    HistoryRecord r;
+    r.time = t;
+    r.cpu = 0.5;
+    r.memory = 0.5;
+    r.pressureLevel = 1;
+    r.temperature = 50;
+    r.battery = 0.7;
+    r.gpu = 0.2;
+    r.power = 11;
+    r.thermalLevel = 0;
+    r.storageFreeFraction = 0.3;
+    r.peakTemperature = 60;
+    return r;
+}
+
 // `count` minute records from `start`, one a minute.
 inline std::vector<HistoryRecord> minutes(Date start, int count)
 {

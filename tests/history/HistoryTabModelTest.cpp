@@ -1,7 +1,13 @@
 #include "HistoryFixtures.h"
+#include "TestEnvironment.h"
 #include "history/HistoryChartSelection.h"
+#include "history/HistoryReadingSummaryModel.h"
 #include "history/HistoryTabModel.h"
+#include "monitor/HistoryStore.h"
+#include "testing/FakeClock.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace historytest;
@@ -143,4 +149,56 @@ TEST(HistoryTabModel, FocusedEventWithoutPoints)
     EXPECT_EQ(m.empty->title, QStringLiteral("这段时间暂无曲线"));
     EXPECT_EQ(m.empty->description, QStringLiteral("上方仍可查看提醒触发时的读数。"));
     EXPECT_EQ(m.empty->minimumHeight, 160);
+}
+
+TEST(HistoryTabModel, HandEditedValuesOutsideTheirRangeAreNeverDrawn)
+{
+    // Honest minutes with every reading, and between them the same minute edited by hand.
+    const QByteArray threeHundredDigits = "1" + QByteArray(299, '0');
+    const std::pair<const char*, QByteArray> edits[] = {
+        {"cpu", "1e999"},   {"cpu", "NaN"},           {"cpu", "-5"},          {"cpu", "1e308"},
+        {"memory", "-0.5"}, {"battery", "1e300"},     {"gpu", "-2"},          {"down", "-1024"},
+        {"up", "1e200"},    {"temperature", threeHundredDigits},              {"power", "-12"},
+        {"peakTemperature", "-" + threeHundredDigits}, {"pressureLevel", "9"}, {"thermalLevel", "-3"},
+    };
+    QByteArray file;
+    std::vector<HistoryRecord> kept;
+    Date time = now - 3000;
+    for (const auto& [key, value] : edits) {
+        kept.push_back(recordWithEveryReading(time));
+        file += *encodeHistoryLine(kept.back());
+        time = time + 60;
+        QString edited = QString::fromLatin1(*encodeHistoryLine(recordWithEveryReading(time)));
+        edited.replace(QRegularExpression(QStringLiteral("\"%1\":[^,}]+").arg(QLatin1String(key))),
+                       QStringLiteral("\"%1\":%2").arg(QLatin1String(key), QString::fromLatin1(value)));
+        file += edited.toLatin1();
+        time = time + 60;
+    }
+
+    const QString folder = testenv::testPath();
+    testenv::writeFile(folder.toStdString() + "/history.jsonl", file.toStdString());
+    platform::FakeClock clock(now);
+    HistoryStore store(folder, clock, -1);
+    EXPECT_EQ(store.records(), kept);
+    QFile rewritten(store.filePath());  // the edited lines leave the file like any unreadable line
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rewritten.readAll().count('\n'), qsizetype(kept.size()));
+
+    // Every text a chart or the summary can show: each series' reading of every point, the axis ends.
+    for (HistoryRange range : allHistoryRanges) {
+        const auto m = buildHistoryTab(store.records(), {}, false, std::nullopt, range, now, nullptr);
+        QStringList texts;
+        if (auto when = historyReadingSummary(m.context).timeText) texts << *when;
+        for (const HistoryTrendChart& chart : m.charts) {
+            texts << chart.scale.valueText(chart.yDomain.lower, true) << chart.scale.valueText(chart.yDomain.upper, true);
+            for (size_t s = 0; s < chart.series.size(); ++s)
+                for (const HistoryRecord& r : chart.context.records()) texts << chart.readingText(s, &r);
+        }
+        ASSERT_FALSE(texts.isEmpty());
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(QStringLiteral("inf")) || text.contains(QStringLiteral("nan")) ||
+                         text.contains(u'-') || text.size() > 16)
+                << qPrintable(text);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -82,6 +83,30 @@ TEST(AlertEvent, ReadingRejectsWhatItCannotTrust)
         QJsonObject o = parse(base);
         o.remove(required);
         EXPECT_FALSE(eventFromJson(o)) << required;
+    }
+
+    // Readings of the moment outside their range, as a hand edit leaves them; the threshold comes
+    // from the settings and is logged as the alert engine fired it.
+    const std::tuple<const char*, const char*, double> outOfRange[] = {
+        {"cpu", "extreme", -5},          {"cpu", "cpu", 1e300},          {"storage", "extreme", 1.5},
+        {"cpu", "memoryUsedFraction", -0.1}, {"cpu", "storageFreeFraction", 2},
+        {"temperature", "extreme", 1e300}, {"cpu", "cpuTemperature", -300},
+    };
+    for (const auto& [kind, key, value] : outOfRange) {
+        QJsonObject o = parse(base);
+        o.insert("kind", kind);
+        o.insert(key, value);
+        EXPECT_FALSE(eventFromJson(o)) << kind << ' ' << key;
+    }
+    const std::tuple<const char*, const char*, double> kept[] = {
+        {"cpu", "threshold", -0.5}, {"storage", "threshold", 1e298}, {"memory", "extreme", 7},
+        {"thermal", "extreme", -1},  {"temperature", "extreme", 130}, {"cpu", "cpuTemperature", 5},
+    };
+    for (const auto& [kind, key, value] : kept) {
+        QJsonObject o = parse(base);
+        o.insert("kind", kind);
+        o.insert(key, value);
+        EXPECT_TRUE(eventFromJson(o)) << kind << ' ' << key;
     }
 
     QJsonObject extra = parse(base);

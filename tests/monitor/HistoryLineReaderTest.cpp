@@ -1,5 +1,7 @@
+#include "monitor/HistoryAccumulator.h"
 #include "monitor/HistoryRecord.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -93,4 +95,88 @@ TEST(HistoryLineReader, AgreesOnMangledLines)
         }
         expectAgreement(line);
     }
+}
+
+TEST(HistoryLineReader, ValuesOutsideTheirRangeMakeTheLineUnreadable)
+{
+    // A hand-edited value each, as `key` and the number's text; both readers must drop the line.
+    const QByteArray hundredDigits = "1" + QByteArray(99, '0');
+    const QByteArray threeHundredDigits = "1" + QByteArray(299, '0');
+    const std::pair<const char*, QByteArray> dropped[] = {
+        {"cpu", "1e999"},           {"cpu", "-1e999"},         {"cpu", "NaN"},
+        {"cpu", "\"nan\""},         {"cpu", "-5"},             {"cpu", "1.0000001"},
+        {"memory", "1e308"},        {"memory", "-0.01"},       {"gpu", "-1"},
+        {"gpu", "100"},             {"storageFreeFraction", "1.5"}, {"battery", "-0.2"},
+        {"battery", "2.5"},         {"down", "-1"},            {"up", "1e16"},
+        {"diskRead", hundredDigits}, {"diskWrite", "-1e-300"},  {"temperature", threeHundredDigits},
+        {"temperature", "-273.15"}, {"temperature", "251"},    {"peakTemperature", "1e300"},
+        {"power", "-5"},            {"power", "1e6"},          {"pressureLevel", "3"},
+        {"pressureLevel", "-1"},    {"thermalLevel", "4"},     {"thermalLevel", "-1"},
+    };
+    // Honest extremes stay: full and idle fractions, a gauge a little over full, the widest band of
+    // temperatures, the top rate and power.
+    const std::pair<const char*, QByteArray> kept[] = {
+        {"cpu", "0"},          {"cpu", "1"},           {"memory", "1"},           {"gpu", "0"},
+        {"storageFreeFraction", "1"}, {"battery", "1.05"}, {"battery", "2"},       {"down", "1e15"},
+        {"diskWrite", "3e-7"}, {"temperature", "-100"}, {"temperature", "250"},   {"peakTemperature", "130"},
+        {"power", "0"},        {"power", "100000"},    {"pressureLevel", "2"},    {"thermalLevel", "3"},
+    };
+    const char* const required[] = {"time", "cpu", "memory", "down", "up", "diskRead", "diskWrite"};
+    auto lineWith = [&](const char* key, const QByteArray& value) {
+        QByteArray line = "{";
+        bool replaced = false;
+        for (const char* name : required) {
+            const bool ours = qstrcmp(name, key) == 0;
+            replaced = replaced || ours;
+            line += '"' + QByteArray(name) + "\":" + (ours ? value : QByteArray("0.5")) + ',';
+        }
+        if (!replaced) line += '"' + QByteArray(key) + "\":" + value + ',';
+        line.back() = '}';
+        return line;
+    };
+    for (const auto& [key, value] : dropped) {
+        const QByteArray line = lineWith(key, value);
+        EXPECT_FALSE(decodeHistoryLine(line)) << line.constData();
+        EXPECT_FALSE(decodeHistoryJson(line)) << line.constData();
+    }
+    for (const auto& [key, value] : kept) {
+        const QByteArray line = lineWith(key, value);
+        EXPECT_TRUE(decodeHistoryLine(line)) << line.constData();
+        expectAgreement(line);
+    }
+
+    // A negative zero reads as zero, never shown with a sign.
+    const auto zero = decodeHistoryLine(lineWith("cpu", "-0.0"));
+    ASSERT_TRUE(zero);
+    EXPECT_FALSE(std::signbit(zero->cpu));
+    expectAgreement(lineWith("cpu", "-0.0"));
+}
+
+TEST(HistoryLineReader, EveryMinuteTheAccumulatorMakesReadsBack)
+{
+    // The readers bound neither rates nor the battery level: a counter glitch or an overfull gauge
+    // is held at the top of what the file takes instead of costing the minute.
+    MinuteSample s;
+    s.cpu = 1;
+    s.memory = 0;
+    s.down = 1.8e19;
+    s.diskWrite = 1e300;
+    s.battery = 40;
+    s.temperature = 5;
+    s.peakTemperature = 130;
+    s.power = 4999.9;
+    s.gpu = 1;
+    s.storageFreeFraction = 0;
+    s.pressureLevel = 2;
+    s.thermalState = 3;
+    HistoryAccumulator minute;
+    minute.add(s);
+    const HistoryRecord r = *minute.makeRecord(Date{1});
+    EXPECT_EQ(r.down, 1e15);
+    EXPECT_EQ(r.diskWrite, 1e15);
+    EXPECT_EQ(r.battery, 2);
+    QByteArray line = *encodeHistoryLine(r);
+    line.chop(1);
+    EXPECT_EQ(decodeHistoryLine(line), r);
+    expectAgreement(line);
 }
