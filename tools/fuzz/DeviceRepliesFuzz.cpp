@@ -58,6 +58,18 @@ std::shared_ptr<fakeiphone::MemoryStream> stream(FuzzedDataProvider& in, Framing
     return s;
 }
 
+bool shownAsOneLine(const QString& text, qsizetype characters)
+{
+    if (text.size() > characters * 32) return false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+            || (u >= 0x2066 && u <= 0x2069))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -89,6 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* folder : {"/", "/Retired"})
         if (auto listed = afc.listDirectory(QString::fromLatin1(folder))) names += listed.value();
     report.crashLogs = IPhoneReader::summarizeCrashLogs(names, now);
+
+    // Whatever the device said, every text reaches the views as a short line without control or
+    // direction characters.
+    const std::pair<std::optional<QString>, qsizetype> texts[] = {
+        {report.productType, 64}, {report.productName, 128}, {report.iosVersion, 32}, {report.partNumber, 48},
+        {report.boardModel, 64}, {report.basebandVersion, 64}, {report.chargerName, 64}, {report.flashVendor, 64},
+        {report.managingOrganization, 128}, {report.chipName, 64},
+    };
+    for (const auto& [text, characters] : texts)
+        if (text && !shownAsOneLine(*text, characters)) std::abort();
 
     // The snapshot the user keeps, its rows, and the archive it is kept in: written, read back the same.
     const IPhoneCheckSnapshot snapshot = IPhoneCheckSnapshot::fromReport(report);
