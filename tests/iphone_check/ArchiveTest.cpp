@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -280,6 +281,38 @@ TEST_F(ArchiveTest, RecordsFromTheFileKeepLongLabelsAndIgnoreUnknownKeys)
     EXPECT_EQ(archive.records()[0].snapshot.date, Date{4});  // sorted newest first
     EXPECT_FALSE(archive.records()[0].label);
     EXPECT_EQ(archive.records()[1].label->size(), 80);
+}
+
+// A hand-edited archive within its size limit: a name of 400,000 stacked accents, direction marks in
+// a label and an unbroken vendor, and numbers no phone reports. What comes back is short, clean and sane.
+TEST_F(ArchiveTest, HandEditedTextsAndNumbersComeBackBounded)
+{
+    QJsonObject snapshot{{"date", 700000000.0}, {"modelName", QStringLiteral("A") + QString(400000, QChar(0x0301))},
+                         {"modelCode", QString(1000, u'c')}, {"organizationReported", false},
+                         {"storageVendor", QChar(0x202E) + QString(2000, u'v') + QStringLiteral("\n")},
+                         {"cycleCount", -5}, {"designCapacity", 2'000'000'000}, {"fullChargeCapacity", 2500},
+                         {"batteryHealth", -3.0}, {"storageCapacity", -1}, {"kernelPanics", -2}, {"appCrashes", 4},
+                         {"profiles", 2}};
+    QJsonObject record{{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FE"}, {"snapshot", snapshot},
+                       {"label", QChar(0x202E) + QStringLiteral("Mine") + QChar(0x2066)}};
+    putFile(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact));
+    IPhoneCheckArchive archive(url);
+    archive.load();
+    ASSERT_EQ(archive.records().size(), 1);
+    const IPhoneCheckArchiveRecord& r = archive.records()[0];
+    EXPECT_EQ(r.label, QStringLiteral("Mine"));
+    EXPECT_EQ(r.snapshot.modelName, QStringLiteral("A") + QString(8, QChar(0x0301)));
+    EXPECT_EQ(r.snapshot.modelCode, QString(IPhoneCheckSnapshot::longestStoredText, u'c'));
+    EXPECT_EQ(r.snapshot.storageVendor, QString(IPhoneCheckSnapshot::longestStoredText, u'v'));
+    EXPECT_FALSE(r.snapshot.cycleCount);
+    EXPECT_FALSE(r.snapshot.designCapacity);
+    EXPECT_FALSE(r.snapshot.batteryHealth);
+    EXPECT_FALSE(r.snapshot.storageCapacity);
+    EXPECT_FALSE(r.snapshot.kernelPanics);
+    EXPECT_EQ(r.snapshot.fullChargeCapacity, 2500);
+    EXPECT_EQ(r.snapshot.appCrashes, 4);
+    EXPECT_EQ(r.snapshot.profiles, 2);
+    EXPECT_EQ(text(IPhoneSnapshotField::cycles, r.snapshot), std::nullopt);  // shown as "未读取"
 }
 
 TEST(IPhoneCheckArchiveLocation, LivesInTheDataFolder)

@@ -67,7 +67,11 @@ protected:
     static QStringList columnTexts(QWidget* view)
     {
         QStringList texts;
-        for (auto* label : view->findChild<QWidget*>(QStringLiteral("archive.report"))->findChildren<TextLabel*>()) texts << label->text();
+        QWidget* report = view->findChild<QWidget*>(QStringLiteral("archive.report"));
+        for (QWidget* w : report->findChildren<QWidget*>()) {
+            if (auto* label = qobject_cast<TextLabel*>(w)) texts << label->text();
+            else if (auto* paragraph = qobject_cast<Paragraph*>(w)) texts << paragraph->text();
+        }
         return texts;
     }
 };

@@ -100,7 +100,7 @@ std::optional<QList<IPhoneCheckArchiveRecord>> IPhoneCheckArchive::decode(const 
         IPhoneCheckArchiveRecord record;
         record.id = *id;
         const QJsonValue label = o.value(QStringLiteral("label"));
-        if (label.isString()) record.label = label.toString();
+        if (label.isString()) record.label = platform::boundedLine(label.toString(), IPhoneCheckSnapshot::longestStoredText);
         else if (!label.isUndefined() && !label.isNull()) return std::nullopt;
         const QJsonValue snapshot = o.value(QStringLiteral("snapshot"));
         if (!snapshot.isObject()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "iphone/check/IPhoneCheckSnapshot.h"
 
+#include "iphone/link/Plausible.h"
 #include "monitor/Formatters.h"
 #include "platform/ByteCount.h"
 #include "platform/DateText.h"
@@ -8,6 +9,7 @@
 
 #include <QJsonValue>
 #include <cmath>
+#include <limits>
 
 namespace iphone {
 
@@ -166,8 +168,8 @@ std::optional<IPhoneCheckSnapshot> IPhoneCheckSnapshot::fromJson(const QJsonObje
     const QJsonValue organization = o.value(QLatin1String("organizationReported"));
     if (!date || !name.isString() || !code.isString() || !organization.isBool()) return std::nullopt;
     s.date = *date;
-    s.modelName = name.toString();
-    s.modelCode = code.toString();
+    s.modelName = platform::boundedLine(name.toString(), longestStoredText);
+    s.modelCode = platform::boundedLine(code.toString(), longestStoredText);
     s.organizationReported = organization.toBool();
 
     bool ok = true;
@@ -193,6 +195,23 @@ std::optional<IPhoneCheckSnapshot> IPhoneCheckSnapshot::fromJson(const QJsonObje
     take(optionalInteger(o, "appCrashes"), s.appCrashes);
     take(optionalDate(o, "oldestLog"), s.oldestLog);
     if (!ok) return std::nullopt;
+
+    // The file may have been edited by hand. What it holds is shown only within what a read of a
+    // phone gives: each text one line, and each number inside its quantity's range or not read.
+    for (std::optional<QString>* text : {&s.systemVersion, &s.partNumber, &s.storageVendor})
+        if (*text) **text = platform::boundedLine(**text, longestStoredText);
+    using namespace plausible;
+    constexpr std::int64_t anyCount = std::numeric_limits<std::int64_t>::max();
+    s.cycleCount = within(s.cycleCount, 0, mostCycles);
+    s.designCapacity = within(s.designCapacity, 0, mostMilliampHours);
+    s.fullChargeCapacity = within(s.fullChargeCapacity, 0, mostMilliampHours);
+    s.storageCapacity = within(s.storageCapacity, 0, mostFlashBytes);
+    for (std::optional<std::int64_t>* count :
+         {&s.profiles, &s.camerasRead, &s.camerasUnrecognized, &s.kernelPanics, &s.systemResets, &s.appCrashes})
+        *count = within(*count, 0, anyCount);
+    // Full charge over design, both in range and the design at least 1.
+    if (s.batteryHealth && !(*s.batteryHealth >= 0 && *s.batteryHealth <= double(mostMilliampHours)))
+        s.batteryHealth.reset();
     return s;
 }
 

@@ -42,8 +42,11 @@ struct IPhoneCheckSnapshot {
     std::optional<QJsonObject> toJson() const;
     // date, modelName, modelCode and organizationReported are required; other keys may be missing
     // or null. A key present with the wrong type makes the whole object unreadable, so a file that
-    // is not quite ours is kept rather than half-understood.
+    // is not quite ours is kept rather than half-understood. A text comes back as one line of at most
+    // `longestStoredText` characters, far more than a read keeps, and a number outside its quantity's
+    // range as not read.
     static std::optional<IPhoneCheckSnapshot> fromJson(const QJsonObject& object);
+    static constexpr qsizetype longestStoredText = 512;
 
     bool operator==(const IPhoneCheckSnapshot&) const = default;
 };

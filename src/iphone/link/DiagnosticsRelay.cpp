@@ -1,5 +1,6 @@
 #include "iphone/link/IPhoneReader.h"
 
+#include "iphone/link/Plausible.h"
 #include "platform/Graphemes.h"
 #include "platform/Text.h"
 #include "readings/ModelTables.h"
@@ -8,18 +9,7 @@ namespace iphone::IPhoneReader {
 
 using platform::PlistDict;
 
-namespace {
-
-// What a phone or tablet can honestly report, with room to spare; beyond it a number is a broken or
-// hostile reply and reads as not read.
-constexpr std::int64_t mostCycles = 100'000;
-constexpr std::int64_t mostMilliampHours = 100'000;
-constexpr std::int64_t mostChargerWatts = 1'000;
-constexpr std::int64_t mostMillivolts = 30'000;
-constexpr std::int64_t mostMilliamps = 100'000;
-constexpr std::int64_t mostFlashBytes = 64'000'000'000'000;  // 64 TB
-
-}  // namespace
+using namespace plausible;
 
 DeviceResult<std::optional<PlistDict>> ioRegistry(ByteStream& relay, const QString& entryClass)
 {

@@ -1,5 +1,6 @@
 #include "iphone/link/IPhoneReader.h"
 
+#include "iphone/link/Plausible.h"
 #include "iphone/link/TLSStream.h"
 #include "platform/Graphemes.h"
 #include "platform/Text.h"
@@ -77,12 +78,6 @@ Failure unexpectedFailure(const QString& deviceError)
     return Failure{Failure::Kind::unexpected, platform::boundedLine(deviceError, maxErrorLength)};
 }
 
-std::optional<std::int64_t> within(std::optional<std::int64_t> value, std::int64_t low, std::int64_t high)
-{
-    if (value && *value >= low && *value <= high) return value;
-    return std::nullopt;
-}
-
 IPhoneReport newReport(const PlistDict& deviceValues, Date readAt)
 {
     IPhoneReport report;
@@ -117,7 +112,7 @@ void applyDeviceValues(const PlistDict& values, IPhoneReport& report)
         report.isActivated = *state == QLatin1String("Activated");
     else report.isActivated.reset();
     report.boardModel = string(values, "HardwareModel", 64);
-    if (const auto chip = within(values.int64(QStringLiteral("ChipID")), 0, largestChipId))
+    if (const auto chip = plausible::within(values.int64(QStringLiteral("ChipID")), 0, largestChipId))
         report.chipName = chipName(*chip);
     else report.chipName.reset();
     report.isProductionChip = values.boolean(QStringLiteral("ProductionSOC"));

@@ -33,8 +33,6 @@ DeviceResult<std::shared_ptr<ByteStream>> startService(const QString& name, Byte
 // not read. An error string the device sends is cut to this many characters.
 inline constexpr qsizetype maxErrorLength = 160;
 Failure unexpectedFailure(const QString& deviceError);
-// The value when it lies in low … high, otherwise nothing.
-std::optional<std::int64_t> within(std::optional<std::int64_t> value, std::int64_t low, std::int64_t high);
 
 // A new report: the product from the device values ("iPhone" when they name none), every reading empty.
 IPhoneReport newReport(const platform::PlistDict& deviceValues, Date readAt);

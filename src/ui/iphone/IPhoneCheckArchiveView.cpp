@@ -34,6 +34,14 @@ TextLabel* label(const QString& text, TextStyle style, const QColor& color, QWid
     return l;
 }
 
+// The model as the phone named it: it may be one long word, so it breaks anywhere, in at most two lines.
+Paragraph* modelHeading(const QString& name, QWidget* parent)
+{
+    auto* heading = new Paragraph(name, textFont(TextStyle::headline), colors::primaryText, parent);
+    heading->setMaximumLines(2);
+    return heading;
+}
+
 TextLabel* semibold(const QString& text, TextStyle style, const QColor& color, QWidget* parent, bool wrap = false)
 {
     TextLabel* l = label(text, style, color, parent, wrap);
@@ -354,7 +362,7 @@ QWidget* IPhoneCheckArchiveView::makeDetail(const ArchiveDetail& detail)
     body->setContentsMargins(16, 16, 16, 16);
     body->setSpacing(10);
     if (!detail.earlier) {
-        body->addWidget(label(detail.later.modelName, TextStyle::headline, colors::primaryText, report, true));
+        body->addWidget(modelHeading(detail.later.modelName, report));
         body->addWidget(label(detail.later.date, TextStyle::caption, colors::secondaryText, report));
     } else {
         auto* columns = new QHBoxLayout;
@@ -363,7 +371,7 @@ QWidget* IPhoneCheckArchiveView::makeDetail(const ArchiveDetail& detail)
             auto* columnLayout = new QVBoxLayout;
             columnLayout->setSpacing(4);
             columnLayout->addWidget(semibold(headingText, TextStyle::caption, colors::secondaryText, report));
-            columnLayout->addWidget(label(snapshot.modelName, TextStyle::headline, colors::primaryText, report, true));
+            columnLayout->addWidget(modelHeading(snapshot.modelName, report));
             columnLayout->addWidget(label(snapshot.date, TextStyle::caption, colors::primaryText, report));
             columns->addLayout(columnLayout, 1);
         };
