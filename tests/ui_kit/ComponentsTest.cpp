@@ -200,6 +200,21 @@ TEST(InfoRow, WithoutDotTheLabelStartsAtTheEdge)
     EXPECT_GT(labelX(dotted), InfoRow::dotSize);
 }
 
+// A value as long as whatever a device says ends in an ellipsis inside its row instead of widening
+// the row past its card.
+TEST(InfoRow, ALongValueNeverWidensItsRow)
+{
+    const QString name = QString(128, QLatin1Char('W'));
+    InfoRow row(QStringLiteral("管理机构"), name, QColor(Qt::yellow));
+    EXPECT_LT(row.minimumSizeHint().width(), 240);
+    row.resize(240, row.sizeHint().height());
+    row.show();
+    QApplication::processEvents();
+    EXPECT_EQ(row.value(), name);
+    for (auto* label : row.findChildren<TextLabel*>())
+        EXPECT_LE(label->geometry().right(), row.width()) << label->text().left(8).toStdString();
+}
+
 TEST(TextLabel, ShowsMarkupAsText)
 {
     TextLabel label(QStringLiteral("<b>x</b>"), TextStyle::body);

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <pthread.h>
 #include <utility>
 
@@ -19,6 +20,16 @@ using Scenario = FakeIPhone::Scenario;
 using Start = FakeIPhone::Service::Start;
 
 namespace {
+
+// A megabyte of what a view cannot show: direction marks, control characters, piles of accents.
+QString hostileText()
+{
+    const QString piece = QChar(0x202E) + QStringLiteral("A") + QString(40, QChar(0x0301)) + QChar(0x2067) + QChar(0x01)
+        + QStringLiteral("\n") + QChar(0x200F) + QStringLiteral("b") + QString(20, QChar(0x0308));
+    QString text;
+    while (text.size() < (1 << 20)) text += piece;
+    return text;
+}
 
 const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
     {"typical", [](Scenario&) {}},
@@ -32,6 +43,29 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
     {"mcinstall-refused", [](Scenario& s) { s.services["com.apple.mobile.MCInstall"].start = Start::refused; }},
     {"copy-missing", [](Scenario& s) { s.services["com.apple.crashreportcopymobile"].start = Start::refused; }},
     {"stall", [](Scenario& s) { s.stallValues = true; }},
+    {"trickle", [](Scenario& s) {  // every byte of the device values a second apart
+         s.trickled = QStringLiteral("GetValue");
+         s.trickleMs = 1000;
+     }},
+    {"hostile-names", [](Scenario& s) {
+         s.binaryReplies = true;
+         for (const char* key : {"ProductType", "ProductVersion", "ModelNumber", "RegionInfo", "HardwareModel", "BasebandVersion"})
+             s.values.set(QLatin1String(key), hostileText());
+         s.cloudConfiguration = platform::PlistDict{{"IsSupervised", true}, {"OrganizationName", hostileText()}};
+     }},
+    {"hostile-error", [](Scenario& s) {
+         s.binaryReplies = true;
+         s.sessionError = hostileText();
+     }},
+    {"absurd-numbers", [](Scenario& s) {
+         constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+         platform::PlistDict& battery = s.registry["AppleSmartBattery"];
+         battery.set(QStringLiteral("CycleCount"), most);
+         battery.set(QStringLiteral("CurrentCapacity"), std::int64_t(std::numeric_limits<std::int32_t>::min()));
+         battery.set(QStringLiteral("BatteryData"), platform::PlistDict{{"DesignCapacity", -1}, {"NominalChargeCapacity", 2500}});
+         s.registry["IONVMeController"] = platform::PlistDict{
+             {"Controller Characteristics", platform::PlistDict{{"vendor-name", "Kioxia"}, {"capacity", -most}}}};
+     }},
     {"unsupervised", [](Scenario& s) {
          s.cloudConfiguration = platform::PlistDict{{"IsSupervised", false}};
          s.profiles = QStringList{};

@@ -18,6 +18,7 @@ InfoRow::InfoRow(const QString& label, const QString& value, std::optional<QColo
     label_ = new TextLabel(label, textFont(TextStyle::footnote), colors::secondaryText, this);
     value_ = new TextLabel(value, textFont(TextStyle::footnote), QColor(), this);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value_->setElided(true);
     row->addWidget(dotWidget_, 0, Qt::AlignVCenter);
     row->addWidget(label_);
     row->addStretch(1);

@@ -1,6 +1,7 @@
 #include "ui/kit/TextLabel.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <algorithm>
 
 namespace ui {
@@ -77,7 +78,28 @@ QSize TextLabel::minimumSizeHint() const
     if (wordWrap()) return s;
     const QMargins m = contentsMargins();
     s.setHeight(std::max(s.height(), textHeight() + m.top() + m.bottom() + 2 * margin()));
+    if (elided_) s.setWidth(std::min(s.width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4));
     return s;
+}
+
+void TextLabel::setElided(bool on)
+{
+    if (on == elided_) return;
+    elided_ = on;
+    updateGeometry();
+    update();
+}
+
+void TextLabel::paintEvent(QPaintEvent* event)
+{
+    const QRect room = contentsRect();
+    if (!elided_ || wordWrap() || fontMetrics().horizontalAdvance(text()) <= room.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(room, int(alignment()) | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
 }
 
 void TextLabel::changeEvent(QEvent* event)

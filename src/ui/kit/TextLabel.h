@@ -20,6 +20,9 @@ public:
     // Wrapped text takes the height its lines need at the width it is given; a single line keeps a
     // fixed height. (Hides QLabel's: call it through a TextLabel.)
     void setWordWrap(bool on);
+    // One line that, when its row is short of room, ends in an ellipsis instead of widening the row:
+    // for values that may be as long as whatever a device or a file says.
+    void setElided(bool on);
     // The text colour; an invalid colour returns to the palette's own.
     void setColor(const QColor& color);
     QColor color() const { return color_; }
@@ -30,10 +33,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int textHeight() const;
     QColor color_;
+    bool elided_ = false;
     mutable int lineHeight_ = -1;
 };
 
