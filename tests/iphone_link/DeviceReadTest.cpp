@@ -1,6 +1,7 @@
 #include "testing/FakeClock.h"
 #include "BinaryPlistWriter.h"
 #include "FakeIPhone.h"
+#include "HostileText.h"
 #include "TestEnvironment.h"
 #include "iphone/link/IPhoneInspector.h"
 #include "iphone/link/IPhoneReader.h"
@@ -263,16 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
                  [](IPhoneReport&) {}}),
     [](const ::testing::TestParamInfo<Degraded>& info) { return std::string(info.param.name); });
 
-// A megabyte of what a view cannot show: direction overrides and isolates, control characters, and
-// letters under piles of accents.
-QString hostileText()
-{
-    const QString piece = QChar(0x202E) + QStringLiteral("A") + QString(40, QChar(0x0301)) + QChar(0x2067) + QChar(0x01)
-        + QStringLiteral("\n") + QChar(0x200F) + QStringLiteral("b") + QString(20, QChar(0x0308));
-    QString text;
-    while (text.size() < (1 << 20)) text += piece;
-    return text;
-}
 
 // At most `characters` characters of a length real ones have, none of them a control character or
 // one that steers direction.
@@ -284,18 +275,14 @@ QString hostileText()
     while (finder.toNextBoundary() >= 0) ++count;
     if (count > characters || text->size() > characters * 32)
         return ::testing::AssertionFailure() << count << " characters, " << text->size() << " units";
-    for (QChar c : *text) {
-        const char16_t u = c.unicode();
-        if (c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F
-            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
-            return ::testing::AssertionFailure() << "holds U+" << std::hex << int(u);
-    }
+    for (QChar c : *text)
+        if (fakeiphone::steersOrControls(c)) return ::testing::AssertionFailure() << "holds U+" << std::hex << int(c.unicode());
     return ::testing::AssertionSuccess();
 }
 
 TEST(DeviceRead, HostileTextsArriveAsShortCleanLines)
 {
-    const QString hostile = hostileText();
+    const QString hostile = fakeiphone::hostileText();
     Scenario scenario = FakeIPhone::typical();
     scenario.binaryReplies = true;  // control characters survive in binary strings
     for (const char* key : {"ProductType", "ProductVersion", "ModelNumber", "RegionInfo", "HardwareModel", "BasebandVersion"})
@@ -323,7 +310,7 @@ TEST(DeviceRead, HostileTextsArriveAsShortCleanLines)
 
 TEST(DeviceRead, HostileErrorStringsBecomeShortCleanSentences)
 {
-    const QString hostile = hostileText();
+    const QString hostile = fakeiphone::hostileText();
     const std::function<void(Scenario&)> changes[] = {
         [&](Scenario& s) { s.sessionError = hostile; },  // before the encrypted stream
         [&](Scenario& s) { s.services[relay] = {Start::refused, false, hostile}; },

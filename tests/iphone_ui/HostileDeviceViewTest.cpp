@@ -1,4 +1,5 @@
 #include "FakeIPhone.h"
+#include "HostileText.h"
 #include "TestEnvironment.h"
 #include "iphone/link/IPhoneReader.h"
 #include "testing/ManualExecutor.h"
@@ -13,25 +14,13 @@
 using namespace ui;
 using namespace iphone;
 using fakeiphone::FakeIPhone;
+using fakeiphone::hostileText;
+using fakeiphone::steersOrControls;
 using platform::PlistDict;
 
 namespace {
 
-QString hostileText()
-{
-    const QString piece = QChar(0x202E) + QStringLiteral("A") + QString(40, QChar(0x0301)) + QChar(0x2067) + QChar(0x01)
-        + QStringLiteral("\n") + QChar(0x200F) + QStringLiteral("b") + QString(20, QChar(0x0308));
-    QString text;
-    while (text.size() < (1 << 20)) text += piece;
-    return text;
-}
 
-bool steersOrControls(QChar c)
-{
-    const char16_t u = c.unicode();
-    return c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F
-        || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-}
 
 // The check tab over the fake phone, the read itself real and run on the test's thread.
 struct Tab {

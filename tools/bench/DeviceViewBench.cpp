@@ -3,6 +3,7 @@
 // the device pool). For each case it prints the UI thread's CPU time from the start of the poll until the
 // tab has drawn the outcome, and the resident memory before, at peak and after.
 #include "FakeIPhone.h"
+#include "HostileText.h"
 #include "MemoryFigures.h"
 #include "ToolArguments.h"
 #include "iphone/check/IPhoneCheckArchive.h"
@@ -26,14 +27,6 @@ using platform::PlistDict;
 
 namespace {
 
-QString hostileText()
-{
-    const QString piece = QChar(0x202E) + QStringLiteral("A") + QString(40, QChar(0x0301)) + QChar(0x2067) + QChar(0x01)
-        + QStringLiteral("\n") + QChar(0x200F) + QStringLiteral("b") + QString(20, QChar(0x0308));
-    QString text;
-    while (text.size() < (1 << 20)) text += piece;
-    return text;
-}
 
 double threadCpuMs()
 {
@@ -105,7 +98,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString hostile = hostileText();
+    const QString hostile = fakeiphone::hostileText();
     FakeIPhone::Scenario named = FakeIPhone::typical();
     named.binaryReplies = true;
     for (const char* key : {"ProductType", "ProductVersion", "ModelNumber", "RegionInfo", "HardwareModel", "BasebandVersion"})

@@ -2,6 +2,7 @@
 // on DIR/usbmuxd until interrupted. Point the program at it with KESTROVA_USBMUXD_SOCKET=DIR/usbmuxd.
 
 #include "FakeIPhone.h"
+#include "HostileText.h"
 #include "ToolArguments.h"
 
 #include <QByteArray>
@@ -21,15 +22,6 @@ using Start = FakeIPhone::Service::Start;
 
 namespace {
 
-// A megabyte of what a view cannot show: direction marks, control characters, piles of accents.
-QString hostileText()
-{
-    const QString piece = QChar(0x202E) + QStringLiteral("A") + QString(40, QChar(0x0301)) + QChar(0x2067) + QChar(0x01)
-        + QStringLiteral("\n") + QChar(0x200F) + QStringLiteral("b") + QString(20, QChar(0x0308));
-    QString text;
-    while (text.size() < (1 << 20)) text += piece;
-    return text;
-}
 
 const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
     {"typical", [](Scenario&) {}},
@@ -50,12 +42,12 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
     {"hostile-names", [](Scenario& s) {
          s.binaryReplies = true;
          for (const char* key : {"ProductType", "ProductVersion", "ModelNumber", "RegionInfo", "HardwareModel", "BasebandVersion"})
-             s.values.set(QLatin1String(key), hostileText());
-         s.cloudConfiguration = platform::PlistDict{{"IsSupervised", true}, {"OrganizationName", hostileText()}};
+             s.values.set(QLatin1String(key), fakeiphone::hostileText());
+         s.cloudConfiguration = platform::PlistDict{{"IsSupervised", true}, {"OrganizationName", fakeiphone::hostileText()}};
      }},
     {"hostile-error", [](Scenario& s) {
          s.binaryReplies = true;
-         s.sessionError = hostileText();
+         s.sessionError = fakeiphone::hostileText();
      }},
     {"absurd-numbers", [](Scenario& s) {
          constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();

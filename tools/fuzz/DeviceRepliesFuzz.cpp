@@ -2,6 +2,7 @@
 // The input is cut into the replies of the daemon (device list), lockdown (device values), the
 // diagnostics relay (battery, storage, cameras), the configuration service and AFC (two folder lists);
 // each goes through the framing the program reads, whole or as the fuzzer wrote it.
+#include "HostileText.h"
 #include "MemoryStream.h"
 #include "iphone/check/IPhoneCheckArchive.h"
 #include "iphone/check/IPhoneCheckSnapshot.h"
@@ -9,6 +10,7 @@
 #include "iphone/link/IPhoneReader.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <memory>
@@ -61,13 +63,7 @@ std::shared_ptr<fakeiphone::MemoryStream> stream(FuzzedDataProvider& in, Framing
 bool shownAsOneLine(const QString& text, qsizetype characters)
 {
     if (text.size() > characters * 32) return false;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
-            || (u >= 0x2066 && u <= 0x2069))
-            return false;
-    }
-    return true;
+    return std::none_of(text.begin(), text.end(), fakeiphone::steersOrControls);
 }
 
 }  // namespace
