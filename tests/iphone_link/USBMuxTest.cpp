@@ -205,6 +205,17 @@ TEST_F(USBMuxTest, SocketPathIsCutAt103Bytes)
     EXPECT_EQ(muxFailure(USBMux::listDevices(missing).error()), USBMuxFailure{USBMuxFailure::Kind::unavailable});
 }
 
+// The deadline of an endpoint holds for every socket opened through it, from the connect on.
+TEST_F(USBMuxTest, AnEndpointOutOfTimeOpensNothing)
+{
+    endpoint.deadline = std::chrono::steady_clock::now() - 1ms;
+    EXPECT_EQ(muxFailure(USBMux::listDevices(endpoint).error()), USBMuxFailure{USBMuxFailure::Kind::closed});
+    EXPECT_EQ(muxFailure(USBMux::connect(7, 62078, endpoint).error()), USBMuxFailure{USBMuxFailure::Kind::closed});
+    EXPECT_TRUE(fake->requests().empty());
+    endpoint.deadline = std::chrono::steady_clock::now() + 10s;
+    EXPECT_TRUE(USBMux::listDevices(endpoint).ok());
+}
+
 TEST(SocketStream, WriteToAGonePeerFailsWithoutKillingTheProcess)
 {
     std::signal(SIGPIPE, SIG_DFL);

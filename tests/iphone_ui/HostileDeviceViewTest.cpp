@@ -87,6 +87,9 @@ TEST(HostileDeviceView, ShowsShortCleanLinesInsideTheWindow)
     FakeIPhone::Scenario refusing = FakeIPhone::typical();
     refusing.binaryReplies = true;
     refusing.sessionError = hostile;
+    FakeIPhone::Scenario relayRefusing = FakeIPhone::typical();
+    relayRefusing.binaryReplies = true;
+    relayRefusing.services[QStringLiteral("com.apple.mobile.diagnostics_relay")] = {FakeIPhone::Service::Start::refused, false, hostile};
     FakeIPhone::Scenario refusingUnbroken = FakeIPhone::typical();
     refusingUnbroken.sessionError = QString(1 << 20, QLatin1Char('W'));
 
@@ -94,6 +97,7 @@ TEST(HostileDeviceView, ShowsShortCleanLinesInsideTheWindow)
     const Case cases[] = {
         {"hostile names", named, "cabledCheck.ready"},
         {"hostile session error", refusing, "cabledCheck.failed"},
+        {"hostile relay error", relayRefusing, "cabledCheck.failed"},
         {"an unbroken error", refusingUnbroken, "cabledCheck.failed"},
     };
     for (const Case& c : cases) {

@@ -44,7 +44,8 @@ DeviceResult<std::shared_ptr<SocketStream>> SocketStream::connect(const QString&
                                                                   std::chrono::milliseconds timeout,
                                                                   Deadline deadline)
 {
-    if (deadline && std::chrono::steady_clock::now() >= *deadline) return DeviceError(unavailable());
+    // A read out of time ends as its transfers would, not as a daemon that is not there.
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) return closedFailure();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return DeviceError(unavailable());
 
