@@ -1,9 +1,8 @@
-// kestrova-device-view-bench [RUNS]: a fake phone whose names and errors are a megabyte each of direction
-// marks, accents and control characters, read for the iPhone check tab as the program reads it (the read on
-// the device pool). For each case it prints the UI thread's CPU time from the start of the poll until the
-// tab has drawn the outcome, and the resident memory before, at peak and after.
-#include "FakeIPhone.h"
-#include "HostileText.h"
+// kestrova-device-view-bench [RUNS]: a fake phone (kestrova-fake-iphone, beside this program) whose names
+// and errors are a megabyte each of direction marks, accents and control characters, read for the iPhone
+// check tab as the program reads it (the read on the device pool). For each case it prints the median UI
+// thread CPU time and wall time from the start of the poll until the tab has drawn the outcome, and the
+// resident memory before the first read, at the highest peak of any read and after the last one.
 #include "MemoryFigures.h"
 #include "ToolArguments.h"
 #include "iphone/check/IPhoneCheckArchive.h"
@@ -14,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,11 +22,7 @@
 #include <functional>
 #include <vector>
 
-using fakeiphone::FakeIPhone;
-using platform::PlistDict;
-
 namespace {
-
 
 double threadCpuMs()
 {
@@ -41,22 +37,51 @@ struct Figures {
     bench::MemoryFigures memory;
 };
 
+// The fake phone in a process of its own, so that what it builds and sends is not counted here.
+class FakePhoneProcess {
+public:
+    FakePhoneProcess(const QString& folder, const char* scenario)
+    {
+        process_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrova-fake-iphone"));
+        process_.setArguments({QStringLiteral("--dir"), folder, QStringLiteral("--scenario"), QLatin1String(scenario)});
+        process_.start();
+        // It prints its socket once it serves.
+        while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) process_.waitForReadyRead(1000);
+        socket_ = folder + QStringLiteral("/usbmuxd");
+    }
+    ~FakePhoneProcess()
+    {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    bool serving() const { return process_.state() == QProcess::Running; }
+    QString socket() const { return socket_; }
+
+private:
+    QProcess process_;
+    QString socket_;
+};
+
 // One poll of a fresh tab over the fake phone, until the outcome is on screen.
-Figures readOnce(const FakeIPhone::Scenario& scenario)
+Figures readOnce(const char* scenario)
 {
     QTemporaryDir dir;
-    FakeIPhone device(dir.path(), scenario);
-    const QString socket = device.socketPath();
+    FakePhoneProcess phone(dir.path(), scenario);
+    if (!phone.serving()) {
+        std::fprintf(stderr, "kestrova-fake-iphone does not run beside this program\n");
+        std::exit(1);
+    }
+    const QString socket = phone.socket();
     iphone::IPhoneInspector::Dependencies d;
     d.listDevices = [socket] {
         iphone::USBMux::Endpoint endpoint;
         endpoint.path = socket;
         return iphone::USBMux::listDevices(endpoint);
     };
-    d.read = [socket](const iphone::USBMux::Device& phone) {
+    d.read = [socket](const iphone::USBMux::Device& device) {
         iphone::IPhoneReader::ReadOptions options;
         options.endpoint.path = socket;
-        return iphone::IPhoneReader::read(phone, options);
+        return iphone::IPhoneReader::read(device, options);
     };
     d.sleep = [](double, QObject*, std::function<void()>) {};  // one poll
     iphone::IPhoneInspector inspector(std::move(d));
@@ -98,34 +123,24 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString hostile = fakeiphone::hostileText();
-    FakeIPhone::Scenario named = FakeIPhone::typical();
-    named.binaryReplies = true;
-    for (const char* key : {"ProductType", "ProductVersion", "ModelNumber", "RegionInfo", "HardwareModel", "BasebandVersion"})
-        named.values.set(QLatin1String(key), hostile);
-    named.cloudConfiguration = PlistDict{{"IsSupervised", true}, {"OrganizationName", hostile}};
-    FakeIPhone::Scenario session = FakeIPhone::typical();
-    session.binaryReplies = true;
-    session.sessionError = hostile;
-    FakeIPhone::Scenario relay = FakeIPhone::typical();
-    relay.binaryReplies = true;
-    relay.services[QStringLiteral("com.apple.mobile.diagnostics_relay")] = {FakeIPhone::Service::Start::refused, false, hostile};
-
-    const std::pair<const char*, FakeIPhone::Scenario> cases[] = {
-        {"typical phone", FakeIPhone::typical()},
-        {"1 MiB names", named},
-        {"1 MiB StartSession error", session},
-        {"1 MiB StartService error", relay},
+    const std::pair<const char*, const char*> cases[] = {
+        {"typical phone", "typical"},
+        {"1 MiB names", "hostile-names"},
+        {"1 MiB StartSession error", "hostile-error"},
+        {"1 MiB StartService error", "hostile-relay-error"},
     };
     std::printf("%-26s %-8s %10s %10s %10s %10s %10s\n", "case", "shows", "UI CPU ms", "wall ms", "RSS MiB", "peak MiB",
                 "after MiB");
     for (const auto& [name, scenario] : cases) {
         std::vector<Figures> all;
         for (int i = 0; i < runs; ++i) all.push_back(readOnce(scenario));
+        const double before = all.front().memory.before, after = all.back().memory.returned;
+        double peak = 0;
+        for (const Figures& f : all) peak = std::max(peak, f.memory.peak);
         std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.uiMs < b.uiMs; });
-        const Figures& m = all[all.size() / 2];
-        std::printf("%-26s %-8s %10.1f %10.1f %10.1f %10.1f %10.1f\n", name, m.outcome, m.uiMs, m.wallMs, m.memory.before,
-                    m.memory.peak, m.memory.returned);
+        const double wall = all[all.size() / 2].wallMs;
+        std::printf("%-26s %-8s %10.1f %10.1f %10.1f %10.1f %10.1f\n", name, all.front().outcome, all[all.size() / 2].uiMs,
+                    wall, before, peak, after);
     }
     return 0;
 }

@@ -49,6 +49,10 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
          s.binaryReplies = true;
          s.sessionError = fakeiphone::hostileText();
      }},
+    {"hostile-relay-error", [](Scenario& s) {
+         s.binaryReplies = true;
+         s.services["com.apple.mobile.diagnostics_relay"] = {Start::refused, false, fakeiphone::hostileText()};
+     }},
     {"absurd-numbers", [](Scenario& s) {
          constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
          platform::PlistDict& battery = s.registry["AppleSmartBattery"];
