@@ -1,16 +1,68 @@
 #include "platform/Graphemes.h"
 
-#include <QTextBoundaryFinder>
+#include <climits>
+#include <memory>
+#include <unicode/ubrk.h>
 
 namespace platform {
+
+namespace {
+
+// Character boundaries by ICU's rules. Qt's own finder breaks every unit of a run in which Thai
+// follows another script, even inside a surrogate pair, so a cut could leave half a character. The
+// iterator is the thread's own: one walk at a time.
+class Characters {
+public:
+    explicit Characters(QStringView text) : text_(text.left(INT_MAX))
+    {
+        thread_local std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> shared(open(), &ubrk_close);
+        iterator_ = shared.get();
+        UErrorCode status = U_ZERO_ERROR;
+        if (iterator_)
+            ubrk_setText(iterator_, reinterpret_cast<const UChar*>(text_.utf16()), int32_t(text_.size()), &status);
+        if (U_FAILURE(status)) iterator_ = nullptr;
+    }
+
+    // The end of the next character, or -1 past the last one. Without ICU each code point counts.
+    qsizetype next()
+    {
+        if (iterator_) {
+            const int32_t end = ubrk_next(iterator_);
+            return end == UBRK_DONE ? -1 : end;
+        }
+        if (position_ >= text_.size()) return -1;
+        const bool pair = text_[position_].isHighSurrogate() && position_ + 1 < text_.size()
+            && text_[position_ + 1].isLowSurrogate();
+        position_ += pair ? 2 : 1;
+        return position_;
+    }
+
+private:
+    static UBreakIterator* open()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        if (U_FAILURE(status)) {
+            if (it) ubrk_close(it);
+            return nullptr;
+        }
+        return it;
+    }
+
+    QStringView text_;
+    UBreakIterator* iterator_ = nullptr;
+    qsizetype position_ = 0;
+};
+
+}  // namespace
 
 QString graphemePrefix(const QString& text, qsizetype count)
 {
     if (count <= 0) return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    Characters characters(text);
     qsizetype taken = 0;
-    while (finder.toNextBoundary() >= 0) {
-        if (++taken == count) return text.left(finder.position());
+    for (qsizetype end; (end = characters.next()) >= 0;) {
+        if (++taken == count) return text.left(end);
     }
     return text;
 }
@@ -36,6 +88,24 @@ bool steersDirection(char32_t c)
 }
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// No real character is longer, or stacks more accents on one letter.
+bool believable(QStringView character)
+{
+    if (character.size() > longestCharacter) return false;
+    int marks = 0;
+    for (qsizetype i = 0; i < character.size(); ++i) {
+        char32_t c = character[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < character.size()) {
+            c = QChar::surrogateToUcs4(character[i], character[i + 1]);
+            ++i;
+        }
+        const QChar::Category category = QChar::category(c);
+        marks = category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ? marks + 1 : 0;
+        if (marks > mostStackedMarks) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -67,27 +137,17 @@ QString boundedLine(const QString& text, qsizetype count)
         }
     }
 
+    // Each character is kept whole or, when it is longer than any real one, shown as U+FFFD: never cut
+    // inside, so what comes out is what would come out again.
     QString out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, clean);
+    Characters characters(clean);
     qsizetype start = 0;
     for (qsizetype taken = 0; taken < count; ++taken) {
-        const qsizetype next = finder.toNextBoundary();
+        const qsizetype next = characters.next();
         if (next < 0) break;
-        qsizetype kept = 0;
-        int marks = 0;
-        for (qsizetype i = start; i < next;) {
-            const bool pair = clean.at(i).isHighSurrogate() && i + 1 < next;
-            const char32_t c = pair ? QChar::surrogateToUcs4(clean.at(i), clean.at(i + 1)) : clean.at(i).unicode();
-            const qsizetype units = pair ? 2 : 1;
-            const QChar::Category category = QChar::category(c);
-            marks = category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ? marks + 1 : 0;
-            if (kept + units > longestCharacter) break;
-            if (marks <= mostStackedMarks) {
-                out.append(QStringView(clean).mid(i, units));
-                kept += units;
-            }
-            i += units;
-        }
+        const QStringView character = QStringView(clean).mid(start, next - start);
+        if (believable(character)) out.append(character);
+        else out.append(QChar::ReplacementCharacter);
         start = next;
     }
     return out;

@@ -10,9 +10,9 @@ QString graphemePrefix(const QString& text, qsizetype count);
 
 // Outside text (a device's names and error strings) made fit to stand on one line of a view: line
 // breaks and tabs become spaces, other control characters and every direction override, embedding
-// and isolate go, at most `count` characters are kept, and a character longer than any real one
-// (a letter under a thousand accents, an endless emoji chain) keeps only its first UTF-16 units.
-// The work is bounded by `count`, not by the length of the text.
+// and isolate go, at most `count` characters are kept, and a character no real text holds (a letter
+// under a pile of accents, an endless emoji chain) shows as U+FFFD. The work is bounded by `count`,
+// not by the length of the text, and what comes out comes out again unchanged.
 QString boundedLine(const QString& text, qsizetype count);
 
 }  // namespace platform

@@ -301,7 +301,7 @@ TEST_F(ArchiveTest, HandEditedTextsAndNumbersComeBackBounded)
     ASSERT_EQ(archive.records().size(), 1);
     const IPhoneCheckArchiveRecord& r = archive.records()[0];
     EXPECT_EQ(r.label, QStringLiteral("Mine"));
-    EXPECT_EQ(r.snapshot.modelName, QStringLiteral("A") + QString(8, QChar(0x0301)));
+    EXPECT_EQ(r.snapshot.modelName, QString(QChar(QChar::ReplacementCharacter)));
     EXPECT_EQ(r.snapshot.modelCode, QString(IPhoneCheckSnapshot::longestStoredText, u'c'));
     EXPECT_EQ(r.snapshot.storageVendor, QString(IPhoneCheckSnapshot::longestStoredText, u'v'));
     EXPECT_FALSE(r.snapshot.cycleCount);

@@ -304,7 +304,8 @@ TEST(DeviceRead, HostileTextsArriveAsShortCleanLines)
     EXPECT_TRUE(showable(r.chargerName, 64));
     EXPECT_TRUE(showable(r.flashVendor, 64));
     EXPECT_TRUE(showable(r.managingOrganization, 128));
-    EXPECT_TRUE(r.productType.startsWith(QStringLiteral("A")));  // what can be shown of it is kept
+    // A letter under forty accents is no real character and shows as one replacement character.
+    EXPECT_TRUE(r.productType.startsWith(QChar(QChar::ReplacementCharacter) + QStringLiteral(" ")));
     QTRY_COMPARE(read.device->openConnections(), 0);
 }
 
@@ -323,7 +324,7 @@ TEST(DeviceRead, HostileErrorStringsBecomeShortCleanSentences)
         ASSERT_FALSE(read.outcome.ok());
         const QString shown = sentence(read.outcome.error());
         EXPECT_TRUE(showable(shown, IPhoneReader::maxErrorLength));
-        EXPECT_TRUE(shown.startsWith(QStringLiteral("A")));
+        EXPECT_TRUE(shown.startsWith(QChar(QChar::ReplacementCharacter) + QStringLiteral(" ")));
     }
 }
 

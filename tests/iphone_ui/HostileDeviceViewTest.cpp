@@ -110,7 +110,7 @@ TEST(HostileDeviceView, ShowsShortCleanLinesInsideTheWindow)
         for (const QString& text : texts) {
             EXPECT_LE(text.size(), 4096);
             for (QChar ch : text) EXPECT_FALSE(steersOrControls(ch)) << "U+" << std::hex << int(ch.unicode());
-            sawDeviceText = sawDeviceText || text.startsWith(QLatin1Char('A')) || text.startsWith(QLatin1Char('W'));
+            sawDeviceText = sawDeviceText || text.startsWith(QChar(QChar::ReplacementCharacter)) || text.startsWith(QLatin1Char('W'));
         }
         EXPECT_TRUE(sawDeviceText);
         // Nothing runs past the window's edge, however the text breaks.

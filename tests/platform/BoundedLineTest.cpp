@@ -50,11 +50,16 @@ TEST(BoundedLine, CleansAndCutsOutsideText)
         {"a flag is never split", repeated(flag, 5), 3, repeated(flag, 3)},
         {"a lone surrogate becomes the replacement character", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
          64, QStringLiteral("a") + QChar(QChar::ReplacementCharacter) + QStringLiteral("b")},
-        {"a letter keeps eight stacked accents", QStringLiteral("e") + repeated(QString(QChar(0x0301)), 12) + QStringLiteral("f"),
+        {"a letter keeps eight stacked accents", QStringLiteral("e") + repeated(QString(QChar(0x0301)), 8) + QStringLiteral("f"),
          64, QStringLiteral("e") + repeated(QString(QChar(0x0301)), 8) + QStringLiteral("f")},
+        {"a letter under more shows as the replacement character",
+         QStringLiteral("e") + repeated(QString(QChar(0x0301)), 9) + QStringLiteral("f"), 64,
+         QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("f")},
         {"Vietnamese keeps its accents", QString::fromUtf8("Tiếng Việt"), 64, QString::fromUtf8("Tiếng Việt")},
         {"an emoji with its variation selector stays whole", QString::fromUtf8("👩‍❤️‍💋‍👨"), 64,
          QString::fromUtf8("👩‍❤️‍💋‍👨")},
+        {"Thai after a Latin letter is still one character", QStringLiteral("a") + QChar(0x0E33) + QChar(0x0301) + QStringLiteral("x"),
+         1, QStringLiteral("a") + QChar(0x0E33) + QChar(0x0301)},
         {"nothing asked, nothing kept", QStringLiteral("abc"), 0, QString()},
         {"only marks leave nothing", repeated(QString(QChar(0x202E)), 1 << 20), 64, QString()},
     };
@@ -70,15 +75,57 @@ TEST(BoundedLine, AMegabyteOfAccentsAndMarksStaysAShortLine)
     const QString shown = platform::boundedLine(hostile, 64);
     EXPECT_LE(characters(shown), 64);
     EXPECT_LE(shown.size(), 64 * 32);
-    // The pile fills all the room there is, so the letter and eight of its accents are what is left.
-    EXPECT_EQ(shown, QStringLiteral("a") + repeated(QString(QChar(0x0301)), 8));
+    // The pile fills all the room there is and is no real character.
+    EXPECT_EQ(shown, QString(QChar(QChar::ReplacementCharacter)));
     for (QChar c : shown) EXPECT_NE(c.category(), QChar::Other_Control);
     EXPECT_FALSE(shown.contains(QChar(0x202E)));
     EXPECT_FALSE(shown.contains(QChar(0x200F)));
 
-    // An endless chain of joined emoji is one "character" to the text engine; it is cut all the same.
-    const QString chain = repeated(QString::fromUtf8("🏳‍"), 100'000);
-    const QString cut = platform::boundedLine(chain, 64);
-    EXPECT_LE(cut.size(), 32);
-    EXPECT_FALSE(cut.back().isHighSurrogate());
+    // An endless chain of joined emoji is one "character" to the text engine, and no real one.
+    const QString chain = repeated(QString::fromUtf8("🏳‍"), 100'000) + QStringLiteral("x");
+    EXPECT_EQ(platform::boundedLine(chain, 64), QString(QChar(QChar::ReplacementCharacter)));
+}
+
+// The saved snapshot's caps: a character is never cut, wherever Thai stands.
+TEST(GraphemePrefix, NeverSplitsACharacter)
+{
+    const QString tag = QString::fromUtf8("\U000E0067");
+    const QString text = QStringLiteral("a") + QChar(0x0E33) + QChar(0x0301) + QChar(0x0308) + tag + QStringLiteral("b") + thumbs;
+    EXPECT_EQ(platform::graphemePrefix(text, 1), text.left(text.size() - 1 - thumbs.size()));
+    EXPECT_EQ(platform::graphemePrefix(text, 2), text.left(text.size() - thumbs.size()));
+    EXPECT_EQ(platform::graphemePrefix(text, 3), text);
+    EXPECT_EQ(platform::graphemePrefix(repeated(flag, 4), 3), repeated(flag, 3));
+}
+
+// What comes out is what would come out again: a saved check is read back through it after every write.
+TEST(BoundedLine, CleaningTwiceChangesNothing)
+{
+    const char32_t pieces[] = {u'a', u'Z', u' ', u'\n', 0x01, 0x7F, 0x0301, 0x0308, 0x0489, 0x200D, 0x200C, 0xFE0F,
+                               0x202E, 0x2067, 0x200F, 0x061C, 0x4E2D, 0x0E33, 0x1F468, 0x1F3FD, 0x1F1E8, 0x1F1F3,
+                               0x1F3F4, 0xE0067, 0xE007F, 0x2764, 0xD800, 0xDC00, 0x0915, 0x094D};
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int length = int(next() % 80);
+        for (int i = 0; i < length; ++i) {
+            const char32_t c = pieces[next() % std::size(pieces)];
+            const int repeat = next() % 10 == 0 ? int(next() % 40) : 1;  // now and then a pile
+            for (int r = 0; r < repeat; ++r) {
+                if (QChar::requiresSurrogates(c)) {
+                    text += QChar(QChar::highSurrogate(c));
+                    text += QChar(QChar::lowSurrogate(c));
+                } else {
+                    text += QChar(char16_t(c));
+                }
+            }
+        }
+        for (qsizetype count : {1, 3, 8, 64}) {
+            const QString once = platform::boundedLine(text, count);
+            ASSERT_EQ(platform::boundedLine(once, count), once) << "round " << round << " count " << count;
+        }
+    }
 }
