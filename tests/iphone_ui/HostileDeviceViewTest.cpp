@@ -118,6 +118,10 @@ TEST(HostileDeviceView, ShowsShortCleanLinesInsideTheWindow)
             if (!w->isVisibleTo(tab.view.get()) || !(qobject_cast<TextLabel*>(w) || qobject_cast<Paragraph*>(w))) continue;
             const QRect inView(w->mapTo(tab.view.get(), QPoint(0, 0)), w->size());
             EXPECT_LE(inView.right(), tab.view->width()) << w->objectName().toStdString();
+            // A label squeezed below what it needs cuts its text off unseen.
+            if (auto* label = qobject_cast<TextLabel*>(w); label && !label->wordWrap()) {
+                EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().left(12).toStdString();
+            }
         }
         if (auto* message = tab.view->findChild<Paragraph*>(QStringLiteral("cabledCheck.guideMessage"))) {
             const QStringList lines = message->shownLines();

@@ -55,9 +55,12 @@ IPhoneReportContent::IPhoneReportContent(const iphone::IPhoneReport& report, boo
     product->setTextStyle(TextStyle::title3, QFont::DemiBold);
     product->setColor(colors::primaryText);
     product->setObjectName(QStringLiteral("iphoneReport.product"));
+    // An unknown model is named by the device's own identifier, which may be as long as it likes.
+    product->setElided(true);
     names->addWidget(product);
     auto* system = new TextLabel(model_.systemText, TextStyle::callout, this);
     system->setColor(colors::secondaryText);
+    system->setElided(true);
     names->addWidget(system);
     if (model_.readDate) {
         auto* date = new TextLabel(*model_.readDate, TextStyle::caption, this);
