@@ -8,6 +8,44 @@ namespace platform {
 
 namespace {
 
+// The longest honest characters are family emoji with skin tones and subdivision flags, under 20
+// UTF-16 units.
+constexpr qsizetype longestCharacter = 32;
+// Real scripts stack a few accents on a letter; hundreds only pile up over the line above.
+constexpr int mostStackedMarks = 8;
+
+bool breaksLine(char32_t c)
+{
+    return c == u'\t' || c == u'\n' || c == 0x0B || c == 0x0C || c == u'\r' || c == 0x85 || c == 0x2028
+        || c == 0x2029;
+}
+
+// The marks that reorder what follows them: the text would no longer read as it was sent.
+bool steersDirection(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// No real character is longer, or stacks more accents on one letter.
+bool believable(QStringView character)
+{
+    if (character.size() > longestCharacter) return false;
+    int marks = 0;
+    for (qsizetype i = 0; i < character.size(); ++i) {
+        char32_t c = character[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < character.size()) {
+            c = QChar::surrogateToUcs4(character[i], character[i + 1]);
+            ++i;
+        }
+        const QChar::Category category = QChar::category(c);
+        marks = category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ? marks + 1 : 0;
+        if (marks > mostStackedMarks) return false;
+    }
+    return true;
+}
+
 // Character boundaries by ICU's rules. Qt's own finder breaks every unit of a run in which Thai
 // follows another script, even inside a surrogate pair, so a cut could leave half a character. The
 // iterator is the thread's own: one walk at a time.
@@ -67,47 +105,6 @@ QString graphemePrefix(const QString& text, qsizetype count)
     return text;
 }
 
-namespace {
-
-// The longest honest characters are family emoji with skin tones and subdivision flags, under 20
-// UTF-16 units.
-constexpr qsizetype longestCharacter = 32;
-// Real scripts stack a few accents on a letter; hundreds only pile up over the line above.
-constexpr int mostStackedMarks = 8;
-
-bool breaksLine(char32_t c)
-{
-    return c == u'\t' || c == u'\n' || c == 0x0B || c == 0x0C || c == u'\r' || c == 0x85 || c == 0x2028
-        || c == 0x2029;
-}
-
-// The marks that reorder what follows them: the text would no longer read as it was sent.
-bool steersDirection(char32_t c)
-{
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
-
-// No real character is longer, or stacks more accents on one letter.
-bool believable(QStringView character)
-{
-    if (character.size() > longestCharacter) return false;
-    int marks = 0;
-    for (qsizetype i = 0; i < character.size(); ++i) {
-        char32_t c = character[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < character.size()) {
-            c = QChar::surrogateToUcs4(character[i], character[i + 1]);
-            ++i;
-        }
-        const QChar::Category category = QChar::category(c);
-        marks = category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ? marks + 1 : 0;
-        if (marks > mostStackedMarks) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 QString boundedLine(const QString& text, qsizetype count)
 {
@@ -120,20 +117,17 @@ QString boundedLine(const QString& text, qsizetype count)
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = p + text.size();
     while (p < end && clean.size() <= room) {
-        char32_t c = *p++;
+        const char16_t c = *p++;
         if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+            // No character beyond the first plane breaks a line, controls or steers.
+            clean.append(QChar(c));
+            clean.append(QChar(*p++));
         } else if (QChar::isSurrogate(c)) {
             clean.append(QChar::ReplacementCharacter);
-            continue;
-        }
-        if (breaksLine(c)) clean.append(u' ');
-        else if (isControl(c) || steersDirection(c)) continue;
-        else if (QChar::requiresSurrogates(c)) {
-            clean.append(QChar(QChar::highSurrogate(c)));
-            clean.append(QChar(QChar::lowSurrogate(c)));
-        } else {
-            clean.append(QChar(char16_t(c)));
+        } else if (breaksLine(c)) {
+            clean.append(u' ');
+        } else if (!isControl(c) && !steersDirection(c)) {
+            clean.append(QChar(c));
         }
     }
 

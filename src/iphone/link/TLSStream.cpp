@@ -15,8 +15,7 @@
 namespace iphone {
 
 struct TLSStream::Connection {
-    int fd = -1;
-    SocketStream* socket = nullptr;  // whose deadline bounds every transfer
+    SocketStream* socket = nullptr;  // the tunnel; its deadline bounds every transfer
     std::int32_t lastStatus = 0;
     QByteArray pinnedDer;     // the device certificate of the pairing record
     bool verified = false;    // the device showed exactly that certificate
@@ -44,7 +43,7 @@ int bioWrite(BIO* bio, const char* data, size_t length, size_t* written)
             *written = 0;
             return 0;
         }
-        const ssize_t n = ::send(c->fd, data + done, length - done, MSG_NOSIGNAL);
+        const ssize_t n = ::send(c->socket->fd(), data + done, length - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             c->lastStatus = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? TLSStream::wouldBlock
@@ -67,7 +66,7 @@ int bioRead(BIO* bio, char* data, size_t length, size_t* readBytes)
             *readBytes = 0;
             return 0;
         }
-        const ssize_t n = ::recv(c->fd, data, length, 0);
+        const ssize_t n = ::recv(c->socket->fd(), data, length, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0) {
             *readBytes = size_t(n);
@@ -205,7 +204,6 @@ DeviceResult<std::shared_ptr<TLSStream>> TLSStream::create(std::shared_ptr<Socke
         return tlsFailure(Kind::identity);
     }
 
-    c.fd = socket->fd();
     c.socket = socket.get();
     auto failHandshake = [&](std::int32_t status) {
         socket->close();
