@@ -34,8 +34,9 @@ TextLabel* label(const QString& text, TextStyle style, const QColor& color, QWid
     return l;
 }
 
-// The model as the phone named it: it may be one long word, so it breaks anywhere, in at most two lines.
-Paragraph* modelHeading(const QString& name, QWidget* parent)
+// A record's title or its model as the phone named it: either may be one long word, so it breaks
+// anywhere, in at most two lines.
+Paragraph* twoLineHeading(const QString& name, QWidget* parent)
 {
     auto* heading = new Paragraph(name, textFont(TextStyle::headline), colors::primaryText, parent);
     heading->setMaximumLines(2);
@@ -251,9 +252,8 @@ void IPhoneCheckArchiveView::rebuildList()
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(8, 5, 8, 5);
         rowLayout->setSpacing(4);
-        auto* title = new Paragraph(recordTitle(record), textFont(TextStyle::headline), colors::primaryText, row);
+        auto* title = twoLineHeading(recordTitle(record), row);
         title->setObjectName(QStringLiteral("archive.rowTitle"));
-        title->setMaximumLines(2);
         rowLayout->addWidget(title);
         rowLayout->addWidget(label(recordDateText(record.snapshot.date), TextStyle::caption, colors::secondaryText, row));
         row->setFixedWidth(200);
@@ -362,7 +362,7 @@ QWidget* IPhoneCheckArchiveView::makeDetail(const ArchiveDetail& detail)
     body->setContentsMargins(16, 16, 16, 16);
     body->setSpacing(10);
     if (!detail.earlier) {
-        body->addWidget(modelHeading(detail.later.modelName, report));
+        body->addWidget(twoLineHeading(detail.later.modelName, report));
         body->addWidget(label(detail.later.date, TextStyle::caption, colors::secondaryText, report));
     } else {
         auto* columns = new QHBoxLayout;
@@ -371,7 +371,7 @@ QWidget* IPhoneCheckArchiveView::makeDetail(const ArchiveDetail& detail)
             auto* columnLayout = new QVBoxLayout;
             columnLayout->setSpacing(4);
             columnLayout->addWidget(semibold(headingText, TextStyle::caption, colors::secondaryText, report));
-            columnLayout->addWidget(modelHeading(snapshot.modelName, report));
+            columnLayout->addWidget(twoLineHeading(snapshot.modelName, report));
             columnLayout->addWidget(label(snapshot.date, TextStyle::caption, colors::primaryText, report));
             columns->addLayout(columnLayout, 1);
         };
