@@ -20,8 +20,8 @@ qreal runsWidth(const std::vector<LabelRun>& runs, const QFont& font)
     return width;
 }
 
-// Draws the runs from `x` on; returns where they end.
-qreal paintRuns(QPainter& painter, qreal x, const QRect& rect, const std::vector<LabelRun>& runs, const QFont& font,
+// Draws the runs from `x` on.
+void paintRuns(QPainter& painter, qreal x, const QRect& rect, const std::vector<LabelRun>& runs, const QFont& font,
                 const QColor& color)
 {
     QFontMetricsF fm(font);
@@ -38,7 +38,6 @@ qreal paintRuns(QPainter& painter, qreal x, const QRect& rect, const std::vector
             x += sym;
         }
     }
-    return x;
 }
 
 }  // namespace
@@ -46,16 +45,6 @@ qreal paintRuns(QPainter& painter, qreal x, const QRect& rect, const std::vector
 QSize labelSize(const std::vector<LabelRun>& runs, const QFont& font)
 {
     return QSize(int(std::ceil(runsWidth(runs, font))), int(std::ceil(QFontMetricsF(font).height())));
-}
-
-void paintLabel(QPainter& painter, const QRect& rect, const std::vector<LabelRun>& runs, const QFont& font,
-                const QColor& color)
-{
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(color);
-    paintRuns(painter, rect.x() + (rect.width() - labelSize(runs, font).width()) / 2.0, rect, runs, font, color);
-    painter.restore();
 }
 
 std::vector<std::vector<LabelRun>> labelItems(const std::vector<LabelRun>& runs)
@@ -105,19 +94,6 @@ void paintLabelInSlots(QPainter& painter, const QRect& rect, const std::vector<L
     for (size_t i = 0; i < items.size() && i < places.left.size(); ++i)
         paintRuns(painter, rect.x() + places.left[i], rect, items[i], font, color);
     painter.restore();
-}
-
-QImage renderLabel(const std::vector<LabelRun>& runs, const QFont& font, const QColor& color, qreal dpr)
-{
-    const QSize size = labelSize(runs, font) + QSize(12, 8);
-    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    paintLabel(p, QRect(QPoint(0, 0), size), runs, font, color);
-    return image;
 }
 
 }  // namespace ui

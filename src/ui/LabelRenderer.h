@@ -4,15 +4,15 @@
 
 #include <QColor>
 #include <QFont>
-#include <QImage>
+#include <QRect>
 #include <vector>
+
+class QPainter;
 
 namespace ui {
 
-// Draws the label line (text runs and inline symbols) the way the menu bar shows it.
+// The width and height of the label line (text runs and inline symbols) as the menu bar shows it.
 QSize labelSize(const std::vector<LabelRun>& runs, const QFont& font);
-void paintLabel(QPainter& painter, const QRect& rect, const std::vector<LabelRun>& runs, const QFont& font,
-                const QColor& color);
 
 // The line cut into its items, separators left out.
 std::vector<std::vector<LabelRun>> labelItems(const std::vector<LabelRun>& runs);
@@ -26,6 +26,5 @@ LabelSlots labelSlots(const std::vector<LabelRun>& runs, const std::vector<Label
 // Draws the line left-aligned in `rect` with every item at its slot.
 void paintLabelInSlots(QPainter& painter, const QRect& rect, const std::vector<LabelRun>& runs, const LabelSlots& places,
                        const QFont& font, const QColor& color);
-QImage renderLabel(const std::vector<LabelRun>& runs, const QFont& font, const QColor& color, qreal dpr = 1.0);
 
 }  // namespace ui

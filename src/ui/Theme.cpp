@@ -53,12 +53,11 @@ void applyDarkAppearance(QApplication& app)
     applyTypeface(app);
 }
 
-QFont digitFont(int pixelSize, bool bold)
+QFont digitFont(int pixelSize)
 {
     QFont f;
     f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
     f.setPixelSize(pixelSize);
-    f.setBold(bold);
     return f;
 }
 

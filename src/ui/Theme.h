@@ -19,7 +19,7 @@ void applyDarkAppearance(QApplication& app);
 
 // The tray strip's readout, which pads its numbers with figure spaces: DejaVu Sans draws those at the
 // width of its digits, the CJK typeface has none. Everything else uses the typeface (Typeface.h).
-QFont digitFont(int pixelSize, bool bold = false);
+QFont digitFont(int pixelSize);
 
 namespace colors {
 inline const QColor windowBackground{0, 0, 0};

@@ -63,8 +63,12 @@ void WindowPlace::restore()
 
 void WindowPlace::save()
 {
+    if (!window_) return;
     // A maximised or full-screen window keeps the place it returns to.
-    if (window_) settings_.setValue(key_, window_->normalGeometry());
+    const QRect place = window_->normalGeometry();
+    // Closing sends both a close and a hide, and quitting saves once more: each write syncs the file.
+    if (settings_.contains(key_) && settings_.value(key_).toRect() == place) return;
+    settings_.setValue(key_, place);
 }
 
 bool WindowPlace::eventFilter(QObject* watched, QEvent* event)

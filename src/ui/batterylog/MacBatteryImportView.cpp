@@ -139,7 +139,8 @@ MacBatteryImportView::MacBatteryImportView(MacBatteryImport& model, std::shared_
     compare_ = button(QString(), false, resultButtons_);
     compare_->setObjectName(QStringLiteral("battery.compare"));
     connect(compare_, &QPushButton::clicked, this, [this] { chooseLog(true); });
-    reserveWidthFor(compare_, {L("对比另一份日志…"), L("更换对比日志…")});
+    reserveWidthFor(compare_, {batteryLogPage(false, true, false, {}).compareButtonText,
+                               batteryLogPage(false, true, true, {}).compareButtonText});
     buttons->addWidget(compare_);
     removeComparison_ = button(L("移除对比日志"), false, resultButtons_);
     removeComparison_->setObjectName(QStringLiteral("battery.removeComparison"));

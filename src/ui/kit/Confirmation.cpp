@@ -1,10 +1,10 @@
 #include "ui/kit/Confirmation.h"
 
 #include "ui/Theme.h"
+#include "ui/kit/TextLabel.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -42,16 +42,11 @@ QStringList clauses(const QString& paragraph)
     return pieces;
 }
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, int width, QWidget* parent)
+TextLabel* textLabel(const QString& text, const QFont& font, const QColor& color, int width, QWidget* parent)
 {
-    auto* label = new QLabel(breakBetweenClauses(text, QFontMetricsF(font), width), parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new TextLabel(breakBetweenClauses(text, QFontMetricsF(font), width), font, color, parent);
     label->setWordWrap(true);
-    label->setFont(font);
     label->setFixedWidth(width);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

@@ -17,18 +17,25 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
+// Every name is asked for before the first answer is awaited: one wait on the server, not one a name.
+template <size_t N>
+std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const std::array<const char*, N>& names)
 {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
+    std::array<xcb_intern_atom_cookie_t, N> cookies;
+    for (size_t i = 0; i < N; ++i) cookies[i] = xcb_intern_atom(c, 0, uint16_t(qstrlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> result;
+    for (size_t i = 0; i < N; ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        result[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+    }
     return result;
 }
 
 template <typename T, size_t N>
-void setProperty(xcb_connection_t* c, xcb_window_t window, const char* name, xcb_atom_t type, const std::array<T, N>& values)
+void setProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const std::array<T, N>& values)
 {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, name), type, 32, uint32_t(N), values.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, uint32_t(N), values.data());
 }
 
 // Qt writes the window type again whenever the window's flags change; it takes this one from there.
@@ -43,12 +50,13 @@ void makePanelWindow(QWidget* window)
     if (!c || !window) return;
     const xcb_window_t id = xcb_window_t(window->winId());
     if (QWindow* handle = window->windowHandle()) handle->setProperty(kQtWindowTypeProperty, kQtDockType);
-    setProperty(c, id, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, std::array{atom(c, "_NET_WM_WINDOW_TYPE_DOCK")});
+    const auto [type, dock, state, skipTaskbar, skipPager, sticky, above, desktop] =
+        atoms(c, std::array{"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
+                            "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE", "_NET_WM_DESKTOP"});
+    setProperty(c, id, type, XCB_ATOM_ATOM, std::array{dock});
     // Set before mapping, so the window manager reads them at once; Qt keeps them when it shows the window.
-    setProperty(c, id, "_NET_WM_STATE", XCB_ATOM_ATOM,
-                std::array{atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER"),
-                           atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_ABOVE")});
-    setProperty(c, id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL, std::array{uint32_t(0xFFFFFFFF)});
+    setProperty(c, id, state, XCB_ATOM_ATOM, std::array{skipTaskbar, skipPager, sticky, above});
+    setProperty(c, id, desktop, XCB_ATOM_CARDINAL, std::array{uint32_t(0xFFFFFFFF)});
     xcb_flush(c);
 }
 
@@ -64,9 +72,10 @@ void reserveTopBand(QWidget* window, const QRect& rect)
         partial[8] = uint32_t(std::max(0L, std::lround(rect.x() * dpr)));                    // top_start_x
         partial[9] = uint32_t(std::max(0L, std::lround((rect.x() + rect.width()) * dpr) - 1));  // top_end_x
     }
-    setProperty(c, id, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, partial);
+    const auto [strutPartial, strut] = atoms(c, std::array{"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"});
+    setProperty(c, id, strutPartial, XCB_ATOM_CARDINAL, partial);
     // Older window managers read only the four edges.
-    setProperty(c, id, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, std::array{partial[0], partial[1], partial[2], partial[3]});
+    setProperty(c, id, strut, XCB_ATOM_CARDINAL, std::array{partial[0], partial[1], partial[2], partial[3]});
     xcb_flush(c);
 }
 
