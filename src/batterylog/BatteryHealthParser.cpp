@@ -302,11 +302,6 @@ bool isBetterRecord(const BatteryHealthRecord& current, const BatteryHealthRecor
     return candidate.recordedAt >= current.recordedAt;
 }
 
-Result parse(QStringView text)
-{
-    return parse(text, platform::Clock::system().now());
-}
-
 Result parse(QStringView text, Date importMoment)
 {
     const QByteArray utf8 = text.toUtf8();

@@ -54,12 +54,12 @@ Patterns makePatterns(Form form);
 
 using Result = std::variant<BatteryHealthRecord, BatteryHealthParseError>;
 
-// The best battery record of a log, with the current time as the import moment.
-Result parse(QStringView text);
-Result parse(QStringView text, Date importMoment);
-// The same from the log's bytes as read, taken as UTF-8.
+// The best battery record of a log's bytes as read, taken as UTF-8, with the current time as the import
+// moment unless one is given.
 Result parseUtf8(QByteArrayView bytes);
 Result parseUtf8(QByteArrayView bytes, Date importMoment);
+// The same from decoded text.
+Result parse(QStringView text, Date importMoment);
 
 // The record of `text` read in one form; none when no accepted cycle count is found.
 std::optional<BatteryHealthRecord> extractRecord(QStringView text, Date importMoment, Form form);
