@@ -263,13 +263,6 @@ Bytes bytesOf(QByteArrayView bytes)
     return Bytes(bytes.data(), size_t(bytes.size()));
 }
 
-}  // namespace
-
-QString keyName(Key key)
-{
-    return QString::fromLatin1(keyNames[size_t(key)]);
-}
-
 Patterns makePatterns(Form form)
 {
     Patterns table;
@@ -279,6 +272,8 @@ Patterns makePatterns(Form form)
     }
     return table;
 }
+
+}  // namespace
 
 const Patterns& patterns(Form form)
 {

@@ -37,7 +37,6 @@ enum class Key {
     lastValueMaximumTemperature,
     lastValueTotalOperatingTime,
 };
-QString keyName(Key key);
 
 // A key's pattern in one form: the literal text that opens it, then white space, the form's separator
 // (":", or "<integer>" or "<real>"), white space and a number that no digit, point or "e" runs on:
@@ -50,7 +49,6 @@ using Patterns = std::array<KeyPattern, keyCount>;  // indexed by Key
 
 // The patterns of one form, made once per run and shared by every thread.
 const Patterns& patterns(Form form);
-Patterns makePatterns(Form form);
 
 using Result = std::variant<BatteryHealthRecord, BatteryHealthParseError>;
 
