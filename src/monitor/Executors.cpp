@@ -159,9 +159,12 @@ int UtilityPool::idleThreads() const
 void UtilityPool::shutdown(QDeadlineTimer deadline)
 {
     if (!state_) return;
+    // Dropped jobs are destroyed after the lock is let go, as a thread destroys the jobs it ran: what
+    // they hold may take locks of its own.
+    std::deque<std::function<void()>> dropped;
     std::unique_lock lock(state_->mutex);
     state_->stopped = true;
-    state_->queue.clear();
+    dropped.swap(state_->queue);
     for (State::Idle* resting : state_->idle) resting->wake.notify_one();
     state_->idle.clear();
     // A thread still running past the deadline is stuck in a slow read: it is left to end on its own,
