@@ -87,22 +87,21 @@ size_t skipSpace(Bytes s, size_t at)
     return at;
 }
 
-// LF, CR, NEL, LS and PS break lines; a vertical tab or form feed does not.
-bool lineBreakAt(Bytes s, size_t at)
+// The length of the line break at `at`, 0 when there is none: LF, CR, NEL, LS and PS break lines; a
+// vertical tab or form feed does not.
+size_t lineBreakAt(Bytes s, size_t at)
 {
     const unsigned c = byteAt(s, at);
-    if (c == '\n' || c == '\r') return true;
-    if (c == 0xC2) return byteAt(s, at + 1) == 0x85;
-    return c == 0xE2 && byteAt(s, at + 1) == 0x80 && (byteAt(s, at + 2) == 0xA8 || byteAt(s, at + 2) == 0xA9);
+    if (c == '\n' || c == '\r') return 1;
+    if (c == 0xC2) return byteAt(s, at + 1) == 0x85 ? 2 : 0;
+    return c == 0xE2 && byteAt(s, at + 1) == 0x80 && (byteAt(s, at + 2) == 0xA8 || byteAt(s, at + 2) == 0xA9) ? 3 : 0;
 }
 
 bool lineBreakEndsAt(Bytes s, size_t at)
 {
-    if (at == 0) return false;
-    const unsigned c = byteAt(s, at - 1);
-    if (c == '\n' || c == '\r') return true;
-    if (c == 0x85) return at >= 2 && byteAt(s, at - 2) == 0xC2;
-    return (c == 0xA8 || c == 0xA9) && at >= 3 && byteAt(s, at - 2) == 0x80 && byteAt(s, at - 3) == 0xE2;
+    for (size_t n = 1; n <= 3; ++n)
+        if (at >= n && lineBreakAt(s, at - n) == n) return true;
+    return false;
 }
 
 bool isDigit(unsigned c)
@@ -264,13 +263,6 @@ Bytes bytesOf(QByteArrayView bytes)
     return Bytes(bytes.data(), size_t(bytes.size()));
 }
 
-}  // namespace
-
-QString keyName(Key key)
-{
-    return QString::fromLatin1(keyNames[size_t(key)]);
-}
-
 Patterns makePatterns(Form form)
 {
     Patterns table;
@@ -280,6 +272,8 @@ Patterns makePatterns(Form form)
     }
     return table;
 }
+
+}  // namespace
 
 const Patterns& patterns(Form form)
 {
@@ -300,11 +294,6 @@ bool isBetterRecord(const BatteryHealthRecord& current, const BatteryHealthRecor
     const bool candidateInferred = candidate.hasInferredDate();
     if (currentInferred != candidateInferred) return currentInferred;
     return candidate.recordedAt >= current.recordedAt;
-}
-
-Result parse(QStringView text)
-{
-    return parse(text, platform::Clock::system().now());
 }
 
 Result parse(QStringView text, Date importMoment)

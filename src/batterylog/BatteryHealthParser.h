@@ -37,7 +37,6 @@ enum class Key {
     lastValueMaximumTemperature,
     lastValueTotalOperatingTime,
 };
-QString keyName(Key key);
 
 // A key's pattern in one form: the literal text that opens it, then white space, the form's separator
 // (":", or "<integer>" or "<real>"), white space and a number that no digit, point or "e" runs on:
@@ -50,16 +49,15 @@ using Patterns = std::array<KeyPattern, keyCount>;  // indexed by Key
 
 // The patterns of one form, made once per run and shared by every thread.
 const Patterns& patterns(Form form);
-Patterns makePatterns(Form form);
 
 using Result = std::variant<BatteryHealthRecord, BatteryHealthParseError>;
 
-// The best battery record of a log, with the current time as the import moment.
-Result parse(QStringView text);
-Result parse(QStringView text, Date importMoment);
-// The same from the log's bytes as read, taken as UTF-8.
+// The best battery record of a log's bytes as read, taken as UTF-8, with the current time as the import
+// moment unless one is given.
 Result parseUtf8(QByteArrayView bytes);
 Result parseUtf8(QByteArrayView bytes, Date importMoment);
+// The same from decoded text.
+Result parse(QStringView text, Date importMoment);
 
 // The record of `text` read in one form; none when no accepted cycle count is found.
 std::optional<BatteryHealthRecord> extractRecord(QStringView text, Date importMoment, Form form);

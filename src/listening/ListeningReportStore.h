@@ -94,9 +94,8 @@ private:
     void applyRead(const std::shared_ptr<LoadTask>& task, ReadResult result);
     void continueImport(const std::shared_ptr<Operation>& op);
     void finishImport(const std::shared_ptr<Operation>& op);
-    // Runs `work` on the thread pool and `then` with its result back here, unless the store is gone.
-    // Runs `work` on a pool thread and hands its result to `then` on this store's thread; a job that
-    // throws hands over `failure()` instead.
+    // Runs `work` on a pool thread and hands its result to `then` on this store's thread, unless the
+    // store is gone; a job that throws hands over `failure()` instead.
     template <typename Work, typename Failure, typename Then> void runInBackground(Work work, Failure failure, Then then);
 
     QString directory_;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,11 +72,10 @@ void SerialWorker::shutdown(QDeadlineTimer deadline)
 }
 
 struct UtilityPool::State {
-    // One resting thread: it sleeps on its own condition until handed a job or told to end.
+    // One resting thread: it sleeps on its own condition until handed a job or the pool stops.
     struct Idle {
         std::condition_variable wake;
         std::function<void()> job;
-        bool quit = false;
     };
 
     std::mutex mutex;
@@ -118,10 +118,8 @@ void UtilityPool::run(std::shared_ptr<State> state, std::function<void()> job)
         // Idle threads stay for the whole run: reads come every second, and a thread let go would
         // soon be started again, each start another thread (and pid) for the process scan to notice.
         state->idle.push_back(&self);
-        self.wake.wait(lock, [&self] { return self.job || self.quit; });
-        if (self.quit) break;
-        job = std::move(self.job);
-        self.job = nullptr;
+        self.wake.wait(lock, [&] { return self.job || state->stopped; });
+        job = std::exchange(self.job, nullptr);
     }
     --state->threads;
     state->ended.notify_all();
@@ -161,13 +159,13 @@ int UtilityPool::idleThreads() const
 void UtilityPool::shutdown(QDeadlineTimer deadline)
 {
     if (!state_) return;
+    // Dropped jobs are destroyed after the lock is let go, as a thread destroys the jobs it ran: what
+    // they hold may take locks of its own.
+    std::deque<std::function<void()>> dropped;
     std::unique_lock lock(state_->mutex);
     state_->stopped = true;
-    state_->queue.clear();
-    for (State::Idle* resting : state_->idle) {
-        resting->quit = true;
-        resting->wake.notify_one();
-    }
+    dropped.swap(state_->queue);
+    for (State::Idle* resting : state_->idle) resting->wake.notify_one();
     state_->idle.clear();
     // A thread still running past the deadline is stuck in a slow read: it is left to end on its own,
     // holding the state it shares, so quitting never waits for it.

@@ -6,11 +6,15 @@
 
 namespace platform {
 
+namespace {
+
 QLocale qtTextLocale(const QLocale& system)
 {
     if (system.language() == QLocale::C) return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
     return system;
 }
+
+}  // namespace
 
 QTranslator* installQtTranslation(QCoreApplication& app, const QLocale& system)
 {
