@@ -19,6 +19,7 @@ packages=(
   curl python3
   libicu-dev
   qt6-translations-l10n libxcb1-dev
+  tzdata ca-certificates
 )
 
 missing=()

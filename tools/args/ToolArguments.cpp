@@ -8,8 +8,9 @@ namespace toolargs {
 
 namespace {
 
+// Reads a whole decimal number; false (and `value` untouched) for anything else.
 template <typename T>
-bool parseNumber(const std::string& s, T& value)
+bool readNumber(const std::string& s, T& value)
 {
     T parsed{};
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), parsed);
@@ -20,8 +21,23 @@ bool parseNumber(const std::string& s, T& value)
 
 }  // namespace
 
-bool readNumber(const std::string& text, int& value) { return parseNumber(text, value); }
-bool readNumber(const std::string& text, double& value) { return parseNumber(text, value); }
+int numberOperand(const std::vector<std::string>& operands, std::size_t index, int fallback, int minimum,
+                  const std::string& usage)
+{
+    if (index >= operands.size()) return fallback;
+    int value = 0;
+    if (!readNumber(operands[index], value) || value < minimum) refuse(usage);
+    return value;
+}
+
+double numberOperand(const std::vector<std::string>& operands, std::size_t index, double fallback, double minimum,
+                     const std::string& usage)
+{
+    if (index >= operands.size()) return fallback;
+    double value = 0;
+    if (!readNumber(operands[index], value) || !(value >= minimum)) refuse(usage);
+    return value;
+}
 
 Option flag(std::string name, bool& on)
 {

@@ -16,10 +16,6 @@ struct Option {
     std::function<bool(const std::string&)> take;
 };
 
-// Reads a whole decimal number; false (and `value` untouched) for anything else.
-bool readNumber(const std::string& text, int& value);
-bool readNumber(const std::string& text, double& value);
-
 Option flag(std::string name, bool& on);
 Option text(std::string name, std::string& value);
 // An option whose whole-number value below `minimum` is refused like any other bad value.
@@ -31,6 +27,13 @@ Option number(std::string name, double& value);
 // standard error and exit 2. Returns the operands (the arguments that are no option) in order.
 std::vector<std::string> parse(int argc, char** argv, const std::vector<Option>& options, const std::string& usage,
                                std::size_t maxOperands = 0);
+
+// Operand `index` of `parse`'s answer as a number of at least `minimum`, or `fallback` when there are fewer
+// operands; anything else there refuses the command line with `usage`.
+int numberOperand(const std::vector<std::string>& operands, std::size_t index, int fallback, int minimum,
+                  const std::string& usage);
+double numberOperand(const std::vector<std::string>& operands, std::size_t index, double fallback, double minimum,
+                     const std::string& usage);
 
 // Prints `usage` to standard error and exits 2: for what a program finds wrong after the parse.
 [[noreturn]] void refuse(const std::string& usage);

@@ -4,6 +4,7 @@
 #include "batterylog/BatteryHealthParser.h"
 #include "batterylog/MacBatteryImport.h"
 #include "MemoryFigures.h"
+#include "Timing.h"
 #include "ToolArguments.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -50,27 +50,14 @@ struct Times {
     double wall = 0, cpu = 0;  // ms
 };
 
-double cpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Wall time, and CPU time, which a busy machine inflates far less.
 Times timeMs(const std::function<void()>& work)
 {
     QElapsedTimer timer;
-    const double cpu0 = cpuMs();
+    const double cpu0 = bench::processCpuMs();
     timer.start();
     work();
-    return {double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu0};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return {double(timer.nsecsElapsed()) / 1e6, bench::processCpuMs() - cpu0};
 }
 
 // The floor, as `cat` into memory: the whole file into a fresh buffer of its size.
@@ -98,11 +85,8 @@ int main(int argc, char** argv)
                         "  MB    the size of the generated log in megabytes (default 50, at most the import's limit)\n"
                         "  RUNS  the runs whose median is shown (default 5)\n";
     const auto operands = toolargs::parse(argc, argv, {}, usage, 2);
-    int megabytesArg = 50;
-    int runs = 5;
-    if (!operands.empty() && (!toolargs::readNumber(operands[0], megabytesArg) || megabytesArg < 1)) toolargs::refuse(usage);
-    if (operands.size() > 1 && (!toolargs::readNumber(operands[1], runs) || runs < 1)) toolargs::refuse(usage);
-    const qint64 megabytes = megabytesArg;
+    const qint64 megabytes = toolargs::numberOperand(operands, 0, 50, 1, usage);
+    const int runs = toolargs::numberOperand(operands, 1, 5, 1, usage);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log-aggregated.ips"));
@@ -130,7 +114,7 @@ int main(int argc, char** argv)
         imports.push_back(m.wall);
         importsCpu.push_back(m.cpu);
     }
-    const double floor = median(floors), whole = median(imports), floorCpu = median(floorsCpu), wholeCpu = median(importsCpu);
+    const double floor = bench::median(floors), whole = bench::median(imports), floorCpu = bench::median(floorsCpu), wholeCpu = bench::median(importsCpu);
     std::printf("read into memory (floor):          %8.1f ms   CPU %8.1f ms\n", floor, floorCpu);
     std::printf("import (read + match, readLog):    %8.1f ms   CPU %8.1f ms   ratio %.2f of the floor (CPU %.2f)\n", whole,
                 wholeCpu, whole / floor, wholeCpu / floorCpu);
@@ -139,7 +123,7 @@ int main(int argc, char** argv)
     std::vector<double> matches;
     for (int i = 0; i < runs; ++i)
         matches.push_back(timeMs([&] { found = found && std::holds_alternative<BatteryHealthRecord>(BatteryHealthParser::parseUtf8(bytes)); }).wall);
-    std::printf("match alone (bytes in memory):     %8.1f ms\n", median(matches));
+    std::printf("match alone (bytes in memory):     %8.1f ms\n", bench::median(matches));
     bench::printMemory("of one import", bench::measureMemory(import));
     std::printf("median of %d runs; record found: %s\n", runs, found ? "yes" : "NO");
     return found ? 0 : 1;

@@ -1,5 +1,6 @@
 // Paints the live tab's worth of charts (eight sparklines of 60 samples and one throughput chart at
 // their live sizes) into an image, again and again, and reports the median time per frame.
+#include "Timing.h"
 #include "ToolArguments.h"
 #include "platform/Quiet.h"
 #include "ui/Theme.h"
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -33,8 +33,7 @@ int main(int argc, char** argv)
     const char* usage = "usage: kestrova-chart-bench [FRAMES]\n"
                         "  FRAMES  frames painted and timed (default 400, at least 10)\n";
     const auto operands = toolargs::parse(argc, argv, {}, usage, 1);
-    int frames = 400;
-    if (!operands.empty() && (!toolargs::readNumber(operands[0], frames) || frames < 10)) toolargs::refuse(usage);
+    const int frames = toolargs::numberOperand(operands, 0, 400, 10, usage);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::installQuietMessageHandler();
     QGuiApplication app(argc, argv);
@@ -60,32 +59,24 @@ int main(int argc, char** argv)
     // The format of an X11 window's backing store.
     QImage image(int(width), int(std::ceil(totalHeight)), QImage::Format_RGB32);
 
-    // Wall time on a busy machine counts other programs' turns too; the thread's own CPU time does not.
-    const auto cpuNow = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-    };
     std::vector<double> times, cpuTimes;
     times.reserve(size_t(frames));
     cpuTimes.reserve(size_t(frames));
     for (int f = 0; f < frames; ++f) {
         image.fill(QColor(28, 28, 28));
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuNow();
+        const double cpuStart = bench::threadCpuMs();
         QPainter p(&image);
         for (const auto& c : charts) {
             ui::paintLiveChart(p, c.chart, c.layout);
             p.translate(0, c.layout.totalHeight + 10);
         }
         p.end();
-        cpuTimes.push_back(cpuNow() - cpuStart);
+        cpuTimes.push_back(bench::threadCpuMs() - cpuStart);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    std::sort(cpuTimes.begin(), cpuTimes.end());
     std::printf("frames %d (8 sparklines + 1 throughput chart, %g wide): median %.3f ms per frame (p90 %.3f), "
                 "thread CPU median %.3f ms\n",
-                frames, width, times[times.size() / 2], times[times.size() * 9 / 10], cpuTimes[cpuTimes.size() / 2]);
+                frames, width, bench::median(times), bench::percentile(times, 0.9), bench::median(cpuTimes));
     return 0;
 }

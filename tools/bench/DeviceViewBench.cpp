@@ -4,6 +4,7 @@
 // thread CPU time and wall time from the start of the poll until the tab has drawn the outcome, and the
 // resident memory before the first read, at the highest peak of any read and after the last one.
 #include "MemoryFigures.h"
+#include "Timing.h"
 #include "ToolArguments.h"
 #include "iphone/check/IPhoneCheckArchive.h"
 #include "iphone/link/IPhoneInspector.h"
@@ -18,18 +19,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 struct Figures {
     const char* outcome = "";
@@ -93,7 +86,7 @@ Figures readOnce(const char* scenario)
     double ui0 = 0;
     QElapsedTimer wall;
     f.memory = bench::measureMemory([&] {
-        ui0 = threadCpuMs();
+        ui0 = bench::threadCpuMs();
         wall.start();
         view = std::make_unique<ui::IPhoneCheckView>(inspector, archive, [](QWidget*, const ui::iphonecheck::ReportPair&) {});
         view->resize(900, 720);
@@ -104,7 +97,7 @@ Figures readOnce(const char* scenario)
         if (inspector.checking()) polled.exec();
         f.outcome = inspector.state().kind == iphone::IPhoneInspector::State::Kind::ready ? "report" : "failure";
         (void)view->grab();  // drawn once, as the window would be
-        f.uiMs = threadCpuMs() - ui0;
+        f.uiMs = bench::threadCpuMs() - ui0;
         f.wallMs = double(wall.nsecsElapsed()) / 1e6;
         view.reset();
     });
@@ -115,11 +108,9 @@ Figures readOnce(const char* scenario)
 
 int main(int argc, char** argv)
 {
-    int runs = 3;
     const std::string usage = "usage: kestrova-device-view-bench [RUNS]\n"
                               "  RUNS  reads per case, the median is printed (default 3)\n";
-    const auto operands = toolargs::parse(argc, argv, {}, usage, 1);
-    if (!operands.empty() && (!toolargs::readNumber(operands[0], runs) || runs < 1)) toolargs::refuse(usage);
+    const int runs = toolargs::numberOperand(toolargs::parse(argc, argv, {}, usage, 1), 0, 3, 1, usage);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 

@@ -5,6 +5,7 @@
 // day's charts.
 
 #include "SyntheticWeek.h"
+#include "Timing.h"
 #include "ToolArguments.h"
 #include "history/HistoryChartSelection.h"
 #include "history/HistoryTabModel.h"
@@ -21,24 +22,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
 
-// Time this thread spent on a CPU: on a busy machine the wall clock also counts waits for others.
-double threadCpuMs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 struct Timing {
     std::vector<double> ms;
     void add(double v) { ms.push_back(v); }
-    double median() { std::sort(ms.begin(), ms.end()); return ms[ms.size() / 2]; }
-    double worst() { return *std::max_element(ms.begin(), ms.end()); }
+    double median() const { return bench::median(ms); }
+    double worst() const { return *std::max_element(ms.begin(), ms.end()); }
 };
 
 }  // namespace
@@ -63,13 +55,13 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = bench::threadCpuMs();
         HistoryStore store(folder.path(), clock, -1);
         const double loaded = double(timer.nsecsElapsed()) / 1e6;
         const auto w = buildHistoryTab(store.records(), store.events(), false, std::nullopt, HistoryRange::week, now,
                                        &selection);
         const double built = double(timer.nsecsElapsed()) / 1e6;
-        cpuTotal.add(threadCpuMs() - cpuStart);
+        cpuTotal.add(bench::threadCpuMs() - cpuStart);
         const auto d = buildHistoryTab(store.records(), store.events(), false, std::nullopt, HistoryRange::day, now,
                                        &selection);
         const double dayDone = double(timer.nsecsElapsed()) / 1e6;

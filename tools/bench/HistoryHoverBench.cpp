@@ -5,6 +5,7 @@
 // Runs on any Qt platform; QT_QPA_PLATFORM=offscreen works without a display.
 
 #include "SyntheticWeek.h"
+#include "Timing.h"
 #include "ToolArguments.h"
 #include "history/HistoryChartSelection.h"
 #include "history/HistoryEventBinding.h"
@@ -21,7 +22,6 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -69,11 +69,10 @@ int main(int argc, char** argv)
             if (!(tab->selection().hover() == before)) changed.push_back(ms);
         }
     }
-    auto report = [](const char* what, std::vector<double> v) {
+    auto report = [](const char* what, const std::vector<double>& v) {
         if (v.empty()) return;
-        std::sort(v.begin(), v.end());
-        std::printf("%-28s %5zu events  median %6.3f ms  p95 %6.3f ms  worst %6.3f ms\n", what, v.size(), v[v.size() / 2],
-                    v[size_t(0.95 * double(v.size() - 1))], v.back());
+        std::printf("%-28s %5zu events  median %6.3f ms  p95 %6.3f ms  worst %6.3f ms\n", what, v.size(), bench::median(v),
+                    bench::percentile(v, 0.95), bench::percentile(v, 1));
     };
     std::printf("week: %d charts shown, %zu points\n", int(charts.size()), tab->model().context.records().size());
     report("every move", all);

@@ -15,6 +15,7 @@
 #include "listening/ListeningReport.h"
 #include "listening/ListeningZIP.h"
 #include "MemoryFigures.h"
+#include "Timing.h"
 #include "ToolArguments.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <expat.h>
 #include <fcntl.h>
 #include <random>
@@ -38,12 +38,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 std::string dateText(long long unix, const char* zone)
 {
@@ -218,7 +212,7 @@ double floorXml(const char* path, int runs, uint64_t bytes)
         }
         times.push_back(s);
     }
-    const double m = median(times);
+    const double m = bench::median(times);
     std::printf("floor-xml  %8.1f MB/s  (median %.3f s of %d)\n", double(bytes) / 1e6 / m, m, runs);
     return m;
 }
@@ -312,7 +306,7 @@ int import(const char* path, int runs)
         }
         samples = r.samples.size();
     }
-    const double m = median(times), f = median(floors);
+    const double m = bench::median(times), f = bench::median(floors);
     std::printf("import         %8.1f MB/s of XML  (median %.3f s of %d, %zu samples)\n", double(xmlBytes) / 1e6 / m, m,
                 runs, samples);
     const auto memory = [&] {
@@ -327,7 +321,7 @@ int import(const char* path, int runs)
     std::printf("floor-inflate  %8.1f MB/s of XML  (median %.3f s; archive %.1f MB)\n", double(xmlBytes) / 1e6 / f, f,
                 double(bytes) / 1e6);
     if (!xmlFloors.empty()) {
-        const double x = median(xmlFloors);
+        const double x = bench::median(xmlFloors);
         const double serial = x + f;  // 1 / (1/parse + 1/inflate), as times
         std::printf("floor-xml      %8.1f MB/s  (median %.3f s)\nserial floor   %8.1f MB/s\nratio          %.3f of the serial floor\n",
                     double(xmlBytes) / 1e6 / x, x, double(xmlBytes) / 1e6 / serial, serial / m);
@@ -361,7 +355,7 @@ int report(const char* path, int runs)
         }
         times.push_back(seconds(t0, Clock::now()));
     }
-    const double f = median(floors), m = median(times);
+    const double f = bench::median(floors), m = bench::median(times);
     std::printf("to a report    %.3f s median of %d (%zu samples)\nfloor-xml      %.3f s\nratio          %.2f × the parse floor\n", m,
                 runs, samples, f, m / f);
     bench::printMemory("of one import and report", bench::measureMemory(toReport));
@@ -449,31 +443,38 @@ const char* const usage =
 
 int main(int argc, char** argv)
 {
-    toolargs::parse(argc, argv, {}, usage, 5);
+    const std::vector<std::string> operands = toolargs::parse(argc, argv, {}, usage, 5);
     QCoreApplication app(argc, argv);
-    if (argc >= 4 && std::strcmp(argv[1], "gen") == 0)
-        return gen(argv[2], std::atof(argv[3]), argc > 4 ? unsigned(std::atoi(argv[4])) : 1u, argc > 5 ? std::atof(argv[5]) : 0.03);
-    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    if (argc >= 3 && std::strcmp(argv[1], "floor-xml") == 0) {
-        const uint64_t bytes = warm(argv[2]);
-        return floorXml(argv[2], runs, bytes) > 0 ? 0 : 1;
+    const std::string command = operands.empty() ? std::string() : operands[0];
+    const auto has = [&](const char* name, std::size_t count) { return command == name && operands.size() >= count; };
+    const char* const file = operands.size() > 1 ? operands[1].c_str() : "";
+    if (has("gen", 3))
+        return gen(file, toolargs::numberOperand(operands, 2, 0.0, 0.0, usage),
+                   unsigned(toolargs::numberOperand(operands, 3, 1, 0, usage)),
+                   toolargs::numberOperand(operands, 4, 0.03, 0.0, usage));
+    if (has("zip", 3))
+        return zipFile(file, operands[2].c_str(), toolargs::numberOperand(operands, 3, 6, -1, usage));
+    const int runs = toolargs::numberOperand(operands, command == "build" ? 1 : 2, 5, 1, usage);
+    if (has("floor-xml", 2)) {
+        const uint64_t bytes = warm(file);
+        return floorXml(file, runs, bytes) > 0 ? 0 : 1;
     }
-    if (argc >= 3 && std::strcmp(argv[1], "import") == 0) {
-        if (argc > 4)
-            xmlDocument = argv[4];
-        return import(argv[2], runs);
+    if (has("import", 2)) {
+        if (operands.size() > 3)
+            xmlDocument = operands[3].c_str();
+        return import(file, runs);
     }
-    if (argc >= 3 && std::strcmp(argv[1], "report") == 0)
-        return report(argv[2], runs);
-    if (argc >= 3 && std::strcmp(argv[1], "cancel") == 0) {
+    if (has("report", 2))
+        return report(file, runs);
+    if (has("cancel", 2)) {
         // Stops the import after 0.3 s and times how long it takes to return.
-        warm(argv[2]);
+        warm(file);
         std::vector<double> latencies;
         for (int i = 0; i < runs; ++i) {
             std::stop_source source;
             Clock::time_point stopped, returned;
             std::thread worker([&] {
-                listening::parseHealthExport(QString::fromLocal8Bit(argv[2]), source.get_token());
+                listening::parseHealthExport(QString::fromLocal8Bit(file), source.get_token());
                 returned = Clock::now();
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -482,11 +483,11 @@ int main(int argc, char** argv)
             worker.join();
             latencies.push_back(seconds(stopped, returned) * 1000);
         }
-        std::printf("cancel         %.2f ms median, %.2f ms worst (of %d)\n", median(latencies),
+        std::printf("cancel         %.2f ms median, %.2f ms worst (of %d)\n", bench::median(latencies),
                     *std::max_element(latencies.begin(), latencies.end()), runs);
         return 0;
     }
-    if (argc >= 2 && std::strcmp(argv[1], "build") == 0) {
+    if (has("build", 1)) {
         // 750,000 samples over about four years, three headphones, in shuffled order.
         std::mt19937_64 rng(7);
         std::vector<listening::ListeningSample> samples;
@@ -500,28 +501,26 @@ int main(int argc, char** argv)
         }
         std::shuffle(samples.begin(), samples.end(), rng);
         std::vector<double> times, cpu;
-        for (int i = 0; i < (argc > 2 ? std::max(1, std::atoi(argv[2])) : 5); ++i) {
-            const std::clock_t c0 = std::clock();
+        for (int i = 0; i < runs; ++i) {
+            const double c0 = bench::processCpuMs();
             const auto t0 = Clock::now();
             const listening::ListeningReport r =
                 listening::ListeningReport::build(samples, QTimeZone("Asia/Shanghai"), Date{0});
             times.push_back(seconds(t0, Clock::now()));
-            cpu.push_back(double(std::clock() - c0) / CLOCKS_PER_SEC);
+            cpu.push_back((bench::processCpuMs() - c0) / 1e3);
             if (r.devices.size() != 2)
                 return 1;
         }
-        std::printf("build          %.3f s median for 750,000 samples (%.3f s of CPU)\n", median(times), median(cpu));
+        std::printf("build          %.3f s median for 750,000 samples (%.3f s of CPU)\n", bench::median(times), bench::median(cpu));
         return 0;
     }
-    if (argc >= 4 && std::strcmp(argv[1], "zip") == 0)
-        return zipFile(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 6);
-    if (argc >= 3 && std::strcmp(argv[1], "floor-inflate") == 0) {
-        warm(argv[2]);
+    if (has("floor-inflate", 2)) {
+        warm(file);
         std::vector<double> times;
         uint64_t out = 0;
         for (int i = 0; i < runs; ++i)
-            times.push_back(inflateOnce(argv[2], out));
-        const double m = median(times);
+            times.push_back(inflateOnce(file, out));
+        const double m = bench::median(times);
         if (m < 0)
             return 1;
         std::printf("floor-inflate  %8.1f MB/s of XML  (median %.3f s of %d)\n", double(out) / 1e6 / m, m, runs);

@@ -7,6 +7,7 @@
 // system each read of a file rewritten since would also write its access time to the journal.
 #include "readings/ProcessSampler.h"
 #include "testing/FakeClock.h"
+#include "Timing.h"
 #include "ToolArguments.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <ctime>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,13 +27,6 @@ namespace {
 double msSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
-double threadCpuMs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // A status file shaped like the kernel's (about 1.4 KB), so reading and scanning cost what they do.
@@ -117,9 +110,9 @@ void measure(const char* label, const platform::SysFs& tree, int rounds, const s
 {
     ProcessSampler sampler(tree);
     auto t0 = std::chrono::steady_clock::now();
-    double c0 = threadCpuMs();
+    double c0 = bench::threadCpuMs();
     sampler.sample();
-    double first = msSince(t0), firstCpu = threadCpuMs() - c0;
+    double first = msSince(t0), firstCpu = bench::threadCpuMs() - c0;
     double perFirst = first * 1000 / double(std::max<int64_t>(1, sampler.readableCount()));
 
     double steady = 0, steadyCpu = 0;
@@ -127,18 +120,18 @@ void measure(const char* label, const platform::SysFs& tree, int rounds, const s
     for (int r = 1; r <= rounds; ++r) {
         advance(uint64_t(r));
         auto t = std::chrono::steady_clock::now();
-        double c = threadCpuMs();
+        double c = bench::threadCpuMs();
         groups = sampler.sample();
-        steadyCpu += threadCpuMs() - c;
+        steadyCpu += bench::threadCpuMs() - c;
         steady += msSince(t);
     }
     steady /= rounds;
     steadyCpu /= rounds;
 
     auto t1 = std::chrono::steady_clock::now();
-    double c1 = threadCpuMs();
+    double c1 = bench::threadCpuMs();
     auto named = sampler.finalize(groups.value_or(std::vector<ProcessUsage>{}));
-    double naming = msSince(t1), namingCpu = threadCpuMs() - c1;
+    double naming = msSince(t1), namingCpu = bench::threadCpuMs() - c1;
 
     size_t threadCount = 0;
     auto t2 = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 
 #include "monitor/MacMonitor.h"
 #include "monitor/SystemReaders.h"
+#include "Timing.h"
 #include "ToolArguments.h"
 
 #include <QCoreApplication>
@@ -15,26 +16,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <ctime>
 #include <vector>
-
-namespace {
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[size_t(p * double(v.size() - 1) + 0.5)];
-}
-
-// Time this thread spent on a CPU; unlike the wall clock it leaves out waits for other processes.
-double threadCpuMs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -69,9 +51,9 @@ int main(int argc, char** argv)
     auto timed = [&perReader](const char* name, auto& reader) {
         if (!reader) return;
         reader = [&perReader, name, inner = reader]() {
-            const double before = threadCpuMs();
+            const double before = bench::threadCpuMs();
             auto result = inner();
-            perReader[name].push_back(threadCpuMs() - before);
+            perReader[name].push_back(bench::threadCpuMs() - before);
             return result;
         };
     };
@@ -93,27 +75,27 @@ int main(int argc, char** argv)
     times.reserve(size_t(ticks));
     for (int i = 0; i < ticks; ++i) {
         QElapsedTimer timer;
-        const double cpuBefore = threadCpuMs();
+        const double cpuBefore = bench::threadCpuMs();
         timer.start();
         monitor.tick();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpuTimes.push_back(threadCpuMs() - cpuBefore);
+        cpuTimes.push_back(bench::threadCpuMs() - cpuBefore);
         QDeadlineTimer pause(intervalMs);
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, std::max<qint64>(1, pause.remainingTime()));
         } while (!pause.hasExpired());
     }
     std::printf("ticks %d, interval %d ms\n", ticks, intervalMs);
-    std::printf("tick on the UI thread: median %.3f ms, p90 %.3f ms, max %.3f ms\n", percentile(times, 0.5),
-                percentile(times, 0.9), *std::max_element(times.begin(), times.end()));
-    std::printf("UI thread's CPU time per tick: median %.3f ms, p90 %.3f ms\n", percentile(cpuTimes, 0.5),
-                percentile(cpuTimes, 0.9));
+    std::printf("tick on the UI thread: median %.3f ms, p90 %.3f ms, max %.3f ms\n", bench::median(times),
+                bench::percentile(times, 0.9), *std::max_element(times.begin(), times.end()));
+    std::printf("UI thread's CPU time per tick: median %.3f ms, p90 %.3f ms\n", bench::median(cpuTimes),
+                bench::percentile(cpuTimes, 0.9));
     std::printf("first tick %.3f ms\n", times.front());
     std::printf("CPU time per call inside the ticks (median, mean):\n");
     for (const auto& [name, t] : perReader) {
         double sum = 0;
         for (double v : t) sum += v;
-        std::printf("  %-9s %.3f ms  %.3f ms  (%zu calls)\n", name.c_str(), percentile(t, 0.5), sum / double(t.size()), t.size());
+        std::printf("  %-9s %.3f ms  %.3f ms  (%zu calls)\n", name.c_str(), bench::median(t), sum / double(t.size()), t.size());
     }
     return 0;
 }

@@ -1,17 +1,32 @@
 #include "DialogShots.h"
 
+#include "history/HistoryEventBinding.h"
+#include "iphone/check/IPhoneCheckArchive.h"
+#include "listening/ListeningSample.h"
+#include "monitor/HistoryStore.h"
 #include "platform/QtTranslation.h"
+#include "platform/Settings.h"
+#include "speedtest/SpeedTestHistory.h"
+#include "testing/FakeClock.h"
+#include "ui/batterylog/BatteryLogDialogs.h"
+#include "ui/history/HistoryTab.h"
+#include "ui/iphone/IPhoneCheckArchiveView.h"
 #include "ui/kit/Confirmation.h"
-#include "ui/kit/OpenFileDialog.h"
+#include "ui/kit/SaveImage.h"
+#include "ui/listening/ListeningDialogs.h"
+#include "ui/speedtest/SpeedTestHistoryPanel.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
+#include <QUuid>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -23,39 +38,80 @@ bool grabTo(QWidget* w, const QString& path)
     return ok;
 }
 
+// Runs what opens a dialog, as the user would, and pictures the dialog it opened; then closes it unanswered.
+bool grabOpened(const std::function<void()>& open, const QString& path)
+{
+    open();
+    QApplication::processEvents();
+    ui::ConfirmationDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<ui::ConfirmationDialog*>(w); d && d->isVisible()) dialog = d;
+    if (!dialog) {
+        std::printf("FAILED %s (no dialog opened)\n", qPrintable(path));
+        return false;
+    }
+    const bool ok = grabTo(dialog, path);
+    dialog->close();
+    QApplication::processEvents();
+    return ok;
+}
+
 }  // namespace
 
 bool saveDialogShots(const QString& out)
 {
-    struct Shot {
-        const char* name;
-        ui::Confirmation ask;
-        bool destructive = true;
-    };
-    const Shot shots[] = {
-        {"history", {QStringLiteral("清除全部历史数据？"), QStringLiteral("只会删除霁岩记录的曲线数据，不影响其他内容。"), QStringLiteral("清除")}},
-        {"events", {QStringLiteral("清除全部异常事件？"), {}, QStringLiteral("清除")}},
-        {"speedtest", {QStringLiteral("清除这条线路的测速记录？"), {}, QStringLiteral("清除")}},
-        {"metered",
-         {QStringLiteral("此网络可能按流量计费"),
-          QStringLiteral("测速会连接 霁岩大陆节点，下载和上传合计最多约 128 MB，另有少量请求开销。"), QStringLiteral("继续测速")},
-         false},
-        {"archive", {QStringLiteral("删除这份档案？"), {}, QStringLiteral("删除")}},
-        {"listening",
-         {QStringLiteral("清除这台设备上的聆听报告？"), QStringLiteral("Apple「健康」中的记录和原始导出文件会保留。"),
-          QStringLiteral("清除本机报告")}},
-        {"listening-alert",
-         {QStringLiteral("聆听报告"), QStringLiteral("无法读取健康导出文件。请重新从「健康」导出 ZIP，或选择其中的 XML。"), {},
-          QStringLiteral("好")}},
-        {"pdf-alert", {QStringLiteral("无法保存 PDF 报告，请重试。"), {}, {}, QStringLiteral("确定")}},
-    };
+    const auto path = [&out](const char* name) { return out + QStringLiteral("/confirm-%1.png").arg(QLatin1String(name)); };
+    QTemporaryDir scratch;
     bool ok = true;
-    for (const Shot& shot : shots) {
-        ui::Confirmation ask = shot.ask;
-        ask.destructive = shot.destructive;
-        ui::ConfirmationDialog dialog(ask);
-        dialog.show();
-        ok &= grabTo(&dialog, out + QStringLiteral("/confirm-%1.png").arg(QLatin1String(shot.name)));
+
+    // Each confirmation opened through the view that asks it, over a little stored data.
+    {
+        const platform::FakeClock clock(Date{820'000'000});
+        HistoryStore store(scratch.path(), clock, -1);
+        StoredEventBinding binding;
+        ui::HistoryTab tab(store, binding, clock);
+        tab.show();
+        ok &= grabOpened([&] { tab.askClearHistory(); }, path("history"));
+        ok &= grabOpened([&] { tab.askClearEvents(); }, path("events"));
+    }
+    {
+        platform::Settings settings(scratch.filePath(QStringLiteral("speed.conf")));
+        speedtest::SpeedTestHistory history(settings);
+        speedtest::SpeedTestRecord record;
+        record.id = QUuid::createUuid();
+        record.download = 2e6;
+        record.route = speedtest::NetworkTestRoute::international;
+        history.add(record);
+        ui::speedtab::SpeedTestHistoryPanel panel(history, speedtest::NetworkTestRoute::international,
+                                                  [](const speedtest::SpeedTestRecord&) {});
+        panel.show();
+        ok &= grabOpened(
+            [&] {
+                if (auto* clear = panel.findChild<QPushButton*>(QStringLiteral("clear"))) clear->click();
+            },
+            path("speedtest"));
+    }
+    {
+        iphone::IPhoneCheckArchive archive(scratch.filePath(QStringLiteral("archive-v1.json")));
+        archive.load();
+        iphone::IPhoneCheckSnapshot snapshot;
+        snapshot.date = Date{820'000'000};
+        snapshot.modelName = QStringLiteral("iPhone 15 Pro");
+        const bool added = archive.add(snapshot, QString());
+        ok &= added;
+        ui::IPhoneCheckArchiveView view(archive, [](QWidget*, const auto&) {});
+        view.show();
+        if (added) view.selectRecord(archive.records().constFirst().id);
+        ok &= grabOpened([&] { view.startDelete(); }, path("archive"));
+    }
+    {
+        QWidget parent;
+        parent.show();
+        ui::listening::SystemListeningDialogs listeningDialogs;
+        ok &= grabOpened([&] { listeningDialogs.confirmClear(&parent, [](bool) {}); }, path("listening"));
+        ok &= grabOpened([&] { listeningDialogs.showAlert(&parent, listening::message(listening::ListeningImportError::invalid), [] {}); },
+                         path("listening-alert"));
+        ok &= grabOpened([&] { ui::SystemBatteryLogDialogs().showExportFailed(&parent); }, path("pdf-alert"));
     }
 
     // The save dialog over a folder with a few files, so its columns show what they hold.
@@ -66,19 +122,22 @@ bool saveDialogShots(const QString& out)
         if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(123456, 'x'));
     }
     {
-        QFileDialog dialog(nullptr, QStringLiteral("存储为图片…"), folder.path(), QStringLiteral("PNG 图片 (*.png)"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.selectFile(QStringLiteral("霁岩体检报告.png"));
-        ui::fitFileDialog(&dialog);
-        dialog.show();
-        // The folder is read on a thread of the file system model.
-        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-        for (int wait = 0; wait < 100 && view && view->model()->rowCount(view->rootIndex()) < 3; ++wait) {
-            QApplication::processEvents();
-            QThread::msleep(20);
-        }
-        ok &= grabTo(&dialog, out + QStringLiteral("/file-dialog.png"));
+        // The real save dialog runs its own loop: a timer pictures it once the folder is read, then cancels it.
+        int waits = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+            if (!dialog) return;
+            // The folder is read on a thread of the file system model.
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (view && view->model()->rowCount(view->rootIndex()) < 3 && ++waits < 100) return;
+            ok &= grabTo(dialog, out + QStringLiteral("/file-dialog.png"));
+            dialog->reject();
+        });
+        poll.start(20);
+        (void)ui::chooseImageSavePath(nullptr, folder.filePath(QStringLiteral("霁岩体检报告.png")));
     }
     if (translator) {
         QCoreApplication::removeTranslator(translator);

@@ -2,5 +2,6 @@
 
 #include <QString>
 
-// confirm-*.png: every confirmation and alert; file-dialog.png: Qt's save dialog in Chinese.
+// confirm-*.png: each confirmation and alert opened through the view that asks it (the metered network's is
+// drawn with the speed test); file-dialog.png: the picture save dialog in Chinese.
 bool saveDialogShots(const QString& out);

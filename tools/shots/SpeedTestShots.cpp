@@ -4,6 +4,7 @@
 #include "net/HttpSession.h"
 #include "platform/Settings.h"
 #include "speedtest/SpeedTest.h"
+#include "ui/kit/Confirmation.h"
 #include "ui/speedtest/SpeedTestView.h"
 
 #include <QApplication>
@@ -87,6 +88,17 @@ bool saveSpeedTestShots(const QString& out)
         view.resize(560, 1250);
         view.show();
         ok &= save(view, out + QStringLiteral("/speedtest-idle.png"));
+        // What a metered network asks before the test starts, over the mainland route as above.
+        view.setExpensive(true);
+        view.startOrStop();
+        if (ui::ConfirmationDialog* metered = view.confirmation()) {
+            ok &= save(*metered, out + QStringLiteral("/confirm-metered.png"));
+            metered->close();
+            QApplication::processEvents();
+        } else {
+            ok = false;
+        }
+        view.setExpensive(false);
         for (int run = 0; run < 3; ++run) {
             test.start(speedtest::NetworkTestRoute::mainland, false);
             if (run == 2) {
