@@ -10,6 +10,9 @@ namespace linuxsys::procfs {
 
 namespace {
 
+// No kernel numbers a cpu past 2^16 (its own limit is 8192): a larger number is a broken file's.
+constexpr int64_t cpuNumberLimit = int64_t(1) << 16;
+
 // Calls `f(line)` for each line until it returns true.
 template <typename F>
 bool forEachLine(std::string_view text, F f)

@@ -25,9 +25,6 @@ std::string_view nextLine(std::string_view& rest);
 // Empty when no word is left.
 std::string_view nextWord(std::string_view& rest);
 
-// No kernel numbers a cpu past 2^16 (its own limit is 8192): a larger number is a broken file's.
-inline constexpr int64_t cpuNumberLimit = int64_t(1) << 16;
-
 // A cpu number written out whole, blanks around it allowed; absent when malformed, negative or 2^16 or more.
 std::optional<int64_t> parseCpuNumber(std::string_view text);
 
