@@ -26,13 +26,14 @@ int main(int argc, char** argv)
     app.setApplicationDisplayName(QStringLiteral("霁岩"));
     app.setQuitOnLastWindowClosed(false);
     ui::applyDarkAppearance(app);
-    platform::installQtTranslation(app, QLocale::system());
 
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) runtime = platform::dataDir();
     platform::ensureDirectory(runtime, 0700);
     SingleInstance instance(runtime);
     if (!instance.claim()) return 0;
+    // Only the instance that stays shows Qt's own texts; a second start just wakes the first.
+    platform::installQtTranslation(app, QLocale::system());
 
     auto* kestrova = new BramblewickMacApp(systemAppEnvironment());
     instance.onActivateRequest = [kestrova] { kestrova->openWindow(QStringLiteral("dashboard")); };

@@ -1,18 +1,5 @@
 #include "monitor/MacDirectSampler.h"
 
-#include "platform/Contained.h"
-
-namespace {
-
-// A reading that throws is a reading not made.
-template <typename Reader>
-auto readingOrAbsent(const Reader& reader) -> decltype(reader())
-{
-    return platform::resultOrFailure([&] { return reader ? reader() : std::nullopt; }, [] { return std::nullopt; });
-}
-
-}  // namespace
-
 struct MacDirectSampler::State {
     DirectReaders readers;
     bool sensorReaderMade = false;
@@ -32,21 +19,21 @@ void MacDirectSampler::readSensors(std::function<void(std::optional<SensorReadin
             state->sensorReaderMade = true;
             if (state->readers.makeSensorReader) state->sensorReader = state->readers.makeSensorReader();
         }
-        done(readingOrAbsent(state->sensorReader));
+        done(readingOf(state->sensorReader));
     });
 }
 
 void MacDirectSampler::rankProcesses(std::function<void(std::optional<ProcessRanking>)> done)
 {
     worker_->post([state = state_, done = std::move(done)] {
-        done(readingOrAbsent(state->readers.rankProcesses));
+        done(readingOf(state->readers.rankProcesses));
     });
 }
 
 void MacDirectSampler::readDiskHealth(std::function<void(std::optional<DiskHealth>)> done)
 {
     worker_->post([state = state_, done = std::move(done)] {
-        done(readingOrAbsent(state->readers.diskHealth));
+        done(readingOf(state->readers.diskHealth));
     });
 }
 

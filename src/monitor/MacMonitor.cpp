@@ -1,7 +1,6 @@
 #include "monitor/MacMonitor.h"
 
 #include "monitor/HealthReadings.h"
-#include "platform/Contained.h"
 #include "platform/Text.h"
 
 #include <QPointer>
@@ -76,8 +75,7 @@ void MacMonitor::start()
 
     // The inventory is read once, away from the UI thread, and stored whole.
     utility_->post([reader = readers_.components, inbox = inbox_, this] {
-        MacComponentInfo info = platform::resultOrFailure([&] { return reader ? reader() : MacComponentInfo{}; },
-                                                          [] { return MacComponentInfo{}; });
+        MacComponentInfo info = readingOf(reader);
         inbox->post([this, info = std::move(info)] { write(components_, info, Field::components); });
     });
 

@@ -2,8 +2,6 @@
 
 #include "monitor/MacMonitor.h"
 
-#include "platform/Contained.h"
-
 #include <utility>
 
 void MacMonitor::append(History& series, double value, quint64 field)
@@ -157,7 +155,7 @@ template <typename Result>
 void MacMonitor::readOnPool(const std::function<Result()>& reader, void (MacMonitor::*apply)(Result))
 {
     utility_->post([reader, inbox = inbox_, this, apply] {
-        Result result = platform::resultOrFailure([&] { return reader ? reader() : Result{}; }, [] { return Result{}; });
+        Result result = readingOf(reader);
         inbox->post([this, apply, result = std::move(result)]() mutable { (this->*apply)(std::move(result)); });
     });
 }

@@ -2,6 +2,7 @@
 
 #include "monitor/Executors.h"
 #include "platform/Clock.h"
+#include "platform/Contained.h"
 #include "platform/NetworkPathMonitor.h"
 #include "readings/AccessoryBattery.h"
 #include "readings/CPUSampler.h"
@@ -24,6 +25,15 @@
 #include <vector>
 
 class MacMonitor;
+
+// What a reader gives away from the UI thread: its reading, or the empty value when it is left empty
+// or what it reads throws.
+template <typename Reader>
+auto readingOf(const Reader& reader) -> decltype(reader())
+{
+    using Reading = decltype(reader());
+    return platform::resultOrFailure([&] { return reader ? reader() : Reading{}; }, [] { return Reading{}; });
+}
 
 // The reads that run on the monitor's serial worker.
 struct DirectReaders {

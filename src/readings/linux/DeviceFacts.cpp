@@ -96,8 +96,7 @@ std::vector<int64_t> onlineCpus(const platform::SysFs& fs, std::string_view cpui
         std::string_view line = linuxsys::procfs::nextLine(rest);
         size_t colon = line.find(':');
         if (colon != std::string_view::npos && platform::trimBlanks(line.substr(0, colon)) == "processor")
-            if (auto n = platform::parseInt(line.substr(colon + 1)); n && *n >= 0 && *n < linuxsys::procfs::cpuNumberLimit)
-                out.push_back(*n);
+            if (auto n = linuxsys::procfs::parseCpuNumber(line.substr(colon + 1))) out.push_back(*n);
     }
     return out;
 }

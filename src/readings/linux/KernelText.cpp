@@ -10,6 +10,9 @@ namespace linuxsys::procfs {
 
 namespace {
 
+// No kernel numbers a cpu past 2^16 (its own limit is 8192): a larger number is a broken file's.
+constexpr int64_t cpuNumberLimit = int64_t(1) << 16;
+
 // Calls `f(line)` for each line until it returns true.
 template <typename F>
 bool forEachLine(std::string_view text, F f)
@@ -55,6 +58,13 @@ std::optional<uint64_t> kibibyteField(std::string_view text, std::string_view ke
     return *n * 1024;
 }
 
+std::optional<int64_t> parseCpuNumber(std::string_view text)
+{
+    auto n = platform::parseInt(text);
+    if (!n || *n < 0 || *n >= cpuNumberLimit) return std::nullopt;
+    return n;
+}
+
 std::optional<std::vector<int64_t>> parseCpuList(std::string_view text)
 {
     std::vector<int64_t> out;
@@ -64,9 +74,9 @@ std::optional<std::vector<int64_t>> parseCpuList(std::string_view text)
         std::string_view range = text.substr(0, comma);
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         size_t dash = range.find('-');
-        auto first = platform::parseInt(range.substr(0, dash));
-        auto last = dash == std::string_view::npos ? first : platform::parseInt(range.substr(dash + 1));
-        if (!first || !last || *first < 0 || *last < *first || *last >= cpuNumberLimit) return std::nullopt;
+        auto first = parseCpuNumber(range.substr(0, dash));
+        auto last = dash == std::string_view::npos ? first : parseCpuNumber(range.substr(dash + 1));
+        if (!first || !last || *last < *first) return std::nullopt;
         if (out.size() + std::size_t(*last - *first) >= std::size_t(cpuNumberLimit)) return std::nullopt;
         for (int64_t c = *first; c <= *last; ++c) out.push_back(c);
     }

@@ -25,8 +25,8 @@ std::string_view nextLine(std::string_view& rest);
 // Empty when no word is left.
 std::string_view nextWord(std::string_view& rest);
 
-// No kernel numbers a cpu past 2^16 (its own limit is 8192): a larger number is a broken file's.
-inline constexpr int64_t cpuNumberLimit = int64_t(1) << 16;
+// A cpu number written out whole, blanks around it allowed; absent when malformed, negative or 2^16 or more.
+std::optional<int64_t> parseCpuNumber(std::string_view text);
 
 // A kernel cpu list such as "0-3,8,10-11"; an empty text is an empty list; absent when malformed,
 // when a number is 2^16 or more, or when the list names more cpus than that.

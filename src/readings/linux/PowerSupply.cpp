@@ -27,6 +27,15 @@ constexpr int64_t maxPower = 10'000'000'000;      // µW
 constexpr int64_t maxCurrent = 1'000'000'000;     // µA
 constexpr int64_t maxVoltage = 1'000'000'000;     // µV
 
+// A number file whose figure lies in low … high; a figure outside what any supply could report is a
+// broken driver's, absent like a missing file.
+std::optional<int64_t> numberWithin(const platform::SysFs& fs, const std::string& path, int64_t low, int64_t high)
+{
+    auto v = fs.readInt(path);
+    if (!v || *v < low || *v > high) return std::nullopt;
+    return v;
+}
+
 std::string word(const platform::SysFs& fs, const std::string& path)
 {
     auto t = fs.readText(path, 4096);
@@ -303,12 +312,7 @@ std::vector<PowerSupply> readPowerSupplies(const platform::SysFs& fs)
     for (const SupplyEntry& entry : listPowerSupplies(fs)) {
         const std::string base = entry.folder + "/";
         auto num = [&](const char* attr) { return fs.readInt(base + attr); };
-        // A figure outside what any supply could report is a broken driver's: absent, like a missing file.
-        auto within = [&](const char* attr, int64_t low, int64_t high) -> std::optional<int64_t> {
-            auto v = num(attr);
-            if (!v || *v < low || *v > high) return std::nullopt;
-            return v;
-        };
+        auto within = [&](const char* attr, int64_t low, int64_t high) { return numberWithin(fs, base + attr, low, high); };
         PowerSupply s;
         s.name = qWord(entry.name);
         s.scope = qWord(entry.scope);
@@ -419,8 +423,8 @@ std::vector<AccessoryBattery> AccessoryBattery::readPowerSupplies(const platform
     for (const linuxsys::SupplyEntry& supply : linuxsys::listPowerSupplies(fs)) {
         if (!supply.isPeripheral()) continue;
         const std::string dir = supply.folder + "/";
-        auto capacity = fs.readInt(dir + "capacity");
-        if (!capacity || *capacity < 0 || *capacity > 100) continue;
+        auto capacity = linuxsys::numberWithin(fs, dir + "capacity", 0, 100);
+        if (!capacity) continue;
         auto model = fs.readText(dir + "model_name", 1024);
         QString name = model ? blankTrimmed(*model) : QString();
         if (name.isEmpty()) name = hidName(fs, dir);
