@@ -1,11 +1,14 @@
 #include "ui/WindowPlace.h"
 
 #include "platform/Settings.h"
+#include "ui/linux/PanelWindow.h"
+#include "ui/linux/WindowFrame.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace ui {
 
@@ -13,52 +16,152 @@ namespace {
 
 // Enough of the window on a screen to grab its title bar and bring it back.
 const int kGrip = 48;
+// Saved coordinates beyond this are no place on any desktop.
+const int kFar = 1 << 20;
+// Until the window manager has framed one of our windows: about what the common themes draw.
+const QMargins kTypicalFrame(5, 30, 5, 6);
 
-QRect fitInto(QRect rect, const QRect& area, const QSize& minimum)
+// One axis of the rule: where the client area starts and how long it is.
+struct Span {
+    int start;
+    int length;
+};
+
+Span fitSpan(qint64 start, qint64 length, qint64 areaStart, qint64 areaLength, qint64 before, qint64 after, qint64 minimum)
 {
-    rect.setWidth(std::max(std::min(rect.width(), area.width()), minimum.width()));
-    rect.setHeight(std::max(std::min(rect.height(), area.height()), minimum.height()));
-    rect.moveLeft(std::clamp(rect.left(), area.left(), std::max(area.left(), area.right() + 1 - rect.width())));
-    rect.moveTop(std::clamp(rect.top(), area.top(), std::max(area.top(), area.bottom() + 1 - rect.height())));
-    return rect;
+    length = std::max(std::min(length, areaLength - before - after), minimum);
+    const qint64 outer = before + length + after;
+    qint64 frameStart = start - before;
+    frameStart = outer <= areaLength ? std::clamp(frameStart, areaStart, areaStart + areaLength - outer) : areaStart;
+    return {int(frameStart + before), int(length)};
+}
+
+// The frame the window manager draws around a mapped window.
+QMargins mappedFrame(QWidget* window)
+{
+    if (const auto extents = frameExtents(window)) return *extents;
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+// Every decorated window of ours gets the same frame from one window manager.
+std::optional<QMargins> seenFrame;
+
+QMargins expectedFrame(QWidget* window)
+{
+    if (const auto extents = frameExtents(window)) return *extents;
+    if (seenFrame) return *seenFrame;
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? kTypicalFrame : QMargins();
+}
+
+// The free areas of the present screens, the primary first, clear of our own panel's band.
+QList<QRect> workAreas()
+{
+    QList<QRect> areas;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) areas << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) areas << screen->availableGeometry();
+    const QRect band = reservedTopBand();
+    for (QRect& area : areas) area = areaBelowBand(area, band);
+    return areas;
 }
 
 }  // namespace
 
-std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRect>& screens, const QSize& minimum)
+QRect areaBelowBand(const QRect& area, const QRect& band)
 {
-    if (!saved.isValid() || saved.width() < 1 || saved.height() < 1 || screens.isEmpty()) return std::nullopt;
+    if (band.isEmpty() || band.right() < area.left() || band.left() > area.right() || band.bottom() < area.top() ||
+        band.bottom() >= area.bottom())
+        return area;
+    QRect rest = area;
+    rest.setTop(band.bottom() + 1);
+    return rest;
+}
+
+QRect placedInArea(const QRect& wanted, const QRect& area, const QMargins& frame, const QSize& minimum)
+{
+    const Span x = fitSpan(wanted.x(), wanted.width(), area.x(), area.width(), frame.left(), frame.right(), minimum.width());
+    const Span y = fitSpan(wanted.y(), wanted.height(), area.y(), area.height(), frame.top(), frame.bottom(), minimum.height());
+    return QRect(x.start, y.start, x.length, y.length);
+}
+
+QRect centredInArea(const QSize& size, const QRect& area, const QMargins& frame, const QSize& minimum)
+{
+    QRect outer = placedInArea(QRect(QPoint(), size), area, frame, minimum).marginsAdded(frame);
+    outer.moveCenter(area.center());
+    return placedInArea(outer.marginsRemoved(frame), area, frame, minimum);
+}
+
+std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRect>& screens, const QSize& minimum,
+                                            const QMargins& frame)
+{
+    if (!saved.isValid() || screens.isEmpty()) return std::nullopt;
+    if (std::abs(saved.x()) > kFar || std::abs(saved.y()) > kFar || saved.width() > kFar || saved.height() > kFar)
+        return std::nullopt;
     const QRect* home = nullptr;
-    int best = 0;
+    qint64 best = 0;
     for (const QRect& area : screens) {
         const QRect shared = area.intersected(saved);
-        const int overlap = shared.isEmpty() ? 0 : shared.width() * shared.height();
+        const qint64 overlap = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
         if (overlap > best && shared.width() >= kGrip && shared.height() >= kGrip) {
             best = overlap;
             home = &area;
         }
     }
-    if (home) return fitInto(saved, *home, minimum);
-    QRect centred = fitInto(saved, screens.first(), minimum);
-    centred.moveCenter(screens.first().center());
-    return fitInto(centred, screens.first(), minimum);
+    if (home) return placedInArea(saved, *home, frame, minimum);
+    return centredInArea(saved.size(), screens.first(), frame, minimum);
+}
+
+WorkAreaKeeper::WorkAreaKeeper(QWidget* window) : QObject(window), window_(window), defaultSize_(window->size())
+{
+    window->installEventFilter(this);
+}
+
+void WorkAreaKeeper::placeAt(const QRect& wanted)
+{
+    wanted_ = wanted;
+    place();
+}
+
+void WorkAreaKeeper::place()
+{
+    if (!window_ || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    const QList<QRect> areas = workAreas();
+    if (areas.isEmpty()) return;
+    const QMargins frame = expectedFrame(window_);
+    const QSize minimum = window_->minimumSize();
+    placed_ = restoredWindowGeometry(wanted_, areas, minimum, frame)
+                  .value_or(centredInArea(defaultSize_, areas.first(), frame, minimum));
+    if (window_->geometry() != placed_) window_->setGeometry(placed_);
+}
+
+bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!window_) return QObject::eventFilter(watched, event);
+    if (watched == window_ && event->type() == QEvent::Show) {
+        // Moved or resized since it was put there: that is where it is asked to open now.
+        if (window_->geometry() != placed_) wanted_ = window_->geometry();
+        place();
+        if (QWindow* handle = window_->windowHandle()) {
+            handle->installEventFilter(this);
+            awaitingMap_ = true;
+        }
+    } else if (awaitingMap_ && event->type() == QEvent::Expose && watched == window_->windowHandle() &&
+               window_->windowHandle()->isExposed()) {
+        awaitingMap_ = false;
+        seenFrame = mappedFrame(window_);
+        place();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 WindowPlace::WindowPlace(QWidget* window, platform::Settings& settings, const QString& key)
     : QObject(window), window_(window), settings_(settings), key_(key)
 {
-    restore();
+    (new WorkAreaKeeper(window))->placeAt(settings_.value(key_).toRect());
     window->installEventFilter(this);
-}
-
-void WindowPlace::restore()
-{
-    QList<QRect> screens;
-    if (QScreen* primary = QGuiApplication::primaryScreen()) screens << primary->availableGeometry();
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
-    if (const auto place = restoredWindowGeometry(settings_.value(key_).toRect(), screens, window_->minimumSize()))
-        window_->setGeometry(*place);
 }
 
 void WindowPlace::save()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -14,11 +15,50 @@ class Settings;
 
 namespace ui {
 
-// Where a window last left at `saved` opens again, given the free areas of the present screens (the
-// primary first): in place where it fits on a screen, moved and shrunk into it where it sticks out
-// (never below `minimum`), centred on the primary screen where its screen is gone. None for a
-// saved value that is no rectangle.
-std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRect>& screens, const QSize& minimum);
+// The part of a work area that a panel's reserved band leaves: the band runs from the screen's top
+// down to `band`'s bottom edge over `band`'s columns (an empty band takes nothing).
+QRect areaBelowBand(const QRect& area, const QRect& band);
+
+// Where a window asked to open with its client area at `wanted` goes so that its whole frame (`frame`
+// around the client area, title bar included) lies in the work area `area`: moved in, and shrunk to
+// fit but never below `minimum`. Where even the minimum does not fit, the frame starts at the area's
+// left or top edge, so the title bar stays in reach.
+QRect placedInArea(const QRect& wanted, const QRect& area, const QMargins& frame, const QSize& minimum);
+
+// A window of `size` in the middle of `area`, placed as above.
+QRect centredInArea(const QSize& size, const QRect& area, const QMargins& frame, const QSize& minimum);
+
+// Where a window last left at `saved` opens again, given the work areas of the present screens (the
+// primary first): on the screen it was on, placed as above; centred on the primary screen where its
+// screen is gone. None for a saved value that is no rectangle.
+std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRect>& screens, const QSize& minimum,
+                                            const QMargins& frame = {});
+
+// Keeps a top-level window, frame and title bar included, in the work area each time it is shown (a
+// child of the window). Before the first map the frame is the one the window manager drew last around
+// one of our windows, or an estimate; once the window is mapped and its own frame is known, the place
+// is corrected.
+class WorkAreaKeeper : public QObject {
+public:
+    explicit WorkAreaKeeper(QWidget* window);
+
+    // Puts the window where it was asked to open, or at the nearest place that keeps it in reach;
+    // with no such place (an empty rectangle), at the size it had when the keeper was made, in the
+    // middle of the primary screen.
+    void placeAt(const QRect& wanted);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    QPointer<QWidget> window_;
+    QRect wanted_;  // where the window was asked to open
+    QRect placed_;  // where it was put for that
+    QSize defaultSize_;
+    bool awaitingMap_ = false;
+};
 
 // Keeps a window's size and place in the settings between runs: restores them when made, saves them
 // whenever the window is hidden or closed, and on save().
@@ -33,8 +73,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void restore();
-
     QPointer<QWidget> window_;
     platform::Settings& settings_;
     QString key_;

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -62,4 +63,146 @@ TEST(WindowPlace, KeptBetweenRunsOnlyOnAPresentScreen)
     new ui::WindowPlace(&window, settings, QStringLiteral("dashboard.geometry"));
     EXPECT_TRUE(screen.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
     EXPECT_EQ(window.size(), QSize(420, 300));
+}
+
+namespace {
+
+// The frames that openbox and xfwm4 draw with their default themes, openbox's at a scale of 2, and none.
+const QMargins kOpenbox(1, 20, 1, 5), kXfwm(5, 29, 5, 5), kOpenboxScaled(1, 10, 1, 3), kNoFrame;
+const QSize kDashboardMinimum(780, 560);
+
+std::string describe(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+}
+
+}  // namespace
+
+TEST(WindowPlace, WholeFrameStaysInTheWorkArea)
+{
+    // Screens in logical pixels, less a top band (a top panel, our strip below it) and a bottom panel.
+    struct Desk {
+        QSize screen;
+        int topBand;
+        int bottomPanel;
+    };
+    const Desk desks[] = {
+        {{1920, 1080}, 0, 0},  {{1920, 1080}, 54, 0}, {{1920, 1080}, 24, 48}, {{1366, 768}, 24, 0},
+        {{1366, 768}, 54, 0},  {{1366, 768}, 51, 49}, {{1366, 768}, 30, 48},  {{960, 540}, 39, 0},
+        {{960, 540}, 27, 24},  {{960, 540}, 0, 0},
+    };
+    const QRect saved[] = {
+        QRect(100, 120, 860, 640),    // inside the larger screens
+        QRect(1000, 300, 900, 700),   // partly off the smaller ones
+        QRect(-200, -50, 900, 700),   // above and left of the area
+        QRect(1500, 900, 900, 700),   // below and right
+        QRect(300, 10, 820, 600),     // its title bar under the top band
+        QRect(0, 0, 2400, 1400),      // larger than every area
+        QRect(40, 60, 780, 560),      // at the minimum
+    };
+    for (const Desk& desk : desks) {
+        const QRect area(0, desk.topBand, desk.screen.width(), desk.screen.height() - desk.topBand - desk.bottomPanel);
+        for (const QMargins& frame : {kOpenbox, kXfwm, kOpenboxScaled, kNoFrame}) {
+            const bool widthFits = kDashboardMinimum.width() + frame.left() + frame.right() <= area.width();
+            const bool heightFits = kDashboardMinimum.height() + frame.top() + frame.bottom() <= area.height();
+            for (const QRect& wanted : saved) {
+                const QRect placed = ui::placedInArea(wanted, area, frame, kDashboardMinimum);
+                const QRect outer = placed.marginsAdded(frame);
+                SCOPED_TRACE("area " + describe(area) + ", saved " + describe(wanted) + ", placed " + describe(placed) +
+                             ", frame top " + std::to_string(frame.top()));
+                EXPECT_GE(placed.width(), kDashboardMinimum.width());
+                EXPECT_GE(placed.height(), kDashboardMinimum.height());
+                EXPECT_LE(placed.width(), std::max(wanted.width(), kDashboardMinimum.width()));
+                EXPECT_LE(placed.height(), std::max(wanted.height(), kDashboardMinimum.height()));
+                if (widthFits) {
+                    EXPECT_GE(outer.left(), area.left());
+                    EXPECT_LE(outer.right(), area.right());
+                } else {
+                    EXPECT_EQ(outer.left(), area.left());
+                }
+                // The title bar is in the area in every case.
+                if (heightFits) {
+                    EXPECT_GE(outer.top(), area.top());
+                    EXPECT_LE(outer.bottom(), area.bottom());
+                } else {
+                    EXPECT_EQ(outer.top(), area.top());
+                }
+                if (area.contains(wanted.marginsAdded(frame))) {
+                    EXPECT_EQ(placed, wanted);
+                }
+            }
+        }
+    }
+}
+
+TEST(WindowPlace, PlacesOfTheDesktopsTried)
+{
+    struct Case {
+        const char* desktop;
+        std::optional<QRect> saved;  // none: the first start
+        QRect area;
+        QMargins frame;
+        QRect opens;
+    };
+    const Case cases[] = {
+        // Saved at 1000,300 on a larger screen, reopened under tint2 (30) and the strip (24).
+        {"openbox 1366x768", QRect(1000, 300, 900, 700), QRect(0, 54, 1366, 714), kOpenbox, QRect(465, 74, 900, 689)},
+        {"xfwm4 1366x768, panels top and bottom", QRect(1000, 300, 900, 700), QRect(0, 51, 1366, 668), kXfwm,
+         QRect(461, 80, 900, 634)},
+        {"openbox 1366x768, first start", std::nullopt, QRect(0, 54, 1366, 714), kOpenbox, QRect(253, 74, 860, 689)},
+        // 960x540 logical: the minimum height does not fit, the title bar stays at the area's top.
+        {"openbox 1920x1080 at scale 2, first start", std::nullopt, QRect(0, 39, 960, 501), kOpenboxScaled,
+         QRect(50, 49, 860, 560)},
+        {"openbox 1920x1080 at scale 2", QRect(1000, 300, 900, 700), QRect(0, 39, 960, 501), kOpenboxScaled,
+         QRect(59, 49, 900, 560)},
+    };
+    for (const Case& c : cases) {
+        const QRect opens = c.saved ? ui::placedInArea(*c.saved, c.area, c.frame, kDashboardMinimum)
+                                    : ui::centredInArea(QSize(860, 720), c.area, c.frame, kDashboardMinimum);
+        EXPECT_EQ(opens, c.opens) << c.desktop << ": " << describe(opens);
+    }
+}
+
+TEST(WindowPlace, WorkAreaBelowOurOwnBand)
+{
+    const QRect belowTint2(0, 30, 1366, 738);
+    const QRect strip(1173, 30, 189, 24);
+    struct Case {
+        QRect area;
+        QRect band;
+        QRect left;
+    };
+    const Case cases[] = {
+        {belowTint2, strip, QRect(0, 54, 1366, 714)},
+        // The window manager has taken the band out already.
+        {QRect(0, 54, 1366, 714), strip, QRect(0, 54, 1366, 714)},
+        // A screen to the left of the strip's columns, and no band at all.
+        {QRect(-1920, 0, 1920, 1080), strip, QRect(-1920, 0, 1920, 1080)},
+        {belowTint2, QRect(), belowTint2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::areaBelowBand(c.area, c.band), c.left) << describe(c.area);
+}
+
+TEST(WindowPlace, WindowsOpenWithinTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // A dialog that its parent would open larger than the screen (the offscreen platform draws a thin frame).
+    QWidget dialog;
+    dialog.setMinimumSize(200, 150);
+    new ui::WorkAreaKeeper(&dialog);
+    dialog.setGeometry(area.left() - 40, area.top() + 30, area.width() + 300, area.height() + 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.frameGeometry(), area);
+    dialog.hide();
+    // The first start: nothing saved, the default size in the middle of the screen.
+    platform::Settings settings(testenv::testPath(QStringLiteral(".ini")));
+    QWidget window;
+    window.resize(area.width() / 2, area.height() / 2);
+    new ui::WindowPlace(&window, settings, QStringLiteral("dashboard.geometry"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), QSize(area.width() / 2, area.height() / 2));
+    EXPECT_LE(std::abs(window.geometry().center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(window.geometry().center().y() - area.center().y()), 1);
 }

@@ -5,6 +5,7 @@
 #include "ui/iphone/IPhoneCheckWidgets.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Paragraph.h"
+#include "ui/WindowPlace.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -107,6 +108,7 @@ IPhoneCheckArchiveView::IPhoneCheckArchiveView(iphone::IPhoneCheckArchive& archi
     setWindowModality(Qt::WindowModal);
     setMinimumSize(690, 500);
     resize(sizeHint());
+    new WorkAreaKeeper(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x12, 0x12, 0x12));

@@ -5,6 +5,7 @@
 #include "platform/Xdg.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/WindowPlace.h"
 #include "ui/cards/CardWidgets.h"
 #include "ui/kit/Confirmation.h"
 #include "ui/kit/OpenFileDialog.h"
@@ -101,6 +102,7 @@ IPhoneReportPDFPreview::IPhoneReportPDFPreview(Request request, QWidget* parent,
     setWindowTitle(L("预览 PDF 报告"));
     setMinimumSize(580, 540);
     resize(700, 700);
+    new WorkAreaKeeper(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colors::windowBackground);

@@ -1,46 +1,25 @@
 #include "ui/linux/PanelWindow.h"
 
-#include <QGuiApplication>
+#include "ui/linux/Xcb.h"
+
 #include <QWidget>
 #include <QWindow>
-#include <array>
 #include <cmath>
-#include <xcb/xcb.h>
 
 namespace ui {
 
 namespace {
 
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// Every name is asked for before the first answer is awaited: one wait on the server, not one a name.
-template <size_t N>
-std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const std::array<const char*, N>& names)
-{
-    std::array<xcb_intern_atom_cookie_t, N> cookies;
-    for (size_t i = 0; i < N; ++i) cookies[i] = xcb_intern_atom(c, 0, uint16_t(qstrlen(names[i])), names[i]);
-    std::array<xcb_atom_t, N> result;
-    for (size_t i = 0; i < N; ++i) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
-        result[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-    }
-    return result;
-}
-
-template <typename T, size_t N>
-void setProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const std::array<T, N>& values)
-{
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, uint32_t(N), values.data());
-}
+using xcb::atoms;
+using xcb::connection;
+using xcb::setProperty;
 
 // Qt writes the window type again whenever the window's flags change; it takes this one from there.
 const char* const kQtWindowTypeProperty = "_q_xcb_wm_window_type";
 const int kQtDockType = 0x000004;
+
+// One panel of ours at most reserves a band: the readout strip.
+QRect reservedBand;
 
 }  // namespace
 
@@ -64,6 +43,7 @@ void reserveTopBand(QWidget* window, const QRect& rect)
 {
     xcb_connection_t* c = connection();
     if (!c || !window) return;
+    reservedBand = rect;
     const xcb_window_t id = xcb_window_t(window->winId());
     const qreal dpr = window->devicePixelRatioF();
     std::array<uint32_t, 12> partial{};
@@ -78,5 +58,7 @@ void reserveTopBand(QWidget* window, const QRect& rect)
     setProperty(c, id, strut, XCB_ATOM_CARDINAL, std::array{partial[0], partial[1], partial[2], partial[3]});
     xcb_flush(c);
 }
+
+QRect reservedTopBand() { return reservedBand; }
 
 }  // namespace ui

@@ -14,5 +14,8 @@ void makePanelWindow(QWidget* window);
 // the way panels keep maximised windows clear of them (an empty rectangle gives the band back).
 // Logical coordinates of the whole desktop.
 void reserveTopBand(QWidget* window, const QRect& rect);
+// The rectangle whose band is reserved now (empty when none): other windows keep clear of it even
+// before the window manager has taken it out of the work area.
+QRect reservedTopBand();
 
 }  // namespace ui

@@ -1,0 +1,38 @@
+#include "ui/linux/WindowFrame.h"
+
+#include "ui/linux/Xcb.h"
+
+#include <QWidget>
+#include <cmath>
+#include <memory>
+
+namespace ui {
+
+namespace {
+
+// A frame wider than this is no frame the window manager could mean.
+const uint32_t kLargestExtent = 1024;
+
+int logical(uint32_t px, qreal dpr) { return int(std::ceil(px / dpr)); }
+
+}  // namespace
+
+std::optional<QMargins> frameExtents(QWidget* window)
+{
+    xcb_connection_t* c = xcb::connection();
+    if (!c || !window || !window->testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+    const auto [extents] = xcb::atoms(c, std::array{"_NET_FRAME_EXTENTS"});
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, xcb_window_t(window->winId()), extents, XCB_ATOM_CARDINAL, 0, 4);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(xcb_get_property_reply(c, cookie, nullptr), &free);
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    for (int i = 0; i < 4; ++i)
+        if (v[i] > kLargestExtent) return std::nullopt;
+    // The property lists left, right, top, bottom.
+    const qreal dpr = window->devicePixelRatioF() > 0 ? window->devicePixelRatioF() : 1.0;
+    return QMargins(logical(v[0], dpr), logical(v[2], dpr), logical(v[1], dpr), logical(v[3], dpr));
+}
+
+}  // namespace ui
