@@ -8,6 +8,7 @@
 #include "platform/QtTranslation.h"
 #include "platform/Quiet.h"
 #include "platform/Xdg.h"
+#include "ui/Symbols.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("Kestrova"));
     app.setApplicationDisplayName(QStringLiteral("霁岩"));
     app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(ui::programIcon());
     ui::applyDarkAppearance(app);
 
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

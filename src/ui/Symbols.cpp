@@ -99,4 +99,25 @@ QIcon symbolIcon(const QString& name, const QColor& tint)
     return icon;
 }
 
+QIcon programIcon()
+{
+    // The tray item's glyph. Task bars and window switchers draw icons on backgrounds of any colour,
+    // so here the white glyph sits on a dark tile.
+    QIcon icon;
+    for (int px : {16, 24, 32, 48, 64, 128}) {
+        QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(28, 28, 28));
+        p.drawRoundedRect(QRectF(0, 0, px, px), px * 0.22, px * 0.22);
+        const int glyph = int(std::lround(px * 0.8));
+        p.drawImage(QPoint((px - glyph) / 2, (px - glyph) / 2), renderSymbol(QStringLiteral("cpu"), glyph, Qt::white));
+        p.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 }  // namespace ui
