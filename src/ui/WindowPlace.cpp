@@ -137,22 +137,28 @@ void WorkAreaKeeper::place()
     if (window_->geometry() != placed_) window_->setGeometry(placed_);
 }
 
+void WorkAreaKeeper::placeAgain()
+{
+    // Moved or resized since it was put there: that is where it is asked to be now.
+    if (window_->geometry() != placed_) wanted_ = window_->geometry();
+    place();
+}
+
 bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
 {
     if (!window_) return QObject::eventFilter(watched, event);
-    if (watched == window_ && event->type() == QEvent::Show) {
-        // Moved or resized since it was put there: that is where it is asked to open now.
-        if (window_->geometry() != placed_) wanted_ = window_->geometry();
-        place();
-        if (QWindow* handle = window_->windowHandle()) {
-            handle->installEventFilter(this);
-            awaitingMap_ = true;
-        }
-    } else if (awaitingMap_ && event->type() == QEvent::Expose && watched == window_->windowHandle() &&
-               window_->windowHandle()->isExposed()) {
+    QWindow* handle = window_->windowHandle();
+    if (watched == window_) {
+        // A dialog takes its place over its parent while it handles this event, so the place is
+        // settled when its native window is shown, after that and before the map.
+        if (event->type() == QEvent::Show && handle) handle->installEventFilter(this);
+    } else if (watched == handle && event->type() == QEvent::Show) {
+        placeAgain();
+        awaitingMap_ = true;
+    } else if (watched == handle && event->type() == QEvent::Expose && awaitingMap_ && handle->isExposed()) {
         awaitingMap_ = false;
         seenFrame = mappedFrame(window_);
-        place();
+        placeAgain();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -52,6 +52,7 @@ protected:
 
 private:
     void place();
+    void placeAgain();
 
     QPointer<QWidget> window_;
     QRect wanted_;  // where the window was asked to open

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -64,7 +65,10 @@ TEST(Dashboard, TabCommandsFollowTheDisplayOrder)
     history->trigger();
     ui::MacDashboardView* window = f.app.dashboard();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->size(), QSize(860, 720));
+    // 860×720, narrowed with its frame to a narrower screen (the offscreen one is 800 px wide).
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const int frameWidth = window->frameGeometry().width() - window->width();
+    EXPECT_EQ(window->size(), QSize(std::min(860, window->screen()->availableGeometry().width() - frameWidth), 720));
     EXPECT_EQ(window->minimumSize(), QSize(780, 560));
     EXPECT_EQ(window->windowTitle(), "霁岩");
     EXPECT_EQ(f.monitor().dashboardTab(), DashboardTab::history);

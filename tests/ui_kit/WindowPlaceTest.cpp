@@ -2,6 +2,7 @@
 #include "platform/Settings.h"
 #include "ui/WindowPlace.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -195,6 +196,17 @@ TEST(WindowPlace, WindowsOpenWithinTheScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.frameGeometry(), area);
     dialog.hide();
+    // A dialog that fits stays where it opens, over its parent.
+    QWidget parent;
+    parent.setGeometry(area.left() + 40, area.top() + 30, area.width() / 2, area.height() / 2);
+    parent.show();
+    QDialog over(&parent);
+    over.resize(area.width() / 4, area.height() / 4);
+    new ui::WorkAreaKeeper(&over);
+    over.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&over));
+    EXPECT_LE((over.geometry().center() - parent.geometry().center()).manhattanLength(), 4)
+        << describe(over.geometry()) << " over " << describe(parent.geometry());
     // The first start: nothing saved, the default size in the middle of the screen.
     platform::Settings settings(testenv::testPath(QStringLiteral(".ini")));
     QWidget window;
