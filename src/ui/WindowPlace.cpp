@@ -41,8 +41,9 @@ QMargins mappedFrame(QWidget* window)
 {
     if (const auto extents = frameExtents(window)) return *extents;
     const QRect outer = window->frameGeometry(), inner = window->geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    return QMargins(std::max(0, frame.left()), std::max(0, frame.top()), std::max(0, frame.right()), std::max(0, frame.bottom()));
 }
 
 // Every decorated window of ours gets the same frame from one window manager.
