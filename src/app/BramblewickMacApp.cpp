@@ -35,7 +35,7 @@ BramblewickMacApp::BramblewickMacApp(AppEnvironment environment, QObject* parent
 BramblewickMacApp::~BramblewickMacApp()
 {
     delete updateSheet_;
-    if (dashboardPlace_) dashboardPlace_->save();
+    save();
     delete dashboard_;
     delete panel_;
 }
@@ -109,6 +109,11 @@ void BramblewickMacApp::openPanel(QRect anchor)
 }
 
 void BramblewickMacApp::quit() { QCoreApplication::quit(); }
+
+void BramblewickMacApp::save()
+{
+    if (dashboardPlace_) dashboardPlace_->save();
+}
 
 void BramblewickMacApp::checkForUpdates()
 {
