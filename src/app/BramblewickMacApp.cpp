@@ -104,7 +104,11 @@ void BramblewickMacApp::openAlertSettings()
 void BramblewickMacApp::openPanel(QRect anchor)
 {
     // Made anew for each showing; it deletes itself when it closes.
-    if (!panel_) panel_ = new ui::MenuBarPanel(monitor(), *this);
+    if (!panel_) {
+        panel_ = new ui::MenuBarPanel(monitor(), *this);
+        host_->setPanelShown(true);
+        connect(panel_, &QObject::destroyed, host_, [host = host_] { host->setPanelShown(false); });
+    }
     panel_->popupAt(anchor);
 }
 
