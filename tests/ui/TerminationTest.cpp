@@ -67,7 +67,7 @@ struct XConnection {
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &free);
-        return reply ? reply->atom : XCB_ATOM_NONE;
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
     // The shown top-level window of process `pid` that is at least `minWidth` wide; 0 when none.
     xcb_window_t windowOf(qint64 pid, int minWidth) const
@@ -168,11 +168,14 @@ TEST(Termination, ASignalToEndQuitsAsThePanelDoes)
         x.move(dashboard, c.to);
         const QRect moved = x.geometry(dashboard);
         ASSERT_EQ(moved.topLeft(), c.to);
-        // One call through the program's event loop, so it has taken the move in before the signal.
-        QDBusMessage get = QDBusMessage::createMethodCall(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
-        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Title");
-        QDBusPendingCall answered = hostBus.asyncCall(get, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(answered.isFinished(), 10000);
+        // The server has sent the move to the program; a few calls answered by its event loop, each one
+        // turn of that loop, let it take the move in before the signal comes.
+        for (int turn = 0; turn < 3; ++turn) {
+            QDBusMessage get = QDBusMessage::createMethodCall(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
+            get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Title");
+            QDBusPendingCall answered = hostBus.asyncCall(get, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(answered.isFinished(), 10000);
+        }
 
         ASSERT_EQ(::kill(pid_t(running.processId()), c.signal), 0);
         QTRY_VERIFY_WITH_TIMEOUT(running.state() == QProcess::NotRunning, 20000);
