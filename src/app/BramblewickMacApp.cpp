@@ -35,7 +35,7 @@ BramblewickMacApp::BramblewickMacApp(AppEnvironment environment, QObject* parent
 BramblewickMacApp::~BramblewickMacApp()
 {
     delete updateSheet_;
-    if (dashboardPlace_) dashboardPlace_->save();
+    save();
     delete dashboard_;
     delete panel_;
 }
@@ -104,11 +104,20 @@ void BramblewickMacApp::openAlertSettings()
 void BramblewickMacApp::openPanel(QRect anchor)
 {
     // Made anew for each showing; it deletes itself when it closes.
-    if (!panel_) panel_ = new ui::MenuBarPanel(monitor(), *this);
+    if (!panel_) {
+        panel_ = new ui::MenuBarPanel(monitor(), *this);
+        host_->setPanelShown(true);
+        connect(panel_, &QObject::destroyed, host_, [host = host_] { host->setPanelShown(false); });
+    }
     panel_->popupAt(anchor);
 }
 
 void BramblewickMacApp::quit() { QCoreApplication::quit(); }
+
+void BramblewickMacApp::save()
+{
+    if (dashboardPlace_) dashboardPlace_->save();
+}
 
 void BramblewickMacApp::checkForUpdates()
 {

@@ -49,6 +49,8 @@ public:
     // Shows the panel next to `anchor`: the strip's rectangle, or a point as an empty rectangle.
     void openPanel(QRect anchor);
     void quit() override;
+    // Writes what the program keeps between runs (the dashboard's place); quitting does it too.
+    void save();
     void checkForUpdates();
 
     ui::MacDashboardView* dashboard() const { return dashboard_; }

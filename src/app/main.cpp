@@ -7,12 +7,14 @@
 #include "net/HttpSession.h"
 #include "platform/QtTranslation.h"
 #include "platform/Quiet.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Xdg.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSessionManager>
 #include <QStandardPaths>
 
 int main(int argc, char** argv)
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(ui::programIcon());
     ui::applyDarkAppearance(app);
+    // Made before anything can be lost: a signal that comes early waits in its pipe for the event loop.
+    platform::TerminationSignals endRequests;
 
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) runtime = platform::dataDir();
@@ -39,6 +43,17 @@ int main(int argc, char** argv)
 
     auto* kestrova = new BramblewickMacApp(systemAppEnvironment());
     instance.onActivateRequest = [kestrova] { kestrova->openWindow(QStringLiteral("dashboard")); };
+    // A logout, `kill`, a service stop or Ctrl+C ends the program the way its quit button does.
+    QObject::connect(&endRequests, &platform::TerminationSignals::received, kestrova, &BramblewickMacApp::quit);
+    // The session manager asks before the session ends, and the display may be gone before its quit
+    // arrives: keep what the quit keeps now. The login item starts the program; a session that also
+    // restarted it would start a second copy, which opens the dashboard at every login.
+    auto keepForSession = [kestrova](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+        kestrova->save();
+    };
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, kestrova, keepForSession);
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, kestrova, keepForSession);
     // Blocking device reads end at once instead of holding the exit for their socket timeout.
     QObject::connect(&app, &QApplication::aboutToQuit, [] { iphone::SocketStream::shutdownAll(); });
     // The monitor's destructor bounds the wait for background reads, so quitting never hangs.

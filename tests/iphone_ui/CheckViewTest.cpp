@@ -191,6 +191,7 @@ TEST_F(CheckViewTest, ReadyReportSaveShareAndPreview)
     find<QPushButton>("cabledCheck.saveCancel")->click();
     EXPECT_FALSE(view->pendingSave());
     EXPECT_TRUE(archive.records().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed dialog goes
 
     // An empty name saves a record without a label; the button turns and stays off.
     save(QString());

@@ -19,14 +19,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-// A stand-in for the desktop's tray host: it only records who registered.
+// A stand-in for the desktop's tray host: it records who registered and how often it was told to
+// read the tooltip again.
 class FakeWatcher : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
 public:
     QStringList registered;
+    int toolTipNews = 0;
 public slots:
     void RegisterStatusNotifierItem(const QString& service) { registered << service; }
+    void newToolTip() { ++toolTipNews; }
 };
 
 namespace {
@@ -169,8 +172,25 @@ TEST(StatusNotifierItem, TheAppsItemFollowsTheReadingsAndOpensThePanel)
     QDBusMessage activate = QDBusMessage::createMethodCall(service, "/StatusNotifierItem",
                                                            "org.kde.StatusNotifierItem", "Activate");
     activate << 300 << 10;
+    ASSERT_TRUE(hostBus.connect(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewToolTip", &watcher,
+                                SLOT(newToolTip())));
+    const int news = watcher.toolTipNews;
     QDBusPendingCall pending = hostBus.asyncCall(activate, 5000);
     QTRY_VERIFY(app.panel() && app.panel()->isVisible());
+
+    // While the panel is open a host that asks finds no tooltip (nor a title to show in its place),
+    // so one it drew before the click goes; closing the panel brings both back.
+    auto shown = [&] {
+        ui::SniToolTip now;
+        property(hostBus, service, "ToolTip").value<QDBusArgument>() >> now;
+        return QStringList{property(hostBus, service, "Title").toString(), now.title, now.text};
+    };
+    QTRY_VERIFY(watcher.toolTipNews > news);
+    EXPECT_EQ(shown(), (QStringList{"", "", ""}));
+    app.panel()->close();
+    QTRY_VERIFY(!app.panel());
+    QTRY_VERIFY(watcher.toolTipNews > news + 1);
+    EXPECT_EQ(shown(), (QStringList{"霁岩", "霁岩", "50%  61%  52°"}));
 }
 
 #include "StatusNotifierItemTest.moc"

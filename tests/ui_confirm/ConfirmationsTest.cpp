@@ -1,5 +1,6 @@
 // Every confirmation of the program, opened through its own view: the safe button is the default, and
-// neither Return (wherever the focus is) nor Escape destroys anything.
+// neither Return (wherever the focus is) nor Escape destroys anything; and every question, those that
+// ask for a name too, puts its buttons in the one order.
 #include "TestEnvironment.h"
 #include "history/HistoryEventBinding.h"
 #include "history_ui/HistoryUiFixtures.h"
@@ -10,9 +11,11 @@
 #include "platform/Settings.h"
 #include "speedtest/SpeedTestHistory.h"
 #include "testing/FakeClock.h"
+#include "testing/ManualExecutor.h"
 #include "ui/history/DialogPresenter.h"
 #include "ui/history/HistoryTab.h"
 #include "ui/iphone/IPhoneCheckArchiveView.h"
+#include "ui/iphone/IPhoneCheckView.h"
 #include "ui/kit/Confirmation.h"
 #include "ui/listening/ListeningDialogs.h"
 #include "ui/listening/ListeningReportView.h"
@@ -53,6 +56,19 @@ protected:
     std::unique_ptr<iphone::IPhoneCheckArchive> archive;
     std::unique_ptr<ui::IPhoneCheckArchiveView> archiveView;
     std::unique_ptr<ui::listening::ListeningReportView> listeningView;
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    std::unique_ptr<iphone::IPhoneInspector> inspector;
+    std::unique_ptr<ui::IPhoneCheckView> checkView;
+
+    void openArchive()
+    {
+        archive = std::make_unique<iphone::IPhoneCheckArchive>(dir.filePath(QStringLiteral("archive-v1.json")));
+        archive->load();
+        iphone::IPhoneCheckSnapshot snapshot;
+        snapshot.date = Date{100};
+        snapshot.modelName = QStringLiteral("iPhone A");
+        EXPECT_TRUE(archive->add(snapshot, QString()));
+    }
 
     Case make(int index)
     {
@@ -92,20 +108,42 @@ protected:
                     [this] { speedPanel->findChild<QPushButton*>(QStringLiteral("clear"))->click(); },
                     [this] { return speedHistory->records().size(); }};
         }
-        case 3: {
-            archive = std::make_unique<iphone::IPhoneCheckArchive>(dir.filePath(QStringLiteral("archive-v1.json")));
-            archive->load();
-            iphone::IPhoneCheckSnapshot snapshot;
-            snapshot.date = Date{100};
-            snapshot.modelName = QStringLiteral("iPhone A");
-            EXPECT_TRUE(archive->add(snapshot, QString()));
+        case 3:
+        case 5: {
+            openArchive();
             archiveView = std::make_unique<ui::IPhoneCheckArchiveView>(*archive, [](QWidget*, const auto&) {});
             archiveView->show();
             archiveView->selectRecord(archive->records().at(0).id);
+            if (index == 5)
+                return {"archive rename", QStringLiteral("重命名档案"), [this] { archiveView->startRename(); },
+                        [this] { return size_t(archive->records().size()); }};
             return {"archive record", QStringLiteral("删除这份档案？"), [this] { archiveView->startDelete(); },
                     [this] { return size_t(archive->records().size()); }};
         }
-        default: {
+        case 6: {
+            openArchive();
+            iphone::IPhoneInspector::Dependencies d;
+            d.listDevices = [] { return iphone::DeviceResult<QList<iphone::USBMux::Device>>(QList<iphone::USBMux::Device>{{1, "UDID-1"}}); };
+            d.read = [](const iphone::USBMux::Device&) {
+                iphone::IPhoneReport report;
+                report.productName = QStringLiteral("iPhone 13");
+                report.readAt = Date{1000};
+                return iphone::DeviceResult<iphone::IPhoneReport>(report);
+            };
+            d.executor = executor;
+            d.clock = &clock;
+            d.sleep = [](double, QObject*, std::function<void()>) {};
+            inspector = std::make_unique<iphone::IPhoneInspector>(std::move(d));
+            checkView = std::make_unique<ui::IPhoneCheckView>(*inspector, *archive, [](QWidget*, const auto&) {});
+            checkView->show();
+            return {"save to archive", QStringLiteral("保存到档案"), [this] { checkView->startSave(); },
+                    [this] { return size_t(archive->records().size()); },
+                    [this] {
+                        while (executor->runNext()) QCoreApplication::processEvents();
+                        return checkView->pendingSave() || checkView->findChild<QPushButton*>(QStringLiteral("cabledCheck.save"));
+                    }};
+        }
+        case 4: {
             {
                 listening::ListeningReportStore saved(dir.path());
                 EXPECT_FALSE(saved.save(*fixtures::report().encode()));
@@ -121,8 +159,20 @@ protected:
                     [this] { return listeningView->store().report().has_value(); }};
         }
         }
+        ADD_FAILURE() << "no confirmation " << index;
+        return {};
     }
 };
+
+// The confirmations that destroy what is kept, and those that ask for a name.
+constexpr int kDestroying = 5, kAll = 7;
+
+ui::ConfirmationDialog* openConfirmation()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<ui::ConfirmationDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
 
 TEST_P(Confirmations, TheSafeButtonAnswersReturnAndEscape)
 {
@@ -133,9 +183,7 @@ TEST_P(Confirmations, TheSafeButtonAnswersReturnAndEscape)
     ASSERT_GT(before, 0u) << c.name;
 
     c.ask();
-    ui::ConfirmationDialog* dialog = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<ui::ConfirmationDialog*>(w); d && d->isVisible()) dialog = d;
+    ui::ConfirmationDialog* dialog = openConfirmation();
     ASSERT_TRUE(dialog) << c.name;
     QPointer<ui::ConfirmationDialog> open = dialog;
     EXPECT_EQ(dialog->windowTitle(), c.title + QStringLiteral(" — 霁岩")) << c.name;
@@ -158,7 +206,29 @@ TEST_P(Confirmations, TheSafeButtonAnswersReturnAndEscape)
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, Confirmations,
-                         ::testing::Combine(::testing::Range(0, 5),
+                         ::testing::Combine(::testing::Range(0, kDestroying),
                                             ::testing::Values(Key::returnOnDialog, Key::returnOnAction, Key::escape)));
+
+class ButtonOrder : public Confirmations {};
+
+TEST_P(ButtonOrder, TheSafeButtonStandsLeftOfTheActionAtTheRightEdge)
+{
+    Case c = make(std::get<0>(GetParam()));
+    QTRY_VERIFY(c.ready());
+    c.ask();
+    ui::ConfirmationDialog* dialog = openConfirmation();
+    ASSERT_TRUE(dialog) << c.name;
+    EXPECT_EQ(dialog->windowTitle(), c.title + QStringLiteral(" — 霁岩")) << c.name;
+    QPushButton* cancel = dialog->cancelButton();
+    QPushButton* action = dialog->actionButton();
+    ASSERT_TRUE(action) << c.name;
+    EXPECT_EQ(cancel->text(), QStringLiteral("取消")) << c.name;
+    EXPECT_EQ(cancel->geometry().center().y(), action->geometry().center().y()) << c.name;
+    EXPECT_LT(cancel->geometry().right(), action->geometry().left()) << c.name;
+    EXPECT_GE(action->geometry().right(), dialog->width() - 40) << c.name;
+    dialog->reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ButtonOrder, ::testing::Combine(::testing::Range(0, kAll), ::testing::Values(Key::escape)));
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -88,5 +89,40 @@ TEST(Confirmation, SafeDefaultAndRedAction)
         dialog->actionButton()->click();
         EXPECT_EQ(answers, 2);
         EXPECT_TRUE(acted);
+    }
+}
+
+// A question that asks for a name takes what was typed on Return, and nothing on Escape or "取消".
+TEST(Confirmation, AFieldAnswersWithItsText)
+{
+    enum class Way { returnInField, escape, cancel };
+    struct Case {
+        Way way;
+        std::optional<QString> answer;
+    };
+    for (const Case& c : {Case{Way::returnInField, u("新名字")}, Case{Way::escape, std::nullopt}, Case{Way::cancel, std::nullopt}}) {
+        ui::Confirmation ask{u("重命名档案"), {}, u("保存")};
+        ask.destructive = false;
+        ask.field = u("档案名称（可选）");
+        ask.fieldText = u("旧名字");
+        int answers = 0;
+        std::optional<QString> answer = u("unanswered");
+        QPointer<ui::ConfirmationDialog> dialog = ui::askForText(nullptr, ask, [&](std::optional<QString> text) {
+            answer = text;
+            ++answers;
+        });
+        ASSERT_TRUE(dialog->field());
+        EXPECT_EQ(dialog->field()->text(), u("旧名字"));
+        EXPECT_EQ(dialog->field()->placeholderText(), ask.field);
+        EXPECT_TRUE(dialog->actionButton()->isDefault());
+        EXPECT_NE(dialog->actionButton()->palette().color(QPalette::ButtonText), ui::colors::systemRed);
+        dialog->field()->setText(u("新名字"));
+        switch (c.way) {
+        case Way::returnInField: QTest::keyClick(dialog->field(), Qt::Key_Return); break;
+        case Way::escape: QTest::keyClick(dialog->field(), Qt::Key_Escape); break;
+        case Way::cancel: dialog->cancelButton()->click(); break;
+        }
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(answer, c.answer);
     }
 }

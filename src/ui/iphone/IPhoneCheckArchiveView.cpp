@@ -8,7 +8,6 @@
 #include "ui/WindowPlace.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -445,33 +444,18 @@ void IPhoneCheckArchiveView::startRename()
     if (!record) return;
     renaming_ = *record;
 
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("archive.renameDialog"));
-    dialog->setWindowTitle(L("重命名档案"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(20, 20, 20, 16);
-    layout->setSpacing(12);
-    layout->addWidget(semibold(L("重命名档案"), TextStyle::headline, colors::primaryText, dialog));
-    auto* field = new QLineEdit(record->label.value_or(QString()), dialog);
-    field->setObjectName(QStringLiteral("archive.renameField"));
-    field->setPlaceholderText(L("档案名称（可选）"));
-    field->setMinimumWidth(280);
-    layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* cancel = buttons->addButton(L("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("archive.renameCancel"));
-    QPushButton* save = buttons->addButton(L("保存"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("archive.renameSave"));
-    save->setDefault(true);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, field] {
-        confirmRename(field->text());
-        dialog->accept();
+    Confirmation ask{L("重命名档案"), {}, L("保存")};
+    ask.destructive = false;
+    ask.field = L("档案名称（可选）");
+    ask.fieldText = record->label.value_or(QString());
+    ConfirmationDialog* dialog = askForText(this, ask, [this](std::optional<QString> label) {
+        if (label) confirmRename(*label);
+        renaming_.reset();
     });
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::finished, this, [this] { renaming_.reset(); });
-    dialog->open();
+    dialog->setObjectName(QStringLiteral("archive.renameDialog"));
+    dialog->field()->setObjectName(QStringLiteral("archive.renameField"));
+    dialog->cancelButton()->setObjectName(QStringLiteral("archive.renameCancel"));
+    dialog->actionButton()->setObjectName(QStringLiteral("archive.renameSave"));
 }
 
 void IPhoneCheckArchiveView::confirmRename(const QString& label)

@@ -4,6 +4,7 @@
 #include "ui/iphone/IPhoneCheckArchiveView.h"
 #include "ui/iphone/IPhoneCheckWidgets.h"
 #include "ui/iphone/IPhoneReportContent.h"
+#include "ui/kit/Confirmation.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Paragraph.h"
 #include "ui/kit/ReservedWidth.h"
@@ -12,8 +13,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -375,34 +374,17 @@ void IPhoneCheckView::startSave()
     if (!shown) return;
     pendingSave_ = iphone::IPhoneCheckSnapshot::fromReport(*shown);
 
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("cabledCheck.saveDialog"));
-    dialog->setWindowTitle(L("保存到档案"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(20, 20, 20, 16);
-    layout->setSpacing(12);
-    auto* title = text(L("保存到档案"), TextStyle::headline, colors::primaryText, dialog);
-    layout->addWidget(title);
-    layout->addWidget(text(L("检测摘要保存在这台 Mac，管理机构名称和原始日志不保存。"), TextStyle::callout, colors::secondaryText, dialog, true));
-    auto* field = new QLineEdit(dialog);
-    field->setObjectName(QStringLiteral("cabledCheck.saveField"));
-    field->setPlaceholderText(L("档案名称（可选）"));
-    field->setMinimumWidth(300);
-    layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(L("取消"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cabledCheck.saveCancel"));
-    QPushButton* confirm = buttons->addButton(L("保存"), QDialogButtonBox::AcceptRole);
-    confirm->setObjectName(QStringLiteral("cabledCheck.saveConfirm"));
-    confirm->setDefault(true);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, field] {
-        confirmSave(field->text());
-        dialog->accept();
+    Confirmation ask{L("保存到档案"), L("检测摘要保存在这台 Mac，管理机构名称和原始日志不保存。"), L("保存")};
+    ask.destructive = false;
+    ask.field = L("档案名称（可选）");
+    ConfirmationDialog* dialog = askForText(this, ask, [this](std::optional<QString> label) {
+        if (label) confirmSave(*label);
+        pendingSave_.reset();
     });
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::finished, this, [this] { pendingSave_.reset(); });
-    dialog->open();
+    dialog->setObjectName(QStringLiteral("cabledCheck.saveDialog"));
+    dialog->field()->setObjectName(QStringLiteral("cabledCheck.saveField"));
+    dialog->cancelButton()->setObjectName(QStringLiteral("cabledCheck.saveCancel"));
+    dialog->actionButton()->setObjectName(QStringLiteral("cabledCheck.saveConfirm"));
 }
 
 void IPhoneCheckView::confirmSave(const QString& label)

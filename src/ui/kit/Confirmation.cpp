@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -101,6 +102,14 @@ ConfirmationDialog::ConfirmationDialog(const Confirmation& confirmation, QWidget
         message->setObjectName(QStringLiteral("confirmation.message"));
         layout->addWidget(message);
     }
+    if (confirmation.field) {
+        layout->addSpacing(4);
+        field_ = new QLineEdit(confirmation.fieldText, this);
+        field_->setObjectName(QStringLiteral("confirmation.field"));
+        field_->setPlaceholderText(*confirmation.field);
+        field_->setFixedWidth(width);
+        layout->addWidget(field_);
+    }
     layout->addSpacing(10);
 
     auto* buttons = new QHBoxLayout;
@@ -128,27 +137,51 @@ ConfirmationDialog::ConfirmationDialog(const Confirmation& confirmation, QWidget
             accept();
         });
     }
-    cancel_->setAutoDefault(true);
-    cancel_->setDefault(true);
+    QPushButton* byDefault = field_ && action_ ? action_ : cancel_;
+    byDefault->setAutoDefault(true);
+    byDefault->setDefault(true);
     layout->addLayout(buttons);
-    setFocusProxy(cancel_);
+    setFocusProxy(field_ ? static_cast<QWidget*>(field_) : cancel_);
 }
 
-ConfirmationDialog* confirm(QWidget* parent, const Confirmation& confirmation, std::function<void(bool)> answered)
+namespace {
+
+// Opens the dialog window-modal without a nested event loop; `closed` runs once after it closed.
+ConfirmationDialog* present(QWidget* parent, const Confirmation& confirmation,
+                            std::function<void(ConfirmationDialog*)> closed)
 {
     auto* dialog = new ConfirmationDialog(confirmation, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     // Once: a dialog on its way out can still be closed again before it is deleted.
     auto once = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered, once](int) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, closed, once](int) {
         if (*once) return;
         *once = true;
-        if (answered) answered(dialog->acted());
+        if (closed) closed(dialog);
     });
     dialog->open();
-    dialog->cancelButton()->setFocus();
+    dialog->focusProxy()->setFocus();
     return dialog;
+}
+
+}  // namespace
+
+ConfirmationDialog* confirm(QWidget* parent, const Confirmation& confirmation, std::function<void(bool)> answered)
+{
+    return present(parent, confirmation, [answered](ConfirmationDialog* dialog) {
+        if (answered) answered(dialog->acted());
+    });
+}
+
+ConfirmationDialog* askForText(QWidget* parent, const Confirmation& confirmation,
+                               std::function<void(std::optional<QString>)> answered)
+{
+    Confirmation asked = confirmation;
+    if (!asked.field) asked.field = QString();
+    return present(parent, asked, [answered](ConfirmationDialog* dialog) {
+        if (answered) answered(dialog->acted() ? std::optional(dialog->field()->text()) : std::nullopt);
+    });
 }
 
 ConfirmationDialog* alert(QWidget* parent, const QString& title, const QString& message, const QString& button,

@@ -4,19 +4,27 @@
 #include <QFont>
 #include <QString>
 #include <functional>
+#include <optional>
 
+class QLineEdit;
 class QPushButton;
 
 namespace ui {
 
 // A question asked before an action, or an alert with one button. Every dialog of the program asks
-// through here, so Return and Escape always take the safe way and the dialogs look alike.
+// through here, so the buttons stand in one order (the safe one first, the action at the right edge),
+// Return and Escape always take the safe way and the dialogs look alike.
 struct Confirmation {
     QString title;    // the question; also the window title before " — 霁岩"
     QString message;  // may be empty
     QString action;   // the button that acts; empty for an alert
     QString cancel = QStringLiteral("取消");
     bool destructive = true;  // the action is drawn red
+    // A text field under the message (a name to give) with this placeholder, starting with `fieldText`.
+    // Such a question keeps nothing from being lost, so its action is the default: Return takes what
+    // was typed, Escape still cancels.
+    std::optional<QString> field = std::nullopt;
+    QString fieldText = QString();
 };
 
 // "<title> — 霁岩": the one pattern of every dialog's window title.
@@ -36,8 +44,10 @@ public:
 
     // Absent for an alert.
     QPushButton* actionButton() const { return action_; }
-    // The safe button: the default, also what Escape means.
+    // The safe button: the default unless there is a field, always what Escape means.
     QPushButton* cancelButton() const { return cancel_; }
+    // Absent unless the confirmation asks for a text.
+    QLineEdit* field() const { return field_; }
     bool acted() const { return acted_; }
     const Confirmation& confirmation() const { return confirmation_; }
 
@@ -45,12 +55,17 @@ private:
     Confirmation confirmation_;
     QPushButton* action_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QLineEdit* field_ = nullptr;
     bool acted_ = false;
 };
 
 // Opens the dialog window-modal without a nested event loop. `answered` runs once after it closed,
 // with whether the action button was chosen. The dialog deletes itself when closed.
 ConfirmationDialog* confirm(QWidget* parent, const Confirmation& confirmation, std::function<void(bool)> answered);
+// A confirmation with a field: `answered` runs once after it closed, with the text as typed when the
+// action was chosen, else with nothing.
+ConfirmationDialog* askForText(QWidget* parent, const Confirmation& confirmation,
+                               std::function<void(std::optional<QString>)> answered);
 // An alert: only `button`, which closes it.
 ConfirmationDialog* alert(QWidget* parent, const QString& title, const QString& message, const QString& button,
                           std::function<void()> closed);

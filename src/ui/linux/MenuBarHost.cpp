@@ -31,6 +31,8 @@ void MenuBarHost::setLabel(const std::vector<LabelRun>& runs, const std::vector<
     if (strip_) strip_->setRuns(runs, guide);
 }
 
+void MenuBarHost::setPanelShown(bool shown) { item_->setPanelShown(shown); }
+
 void MenuBarHost::placeStrip()
 {
     if (!strip_) return;

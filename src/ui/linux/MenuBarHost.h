@@ -26,6 +26,9 @@ public:
     // The label line and the same line at its widest (see menuBarLabelGuideRuns).
     void setLabel(const std::vector<LabelRun>& runs, const std::vector<LabelRun>& guide = {});
 
+    // Tells the tray item whether the panel is open (see StatusNotifierItem::setPanelShown).
+    void setPanelShown(bool shown);
+
     StatusNotifierItem* item() const { return item_; }
     StatusStrip* strip() const { return strip_; }
 

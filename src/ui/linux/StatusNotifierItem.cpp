@@ -203,17 +203,28 @@ void StatusNotifierItem::setLabel(const QString& text, const QString& guide)
     }
 }
 
+void StatusNotifierItem::setPanelShown(bool shown)
+{
+    if (panelShown_ == shown) return;
+    panelShown_ = shown;
+    if (adaptor_) {
+        emit adaptor_->NewTitle();
+        emit adaptor_->NewToolTip();
+    }
+}
+
 SniToolTip StatusNotifierItem::toolTip() const
 {
+    if (panelShown_) return SniToolTip{};
     return SniToolTip{QString(), SniPixmapList(), L("霁岩"), label_};
 }
+
+QString StatusNotifierItem::title() const { return panelShown_ ? QString() : L("霁岩"); }
 
 StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem* item)
     : QDBusAbstractAdaptor(item), item_(item)
 {
 }
-
-QString StatusNotifierItemAdaptor::title() const { return L("霁岩"); }
 
 void StatusNotifierItemAdaptor::Activate(int x, int y)
 {

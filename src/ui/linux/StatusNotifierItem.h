@@ -43,6 +43,12 @@ public:
     // can reserve its width.
     void setLabel(const QString& text, const QString& guide = QString());
 
+    // While the panel is open the item names no tooltip and no title. The panel's pointer grab keeps
+    // a host from seeing the pointer leave the icon, so a host that showed the tooltip before the
+    // click (Xfce's) would keep it on top of the panel; asked again, it finds nothing to show.
+    void setPanelShown(bool shown);
+    bool panelShown() const { return panelShown_; }
+
     bool isHosted() const { return hosted_; }
     // Whether the host that shows the item draws its label as text beside the icon; hosts that
     // ignore the label (KDE Plasma, XFCE and others) leave the readout to the strip window.
@@ -60,6 +66,7 @@ public:
     QString labelGuide() const { return guide_; }
     SniPixmapList iconPixmaps() const { return icon_; }
     SniToolTip toolTip() const;
+    QString title() const;
 
 signals:
     void hostedChanged(bool hosted);
@@ -85,6 +92,7 @@ private:
     SniPixmapList icon_;
     bool hosted_ = false;
     bool hostDrawsLabel_ = false;
+    bool panelShown_ = false;
     quint64 identifyRound_ = 0;
     bool exported_ = false;
 };
@@ -108,7 +116,7 @@ public:
 
     QString category() const { return QStringLiteral("SystemServices"); }
     QString id() const { return QStringLiteral("kestrova"); }
-    QString title() const;
+    QString title() const { return item_->title(); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconName() const { return QString(); }
