@@ -58,10 +58,10 @@ bool contains(Bytes text, Bytes needle)
     return findText(text, needle, 0) != Bytes::npos;
 }
 
-// The length of the white-space character at `at`, 0 when there is none: the characters PCRE's \s
-// takes with Unicode properties (HT to CR, space, NEL, NBSP, U+1680, U+180E, U+2000 to U+200A, LS, PS,
-// U+202F, U+205F, U+3000). A lead byte always starts a character of its own in the decoding, so a
-// well-formed sequence here is that character whatever stands before it.
+// The length of the white-space character at `at`, 0 when there is none: Unicode's White_Space (HT to
+// CR, space, NEL, NBSP, U+1680, U+2000 to U+200A, LS, PS, U+202F, U+205F, U+3000). U+180E left it in
+// Unicode 6.3, though PCRE's \s still takes it. A lead byte always starts a character of its own in
+// the decoding, so a well-formed sequence here is that character whatever stands before it.
 size_t spaceAt(Bytes s, size_t at)
 {
     const unsigned c = byteAt(s, at);
@@ -71,7 +71,7 @@ size_t spaceAt(Bytes s, size_t at)
     const unsigned c2 = byteAt(s, at + 2);
     switch (c) {
     case 0xE1:
-        return (c1 == 0x9A && c2 == 0x80) || (c1 == 0xA0 && c2 == 0x8E) ? 3 : 0;
+        return c1 == 0x9A && c2 == 0x80 ? 3 : 0;
     case 0xE2:
         return (c1 == 0x80 && ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) || (c1 == 0x81 && c2 == 0x9F) ? 3 : 0;
     case 0xE3:

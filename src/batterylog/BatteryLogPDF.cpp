@@ -23,9 +23,9 @@ platform::TextParagraph paragraph(const QString& text, bool bold, double size, d
 
 }  // namespace
 
-QString BatteryLogPDF::suggestedFileName() const
+QString BatteryLogPDF::suggestedFileName()
 {
-    return L("霁岩 电池分析报告 ") + platform::safeFileName(platform::dateText(record.recordedAt, platform::DateStyle::date));
+    return QStringLiteral("Kestrova-Battery-Report");
 }
 
 std::vector<BatteryLogPDF::Row> BatteryLogPDF::rows(const BatteryHealthRecord& record)

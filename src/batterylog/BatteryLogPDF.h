@@ -21,8 +21,8 @@ struct BatteryLogPDF {
         bool operator==(const Row&) const = default;
     };
 
-    // "霁岩 电池分析报告 <date>", the date of the (first) log; the save panel adds ".pdf".
-    QString suggestedFileName() const;
+    // "Kestrova-Battery-Report"; the save panel adds ".pdf".
+    static QString suggestedFileName();
 
     static std::vector<Row> rows(const BatteryHealthRecord& record);
     static void block(const BatteryHealthRecord& record, const QString& heading, platform::FormattedText& text);

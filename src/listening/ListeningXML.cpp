@@ -33,7 +33,7 @@ constexpr size_t deviceCacheCap = 1024;
 }  // namespace
 
 ListeningXML::ListeningXML(const Limits& limits, std::stop_token stop)
-    : limits_(limits), stop_(std::move(stop)), parser_(*this, {.maxDistinctNames = limits.maxDistinctNames})
+    : limits_(limits), stop_(std::move(stop)), parser_(*this, {.maxNameMemory = limits.maxNameMemory})
 {
     if (!parser_.valid())
         throw ListeningImportError::tooLarge;

@@ -20,7 +20,7 @@ public:
         int maxDepth = 96;
         size_t maxSamples = 750000;
         double maxSpan = 2678400;               // seconds; longer records are skipped
-        size_t maxDistinctNames = 4096;         // element and attribute names (real exports use ~30)
+        size_t maxNameMemory = size_t(64) << 20;  // distinct element and attribute names, by ExpatParser::nameCost
     };
 
     explicit ListeningXML(std::stop_token stop = {}) : ListeningXML(Limits{}, std::move(stop)) {}

@@ -10,8 +10,8 @@
 namespace platform {
 
 // The date and time texts the views show, in the user's locale and local time zone. Chinese
-// locales get fixed patterns (the long system formats there add the weekday); others get an
-// English-style fallback built from the locale's month names.
+// locales get fixed patterns (the long system formats there add the weekday); every other locale
+// writes the style's fields in its own order and words, from its ICU data.
 enum class DateStyle {
     dateTime,         // abbreviated date, short time: "2026年12月16日 10:03"
     dateTimeSeconds,  // abbreviated date, time with seconds: "2026年12月16日 10:03:27"

@@ -106,6 +106,21 @@ QString graphemePrefix(const QString& text, qsizetype count)
 }
 
 
+std::vector<qsizetype> wordBoundaries(QStringView text)
+{
+    text = text.left(INT_MAX);
+    std::vector<qsizetype> boundaries{0};
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> words(
+        ubrk_open(UBRK_WORD, "zh", reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status), &ubrk_close);
+    if (words && U_SUCCESS(status)) {
+        for (int32_t at = ubrk_next(words.get()); at != UBRK_DONE; at = ubrk_next(words.get()))
+            if (at > 0) boundaries.push_back(at);
+    }
+    if (boundaries.back() != text.size()) boundaries.push_back(text.size());
+    return boundaries;
+}
+
 QString boundedLine(const QString& text, qsizetype count)
 {
     if (count <= 0) return QString();

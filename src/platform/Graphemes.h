@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 namespace platform {
 
 // The first `count` user-perceived characters (extended grapheme clusters) of `text`; a flag or an
 // emoji with a skin tone counts as one and is never split.
 QString graphemePrefix(const QString& text, qsizetype count);
+
+// The offsets (UTF-16 units, 0 and the length included) at which ICU's word rules, with their Chinese
+// and Japanese dictionary, put the boundaries between words of `text`. Only the text's start and end
+// when ICU is unavailable.
+std::vector<qsizetype> wordBoundaries(QStringView text);
 
 // Outside text (a device's names and error strings) made fit to stand on one line of a view: line
 // breaks and tabs become spaces, other control characters and every direction override, embedding

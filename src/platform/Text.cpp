@@ -2,23 +2,6 @@
 
 namespace platform {
 
-QString safeFileName(const QString& text)
-{
-    QString name;
-    name.reserve(text.size());
-    for (const QChar c : text) {
-        const bool separator = c == u'/' || c == u'\\' || c.category() == QChar::Other_Control ||
-                               c.category() == QChar::Other_Format || c.isSpace();
-        if (separator) {
-            if (!name.isEmpty() && !name.endsWith(u' ')) name += u' ';
-        } else if (!(name.isEmpty() && c == u'.')) {
-            name += c;
-        }
-    }
-    if (name.endsWith(u' ')) name.chop(1);
-    return name;
-}
-
 QString trimBlanks(const QString& s)
 {
     qsizetype b = 0, e = s.size();

@@ -17,10 +17,6 @@ std::string_view trimBlanks(std::string_view s);
 // Removes ASCII white space (including line breaks) at both ends.
 std::string_view trimSpace(std::string_view s);
 
-// Outside text made fit to stand in a suggested file name: path separators and control characters
-// become spaces, runs of white space one space, and leading dots and blanks go.
-QString safeFileName(const QString& text);
-
 // Text up to the first NUL, decoded as UTF-8 with invalid sequences replaced.
 QString utf8UpToNul(std::string_view bytes);
 

@@ -41,7 +41,10 @@ bool ensureDirectory(const QString& path, mode_t mode)
 bool writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode)
 {
     QFileInfo info(path);
-    if (info.isDir()) return false;
+    if (info.isDir()) {
+        errno = EISDIR;
+        return false;
+    }
     QByteArray target = QFile::encodeName(path);
     QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                         QStringLiteral(".XXXXXX"));
@@ -53,15 +56,25 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, mode_t mod
     while (ok && left > 0) {
         ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { ok = false; break; }
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            ok = false;
+            break;
+        }
         p += n;
         left -= n;
     }
     if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(tmpl.constData(), target.constData()) == 0;
-    if (!ok) ::unlink(tmpl.constData());
-    return ok;
+    int why = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        why = errno;
+        ok = false;
+    }
+    if (ok && ::rename(tmpl.constData(), target.constData()) == 0) return true;
+    if (ok) why = errno;
+    ::unlink(tmpl.constData());
+    errno = why;
+    return false;
 }
 
 }  // namespace platform

@@ -17,7 +17,7 @@ QString configHome(); // the config home itself (autostart lives beside the prog
 bool ensureDirectory(const QString& path, mode_t mode = 0700);
 
 // Writes the whole file or nothing: a temporary file beside it, fsync, rename. The previous file
-// stays when anything fails.
+// stays when anything fails, and errno then tells why.
 bool writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode = 0600);
 
 }  // namespace platform

@@ -253,6 +253,8 @@ TEST_P(LogParsing, BytesAreMatchedAsTheirDecodingWould)
         {"broken bytes before the member", "\xFF\xFE{\"CycleCount\":3}", 3},
         {"broken byte for white space", "{\"CycleCount\":\xFF" "3}", std::nullopt},
         {"no-break and ideographic spaces", "{\"CycleCount\"\xC2\xA0:\xE3\x80\x80" "4}", 4},
+        {"ogham space mark", "{\"CycleCount\":\xE1\x9A\x80" "5}", 5},
+        {"Mongolian vowel separator, no longer white space", "{\"CycleCount\":\xE1\xA0\x8E" "5}", std::nullopt},
         {"overlong space", "{\"CycleCount\":\xC0\xA0" "5}", std::nullopt},
         {"line feed after a cut sequence", "{\"CycleCount\":6}\xE2\x80\n" + time, 6},
         {"line separator after a broken lead", "{\"CycleCount\":7}\xF0\xE2\x80\xA8" + time, 7},

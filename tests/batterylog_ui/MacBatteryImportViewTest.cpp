@@ -226,7 +226,7 @@ TEST_F(BatteryLogTab, ExportWritesAPdfOrShowsTheAlert)
     pick("battery.choose", "812");
     finishImport();
     find<QPushButton>("battery.export")->click();
-    EXPECT_EQ(dialogs->suggested, u("霁岩 电池分析报告 2023年11月14日"));
+    EXPECT_EQ(dialogs->suggested, u("Kestrova-Battery-Report"));
     const QString path = testenv::testPath(QStringLiteral(".pdf"));
     dialogs->pendingSave(path);
     QFile file(path);

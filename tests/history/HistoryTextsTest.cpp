@@ -60,9 +60,6 @@ TEST(DateText, ChineseTextsInTheGivenZone)
         EXPECT_EQ(platform::dateText(instant, c.style, zh, shanghai), QString::fromUtf8(c.text));
     // No language chosen (the POSIX locale) reads as Chinese.
     EXPECT_EQ(platform::dateText(instant, DateStyle::time, QLocale::c(), shanghai), QStringLiteral("10:03"));
-    EXPECT_EQ(platform::dateText(instant, DateStyle::monthDayTime, QLocale(QLocale::English, QLocale::UnitedStates),
-                                 shanghai),
-              QStringLiteral("Dec 16, 10:03 AM"));
 }
 
 TEST(AlertEventSummaryModel, CpuEventFacts)

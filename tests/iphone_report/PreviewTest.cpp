@@ -12,6 +12,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace iphone;
@@ -94,7 +95,10 @@ TEST(IPhoneReportPreview, ShowsTheMadeReportAndSavesACopy)
     EXPECT_FALSE(button(&preview, "retry")->isVisible());
 
     QTest::mouseClick(button(&preview, "export"), Qt::LeftButton);
-    EXPECT_EQ(suggested, QString::fromUtf8("霁岩 iPhone 检测报告 iPhone 14 Pro 2024年10月7日.pdf"));
+    // The copy is offered under the name of the report file itself.
+    EXPECT_EQ(suggested, IPhoneReportPDF::fileName(preview.request().id));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Kestrova-iPhone-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.pdf$")).match(suggested).hasMatch())
+        << suggested.toStdString();
     QFile made(*preview.url()), copy(savedTo);
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
@@ -124,8 +128,9 @@ TEST(IPhoneReportPreview, RetryAfterTheCauseIsGoneShowsTheReport)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString folder = root + QStringLiteral("/cache/Kestrova/iPhoneCheckPDF");
+    QString suggested;
     IPhoneReportPDFPreview preview(IPhoneReportPDF::Request::comparison(reportfixture::earlierSnapshot(), reportfixture::laterSnapshot()),
-                                   nullptr, folder, [](QWidget*, const QString&, std::function<void(QString)>) {});
+                                   nullptr, folder, [&](QWidget*, const QString& name, std::function<void(QString)>) { suggested = name; });
     preview.show();
     QTRY_VERIFY(preview.error());
     EXPECT_FALSE(preview.url());
@@ -148,4 +153,7 @@ TEST(IPhoneReportPreview, RetryAfterTheCauseIsGoneShowsTheReport)
     EXPECT_EQ(preview.documentView()->document()->pageCount(), 2);
     EXPECT_TRUE(button(&preview, "export")->isVisible());
     EXPECT_FALSE(showsText(&preview, "报告生成失败，请重试。"));
+    // A comparison is offered under its own report file's name too.
+    QTest::mouseClick(button(&preview, "export"), Qt::LeftButton);
+    EXPECT_EQ(suggested, IPhoneReportPDF::fileName(preview.request().id));
 }

@@ -157,22 +157,3 @@ TEST(IPhoneReportText, EachRequestHasItsOwnId)
     EXPECT_EQ(name, QStringLiteral("Kestrova-iPhone-0F8FAD5B-D9CB-469F-A165-70867728950E.pdf"));
 }
 
-TEST(IPhoneReportText, SuggestedNameReadsAsTheUsersOwnAndStaysOneFileName)
-{
-    IPhoneCheckSnapshot s = reportfixture::laterSnapshot();
-    struct Case {
-        const char* model;
-        const char* name;
-    };
-    const Case cases[] = {
-        {"iPhone 14 Pro", "霁岩 iPhone 检测报告 iPhone 14 Pro 2024年10月7日.pdf"},
-        {"../../.ssh/x", "霁岩 iPhone 检测报告 ssh x 2024年10月7日.pdf"},
-        {"a\\b/c", "霁岩 iPhone 检测报告 a b c 2024年10月7日.pdf"},
-        {"A\tB\n\nC\u200Ed", "霁岩 iPhone 检测报告 A B C d 2024年10月7日.pdf"},
-        {"", "霁岩 iPhone 检测报告 2024年10月7日.pdf"},
-    };
-    for (const Case& c : cases) {
-        s.modelName = QString::fromUtf8(c.model);
-        EXPECT_EQ(IPhoneReportPDF::suggestedFileName(IPhoneReportPDF::Request::single(s)), QString::fromUtf8(c.name)) << c.model;
-    }
-}

@@ -1,3 +1,4 @@
+#include "IcuOracle.h"
 #include "testing/ManualExecutor.h"
 #include "testing/FakeClock.h"
 #include "ui/iphone/IPhoneCheckView.h"
@@ -134,6 +135,20 @@ TEST_F(CheckViewTest, NoPhoneShowsTheGuide)
     EXPECT_FALSE(find("cabledCheck.save"));
     EXPECT_TRUE(shown("cabledCheck.archive"));
     EXPECT_FALSE(shown("cabledCheck.archiveError"));
+}
+
+// The guide's footnote takes two balanced lines that part between words ("型号号码" stays whole).
+TEST_F(CheckViewTest, TheGuidesFootnoteBreaksBetweenWords)
+{
+    openTab();
+    Paragraph* footnote = nullptr;
+    for (auto* paragraph : find("cabledCheck.guide")->findChildren<Paragraph*>())
+        if (paragraph->text().contains(u("全程只读"))) footnote = paragraph;
+    ASSERT_TRUE(footnote);
+    const QStringList lines = footnote->shownLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'/').toStdString();
+    EXPECT_EQ(lines.join(QString()), footnote->text());
+    EXPECT_TRUE(testenv::isWordBoundary(footnote->text(), lines[0].size())) << lines.join(u'/').toStdString();
 }
 
 TEST_F(CheckViewTest, FailureShowsTheSentenceAndReadsAgainOnlyWhenIdle)

@@ -232,11 +232,19 @@ TEST(ListeningXML, ByteLimits)
     limits.maxBytes = doc.size();
     EXPECT_FALSE(read(doc, 64, limits).error);
 
-    // Endless new names would grow the parser's name tables: refused as too large.
+    // A document of 100,000 distinct element and attribute names is read like any other; only names
+    // past the memory they may take (the parser keeps each for good) are refused as too large.
     std::string names = "<HealthData>";
-    for (int i = 0; i < 5000; ++i)
-        names += "<e" + std::to_string(i) + "/>";
-    EXPECT_EQ(read(names + "</HealthData>").error, tooLarge);
+    for (int i = 0; i < 50000; ++i)
+        names += "<e" + std::to_string(i) + " a" + std::to_string(i) + "=\"1\"/>";
+    names += "<Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" startDate=\"" + t0 + "\" endDate=\"" + t1 +
+             "\"/></HealthData>";
+    const Outcome many = read(names);
+    EXPECT_FALSE(many.error);
+    EXPECT_EQ(many.samples.size(), 1u);
+    ListeningXML::Limits tight;
+    tight.maxNameMemory = 1 << 20;
+    EXPECT_EQ(read(names, 65536, tight).error, tooLarge);
 }
 
 TEST(ListeningXML, CancellationStopsBeforeTheNextChunk)

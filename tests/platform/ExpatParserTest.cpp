@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"malformed", "<a><b></a>", false, R::none}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(ExpatParser, DistinctNamesAreCappedButRepeatsAreFree)
+TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
 {
     auto document = [](int distinct, int repeats) {
         std::string d = "<root>";
@@ -84,22 +84,30 @@ TEST(ExpatParser, DistinctNamesAreCappedButRepeatsAreFree)
                 d += "<e" + std::to_string(i) + " a" + std::to_string(i) + "=\"v\"/>";
         return d + "</root>";
     };
+    // "root" and the 2 × 10 names "e0" … "a9".
+    const size_t tenPairs = ExpatParser::nameCost(4) + 20 * ExpatParser::nameCost(2);
     Recorder quiet;
     {
-        // root + 2 × 10 names fit a cap of 21 however often they repeat.
-        ExpatParser p(quiet, {.maxDistinctNames = 21});
+        // They fit exactly their own cost however often they repeat.
+        ExpatParser p(quiet, {.maxNameMemory = tenPairs});
         const std::string d = document(10, 50);
         EXPECT_TRUE(p.parse(d.data(), d.size(), true));
     }
     {
-        ExpatParser p(quiet, {.maxDistinctNames = 20});
+        ExpatParser p(quiet, {.maxNameMemory = tenPairs - 1});
         const std::string d = document(10, 1);
         EXPECT_FALSE(p.parse(d.data(), d.size(), true));
         EXPECT_EQ(p.refusal(), R::tooManyNames);
     }
     {
+        // Many distinct names are read while they fit.
+        ExpatParser p(quiet);
+        const std::string d = document(50000, 1);
+        EXPECT_TRUE(p.parse(d.data(), d.size(), true));
+    }
+    {
         // Names declared in the internal subset count too.
-        ExpatParser p(quiet, {.maxDistinctNames = 3});
+        ExpatParser p(quiet, {.maxNameMemory = 3 * ExpatParser::nameCost(1)});
         const std::string d = "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #IMPLIED c CDATA #IMPLIED>]><r/>";
         EXPECT_FALSE(p.parse(d.data(), d.size(), true));
         EXPECT_EQ(p.refusal(), R::tooManyNames);

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +109,17 @@ TEST(SettingsView, MenuBarSwitchesWriteTheCanonicalList)
         p.find<QCheckBox>(QString::fromLatin1(name))->click();
     EXPECT_EQ(p.settings.stringValue(QStringLiteral("menubar.items")), QString());
     EXPECT_TRUE(p.settings.contains(QStringLiteral("menubar.items")));
+}
+
+TEST(SettingsView, ButtonsShareOneTypeStyle)
+{
+    Page p;
+    p.view->show();
+    const QFont font = p.find<QPushButton>(QStringLiteral("testNotification"))->font();
+    EXPECT_EQ(QFontInfo(p.find<QPushButton>(QStringLiteral("checkForUpdate"))->font()).pixelSize(), QFontInfo(font).pixelSize());
+    const auto buttons = p.view->findChildren<QPushButton*>();
+    EXPECT_GE(buttons.size(), 3);  // the login-items, update and test buttons at least
+    for (const QPushButton* button : buttons) EXPECT_EQ(button->font(), font) << button->text().toStdString();
 }
 
 TEST(SettingsView, AlertsOffDisablesTheKindsButNotTheTest)

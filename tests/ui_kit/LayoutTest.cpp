@@ -1,3 +1,4 @@
+#include "IcuOracle.h"
 #include "ui/Theme.h"
 #include "ui/kit/FitSwitch.h"
 #include "ui/kit/Paragraph.h"
@@ -114,6 +115,23 @@ TEST(Paragraph, BalancedLinesLeaveNoStrayCharacters)
         for (const QString& line : paragraph.linesAt(width)) lengths << int(line.size());
         EXPECT_EQ(lengths, c.lineLengths);
         EXPECT_EQ(paragraph.heightForWidth(width), int(std::ceil(lineHeight(font) * c.lineLengths.size())));
+    }
+}
+
+// At every width a balanced Chinese paragraph ends its lines between words, as ICU segments them.
+TEST(Paragraph, BalancedChineseBreaksBetweenWords)
+{
+    const QString text = QString::fromUtf8("可以查看电池健康度和循环次数、闪存颗粒厂商、型号号码和销售地区（能看出是不是官方翻新机）。全程只读。");
+    Paragraph paragraph(text, textFont(TextStyle::footnote), Qt::white);
+    paragraph.setBalanced(true);
+    for (int width = 120; width <= 420; width += 7) {
+        const QStringList lines = paragraph.linesAt(width);
+        EXPECT_EQ(lines.join(QString()), text) << width;
+        qsizetype offset = 0;
+        for (const QString& line : lines.first(lines.size() - 1)) {
+            offset += line.size();
+            EXPECT_TRUE(testenv::isWordBoundary(text, offset)) << width << ": " << lines.join(u'/').toStdString();
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // listening-bench: measures the Health-export import against what expat alone can do.
 //   gen OUT.xml MB [SEED [SHARE]] writes a seeded synthetic export of about MB megabytes, SHARE of its
 //                             records headphone records (default 0.03; 1 gives only those)
+//   gen-names OUT.xml COUNT   an export of COUNT elements, each with its own element and attribute name,
+//                             and one headphone record: what the names cost the import (see `import`)
 //   floor-xml FILE [RUNS]     expat with empty handlers, same chunks and settings as the reader
 //   zip IN.xml OUT.zip [LEVEL] the document as the one entry of a ZIP64 archive (deflate, level 6)
 //   floor-inflate FILE.zip    raw inflate and CRC-32 of that entry into one 64 KiB buffer
@@ -154,6 +156,21 @@ int gen(const char* out, double mb, unsigned seed, double share)
     std::printf("%s: %.1f MB, %llu records, %llu headphone records\n", out, double(written) / 1e6,
                 (unsigned long long)records, (unsigned long long)headphoneRecords);
     return 0;
+}
+
+int genNames(const char* out, long long count)
+{
+    FILE* f = std::fopen(out, "wb");
+    if (!f)
+        return 1;
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HealthData locale=\"zh_CN\">\n", f);
+    for (long long i = 0; i < count; ++i)
+        std::fprintf(f, " <Element%08lld attribute%08lld=\"1\"/>\n", i, i);
+    std::fputs(" <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit=\"dBASPL\" value=\"70\""
+               " startDate=\"2024-03-01 10:00:00 +0800\" endDate=\"2024-03-01 10:30:00 +0800\"/>\n</HealthData>\n", f);
+    const bool ok = std::fclose(f) == 0;
+    std::printf("%s: %lld elements, %lld distinct names\n", out, count, 2 * count + 8);
+    return ok ? 0 : 1;
 }
 
 const char* xmlDocument = nullptr;  // the archive's document, for the serial floor
@@ -431,6 +448,7 @@ int zipFile(const char* in, const char* out, int level)
 const char* const usage =
     "usage: listening-bench COMMAND ARGUMENTS\n"
     "  gen OUT.xml MB [SEED [SHARE]]  a seeded synthetic export of about MB megabytes (SHARE: headphone share)\n"
+    "  gen-names OUT.xml COUNT     COUNT elements with distinct element and attribute names\n"
     "  report FILE [RUNS]          the import through to the report\n"
     "  floor-xml FILE [RUNS]       expat with empty handlers\n"
     "  zip IN.xml OUT.zip [LEVEL]  the document as the one entry of a ZIP64 archive\n"
@@ -452,6 +470,8 @@ int main(int argc, char** argv)
         return gen(file, toolargs::numberOperand(operands, 2, 0.0, 0.0, usage),
                    unsigned(toolargs::numberOperand(operands, 3, 1, 0, usage)),
                    toolargs::numberOperand(operands, 4, 0.03, 0.0, usage));
+    if (has("gen-names", 3))
+        return genNames(file, toolargs::numberOperand(operands, 2, 0, 1, usage));
     if (has("zip", 3))
         return zipFile(file, operands[2].c_str(), toolargs::numberOperand(operands, 3, 6, -1, usage));
     const int runs = toolargs::numberOperand(operands, command == "build" ? 1 : 2, 5, 1, usage);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,6 +113,11 @@ bool saveDialogShots(const QString& out)
         ok &= grabOpened([&] { listeningDialogs.showAlert(&parent, listening::message(listening::ListeningImportError::invalid), [] {}); },
                          path("listening-alert"));
         ok &= grabOpened([&] { ui::SystemBatteryLogDialogs().showExportFailed(&parent); }, path("pdf-alert"));
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        const QString missing = scratch.filePath(QStringLiteral("missing/霁岩体检报告.png"));
+        ok &= grabOpened([&] { ui::saveImageAs(&parent, picture, QString(), [&](QWidget*, const QString&) { return missing; }); },
+                         path("image-alert"));
     }
 
     // The save dialog over a folder with a few files, so its columns show what they hold.

@@ -71,15 +71,6 @@ QString fileName(const QUuid& id)
     return filePrefix + platform::uuidText(id) + QStringLiteral(".pdf");
 }
 
-QString suggestedFileName(const Request& request)
-{
-    QStringList words{L("霁岩 iPhone 检测报告")};
-    const QString model = platform::safeFileName(request.later.modelName);
-    if (!model.isEmpty()) words << model;
-    words << platform::safeFileName(platform::dateText(request.later.date, platform::DateStyle::date));
-    return words.join(QLatin1Char(' ')) + QStringLiteral(".pdf");
-}
-
 QString defaultFolder()
 {
     return platform::cacheDir() + QStringLiteral("/iPhoneCheckPDF");

@@ -36,8 +36,6 @@ inline constexpr double maximumFileAge = 86400;
 
 // "Kestrova-iPhone-<ID>.pdf" with the id in upper case.
 QString fileName(const QUuid& id);
-// The name a saved copy is offered under: "霁岩 iPhone 检测报告 <model> <date>.pdf", for the later check.
-QString suggestedFileName(const Request& request);
 // Where the preview writes its reports: "iPhoneCheckPDF" in the program's cache folder.
 QString defaultFolder();
 

@@ -144,10 +144,11 @@ bool ExpatParser::noteName(const char* name)
             return true;
         i = (i + 1) & mask;
     }
-    if (names_.size() >= options_.maxDistinctNames) {
+    if (nameCost(n) > options_.maxNameMemory - nameMemory_ || names_.size() >= emptySlot / 2) {
         refuse(Refusal::tooManyNames);
         return false;
     }
+    nameMemory_ += nameCost(n);
     slots_[i] = static_cast<uint32_t>(names_.size());
     names_.emplace_back(name, n);
     if (names_.size() * 2 > slots_.size()) {

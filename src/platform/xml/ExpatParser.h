@@ -20,7 +20,7 @@ public:
 // A streaming expat parser that outside files can't turn against us: any entity declaration (general
 // or parameter, internal or external) and any document type that names an external subset stop it;
 // parameter entities are never parsed; and because expat keeps every distinct element and attribute
-// name for the parser's whole life, the number of distinct names is capped, so a document of endless
+// name for the parser's whole life, the memory those names take is capped, so a document of endless
 // new names can't grow memory without bound. No namespace processing.
 class ExpatParser {
 public:
@@ -28,12 +28,17 @@ public:
         none,
         entityDeclaration,  // <!ENTITY …> anywhere
         externalDoctype,    // <!DOCTYPE x SYSTEM/PUBLIC …>
-        tooManyNames,       // more distinct element/attribute names than allowed
+        tooManyNames,       // the distinct element/attribute names would take more memory than allowed
     };
     struct Options {
-        size_t maxDistinctNames = 4096;
+        // What the distinct names may take, counted by nameCost: some 300,000 names of a dozen bytes.
+        size_t maxNameMemory = size_t(64) << 20;
         bool wantText = false;
     };
+
+    // The memory one distinct name of `length` bytes is counted as: expat's copy and entry, and ours
+    // with its table slots (measured with glibc's allocator, rounded up).
+    static constexpr size_t nameCost(size_t length) { return 2 * length + 192; }
 
     ExpatParser(XmlHandler& handler, Options options);
     explicit ExpatParser(XmlHandler& handler) : ExpatParser(handler, Options{}) {}
@@ -77,6 +82,7 @@ private:
     // Distinct names seen, as an open-addressed table of indices into `names_`.
     std::vector<std::string> names_;
     std::vector<uint32_t> slots_;
+    size_t nameMemory_ = 0;
     // The names of the two elements met last: a document repeats a handful of element names, and a
     // name found here needs no hashing.
     std::string recentElements_[2];

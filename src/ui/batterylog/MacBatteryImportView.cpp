@@ -241,7 +241,7 @@ void MacBatteryImportView::exportReport()
     if (!model_.record()) return;
     exportFailed_ = false;
     exportingReport_ = true;
-    dialogs_->chooseSavePath(this, BatteryLogPDF{*model_.record(), model_.comparison()}.suggestedFileName(), [self = QPointer<MacBatteryImportView>(this)](QString path) {
+    dialogs_->chooseSavePath(this, BatteryLogPDF::suggestedFileName(), [self = QPointer<MacBatteryImportView>(this)](QString path) {
         if (self) self->handleSavePath(path);
     });
 }

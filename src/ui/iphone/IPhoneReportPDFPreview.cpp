@@ -13,6 +13,7 @@
 #include "ui/kit/Spinner.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
@@ -228,7 +229,8 @@ void IPhoneReportPDFPreview::exportCopy()
 {
     if (!url_) return;
     const QString source = *url_;
-    chooseSavePath_(this, iphone::IPhoneReportPDF::suggestedFileName(request_), [self = QPointer<IPhoneReportPDFPreview>(this), source](QString path) {
+    // The copy is offered under the name of the file the report was handed on as.
+    chooseSavePath_(this, QFileInfo(source).fileName(), [self = QPointer<IPhoneReportPDFPreview>(this), source](QString path) {
         if (!self || path.isEmpty()) return;
         QByteArray bytes;
         const bool ok = platform::readStoredFile(source, exportLimit, bytes) == platform::StoredRead::read &&

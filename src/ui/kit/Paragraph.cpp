@@ -1,5 +1,6 @@
 #include "ui/kit/Paragraph.h"
 
+#include "platform/Graphemes.h"
 #include "ui/Theme.h"
 #include "ui/kit/WrappedText.h"
 
@@ -16,6 +17,31 @@ namespace {
 
 // How far a balanced text may be narrowed, as a share of the width.
 constexpr double narrowestShare = 0.5;
+
+// Between two ideographs of one word the line breaker finds a WORD JOINER, so Chinese breaks only
+// between words (a word wider than the line still breaks where it must).
+constexpr char16_t wordJoiner = 0x2060;
+
+bool ideographic(QChar c)
+{
+    const QChar::Script script = c.script();
+    return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
+}
+
+QString joinedWords(const QString& text)
+{
+    const std::vector<qsizetype> boundaries = platform::wordBoundaries(text);
+    QString joined;
+    joined.reserve(text.size() * 2);
+    size_t next = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        while (next < boundaries.size() && boundaries[next] < i) ++next;
+        const bool boundary = next < boundaries.size() && boundaries[next] == i;
+        if (i > 0 && !boundary && ideographic(text[i - 1]) && ideographic(text[i])) joined += QChar(wordJoiner);
+        joined += text[i];
+    }
+    return joined;
+}
 
 }  // namespace
 
@@ -75,14 +101,19 @@ QStringList Paragraph::linesAt(int width) const
     const int limit = maximumLines_ > 0 ? maximumLines_ : std::numeric_limits<int>::max();
     QStringList lines = wrappedLines(text_, font(), width, limit);
     if (balanced_ && lines.size() >= 2 && lines.size() < limit) {
-        // The narrowest width, to a pixel, at which the text keeps its number of lines.
-        int wide = width, narrow = int(width * narrowestShare);
-        while (wide - narrow > 1) {
-            const int middle = (wide + narrow) / 2;
-            if (wrappedLines(text_, font(), middle, limit).size() == lines.size()) wide = middle;
-            else narrow = middle;
+        const QString joined = joinedWords(text_);
+        const qsizetype count = wrappedLines(joined, font(), width, limit).size();
+        if (count < limit) {
+            // The narrowest width, to a pixel, at which the text keeps its number of lines.
+            int wide = width, narrow = int(width * narrowestShare);
+            while (wide - narrow > 1) {
+                const int middle = (wide + narrow) / 2;
+                if (wrappedLines(joined, font(), middle, limit).size() == count) wide = middle;
+                else narrow = middle;
+            }
+            lines = wrappedLines(joined, font(), wide, limit);
+            for (QString& line : lines) line.remove(QChar(wordJoiner));
         }
-        lines = wrappedLines(text_, font(), wide, limit);
     }
     cachedWidth_ = width;
     cachedLines_ = lines;

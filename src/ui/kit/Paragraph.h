@@ -9,7 +9,8 @@ namespace ui {
 // Plain text wrapped to the width it is given and drawn by the widget itself, so what it draws and
 // the height it asks for always agree: at most `maximumLines` lines (0: as many as the text needs),
 // the last one cut with an ellipsis when more text follows. A balanced paragraph wraps at the
-// narrowest width that keeps its number of lines, so that its last line is not a stray word or two.
+// narrowest width that keeps its number of lines, so that its last line is not a stray word or two,
+// and breaks Chinese only between words.
 // Outside data (device names, labels the user typed) is never read as markup.
 class Paragraph : public QWidget {
     Q_OBJECT

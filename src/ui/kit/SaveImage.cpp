@@ -1,14 +1,17 @@
 #include "ui/kit/SaveImage.h"
 
+#include "platform/SystemError.h"
+#include "platform/Xdg.h"
 #include "ui/kit/Confirmation.h"
 #include "ui/kit/OpenFileDialog.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 
 namespace ui {
 
@@ -31,15 +34,14 @@ bool saveImageAs(QWidget* parent, const QImage& image, const QString& suggestedN
     const QString path = choose(parent, QDir(folder).filePath(suggestedName));
     if (path.isEmpty()) return false;
 
-    QSaveFile file(path);
+    QByteArray png;
+    QBuffer buffer(&png);
     QString error;
-    if (file.open(QIODevice::WriteOnly)) {
-        QImageWriter writer(&file, "png");
-        if (writer.write(image) && file.commit()) return true;
-        error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
-        file.cancelWriting();
+    if (!buffer.open(QIODevice::WriteOnly) || !QImageWriter(&buffer, "png").write(image)) {
+        error = QStringLiteral("无法生成 PNG 图片");
     } else {
-        error = file.errorString();
+        if (platform::writeFileAtomically(path, png, 0644)) return true;
+        error = platform::systemErrorText(errno);
     }
     alert(parent, QStringLiteral("存储为图片…"), QStringLiteral("图片没有存好：") + error, QStringLiteral("好"), {});
     return false;

@@ -214,12 +214,13 @@ MacSettingsView::MacSettingsView(platform::Settings& settings, SettingsServices 
     QVBoxLayout* test = addSection(page, QString());
     auto* testButton = new QPushButton(L("发送一条测试通知"));
     testButton->setObjectName(QStringLiteral("testNotification"));
-    testButton->setFont(textFont(TextStyle::body));
     connect(testButton, &QPushButton::clicked, this, [this] {
         if (services_.sendTestNotification) services_.sendTestNotification();
     });
     test->addWidget(testButton, 0, Qt::AlignLeft);
     page->addStretch();
+    // The page's buttons, its update section's included, read in the page's one text style.
+    for (QPushButton* button : content->findChildren<QPushButton*>()) button->setFont(textFont(TextStyle::body));
 
     login_ = loginItemView(services_.loginItem ? services_.loginItem->status() : platform::LoginItemStatus::notFound);
     showLoginItem();
