@@ -1,8 +1,9 @@
 // kestrova-device-view-bench [RUNS]: a fake phone (kestrova-fake-iphone, beside this program) whose names
-// and errors are a megabyte each of direction marks, accents and control characters, read for the iPhone
-// check tab as the program reads it (the read on the device pool). For each case it prints the median UI
-// thread CPU time and wall time from the start of the poll until the tab has drawn the outcome, and the
-// resident memory before the first read, at the highest peak of any read and after the last one.
+// and errors are as much direction marks, accents and control characters as its replies carry, read for
+// the iPhone check tab as the program reads it (the read on the device pool). For each case it prints
+// the median UI thread CPU time and wall time from the start of the poll until the tab has drawn the
+// outcome, and the resident memory before the first read, at the highest peak of any read and after
+// the last one.
 #include "MemoryFigures.h"
 #include "Timing.h"
 #include "ToolArguments.h"

@@ -60,7 +60,10 @@ DeviceResult<PlistDict> request(ByteStream& stream, PlistDict message)
     if (length < 16 || length > maxReplyLength) return closedFailure();
     auto body = stream.read(qsizetype(length - 16));
     if (!body) return body.error();
-    auto reply = platform::parsePropertyList(body.value(), maxReplyLength);
+    platform::PlistAccount account;
+    account.deadline = stream.deadline();
+    auto reply = platform::parsePropertyList(body.value(), maxReplyLength, &account);
+    if (!reply && reply.error().reason == platform::PlistError::Reason::outOfTime) return closedFailure();
     if (!reply) return DeviceError(reply.error());
     if (PlistDict* d = reply.value().dict()) return std::move(*d);
     return PlistDict{};
