@@ -49,6 +49,7 @@ public:
         std::optional<QStringList> profiles;
         bool moverPings = true;
         QStringList crashNames;       // in "/"
+        QByteArray crashListing;      // the listing of "/" as sent, in place of the names, when not empty
         QStringList retiredNames;     // in "/Retired"
         bool retiredFails = false;    // "/Retired" answers with a status instead of data
     };
