@@ -305,6 +305,10 @@ void FakeIPhone::serveRelay(Channel& channel)
             channel.sendMessage(reply);
             return;
         }
+        if (request == QLatin1String("IORegistry") && !scenario_.relayReply.isEmpty()) {
+            if (!channel.sendPayload(scenario_.relayReply)) return;
+            continue;
+        }
         if (request == QLatin1String("IORegistry")) {
             const QString entryClass = stringOf(*message, "EntryClass");
             {

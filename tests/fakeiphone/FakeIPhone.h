@@ -45,6 +45,7 @@ public:
         std::optional<QString> language = QStringLiteral("zh-Hans");
         std::map<QString, Service> services;  // absent: started normally, without TLS
         std::map<QString, platform::PlistDict> registry;  // IORegistry entries by class
+        QByteArray relayReply;         // sent for every IORegistry request, in place of the entry, when not empty
         std::optional<platform::PlistDict> cloudConfiguration;
         std::optional<QStringList> profiles;
         bool moverPings = true;

@@ -28,6 +28,13 @@ inline QByteArray sharedData()
     return sessionReferencing(BinaryObjects::marker(0x4, mebibyte) + QByteArray(qsizetype(mebibyte), 'x'), 16'000'000);
 }
 
+// Just under the size a relay reply may have (2 MiB): two million references to one 1 KiB data
+// object, two gigabytes written out.
+inline QByteArray relayReferences()
+{
+    return sessionReferencing(BinaryObjects::marker(0x4, 1024) + QByteArray(1024, 'x'), 2'000'000);
+}
+
 // 16 MB: 16 M references to one integer.
 inline QByteArray sharedInteger() { return sessionReferencing(QByteArray::fromHex("1001"), 16'000'000); }
 
