@@ -49,10 +49,8 @@ DeviceResult<PlistDict> request(PlistDict message, ByteStream& stream, std::uint
     if (!body) return body.error();
     cost.bytesKept = body.value().size();
     cost.decoded.deadline = stream.deadline();
-    auto reply = platform::parsePropertyList(withoutXmlControlBytes(std::move(body).value()), maxReply, &cost.decoded);
-    // Out of time while decoding ends the read as a device that stopped answering would.
-    if (!reply && reply.error().reason == platform::PlistError::Reason::outOfTime) return closedFailure();
-    if (!reply) return DeviceError(reply.error());
+    auto reply = decodeReply(withoutXmlControlBytes(std::move(body).value()), maxReply, cost.decoded);
+    if (!reply) return reply.error();
     if (PlistDict* d = reply.value().dict()) return std::move(*d);
     return PlistDict{};
 }
