@@ -115,7 +115,8 @@ inline constexpr std::chrono::seconds wholeReadDeadline{60};
 
 struct ReadOptions {
     USBMux::Endpoint endpoint = USBMux::Endpoint::system();
-    std::chrono::milliseconds deadline = wholeReadDeadline;  // for the whole read, from its start
+    // For the whole read, from its start: the transfers and the decoding and counting between them.
+    std::chrono::milliseconds deadline = wholeReadDeadline;
     const platform::Clock* clock = nullptr;  // the system clock when none
     QString displayLocale = platform::displayLocale().name();  // the language name is written in this locale
 };
