@@ -305,6 +305,10 @@ void FakeIPhone::serveRelay(Channel& channel)
             channel.sendMessage(reply);
             return;
         }
+        if (request == QLatin1String("IORegistry") && !scenario_.relayReply.isEmpty()) {
+            if (!channel.sendPayload(scenario_.relayReply)) return;
+            continue;
+        }
         if (request == QLatin1String("IORegistry")) {
             const QString entryClass = stringOf(*message, "EntryClass");
             {
@@ -355,7 +359,10 @@ void FakeIPhone::serveCrashCopy(Channel& channel)
 
         quint64 replyOperation = 1;  // a status
         QByteArray data(8, '\0');
-        if (operation == 3 && (path == QLatin1String("/") || (path == QLatin1String("/Retired") && !scenario_.retiredFails))) {
+        if (operation == 3 && path == QLatin1String("/") && !scenario_.crashListing.isEmpty()) {
+            replyOperation = 2;
+            data = scenario_.crashListing;
+        } else if (operation == 3 && (path == QLatin1String("/") || (path == QLatin1String("/Retired") && !scenario_.retiredFails))) {
             replyOperation = 2;
             data = QByteArray(".\0..\0", 6);
             for (const QString& name : path == QLatin1String("/") ? scenario_.crashNames : scenario_.retiredNames)
@@ -369,7 +376,8 @@ void FakeIPhone::serveCrashCopy(Channel& channel)
         qToLittleEndian<quint64>(40, reply.data() + 16);
         qToLittleEndian<quint64>(packet, reply.data() + 24);
         qToLittleEndian<quint64>(replyOperation, reply.data() + 32);
-        if (!channel.send(reply + data)) return;
+        // Apart, so that a listing of tens of megabytes is not copied once more.
+        if (!channel.send(reply) || !channel.send(data)) return;
     }
 }
 

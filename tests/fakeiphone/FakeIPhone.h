@@ -45,10 +45,12 @@ public:
         std::optional<QString> language = QStringLiteral("zh-Hans");
         std::map<QString, Service> services;  // absent: started normally, without TLS
         std::map<QString, platform::PlistDict> registry;  // IORegistry entries by class
+        QByteArray relayReply;         // sent for every IORegistry request, in place of the entry, when not empty
         std::optional<platform::PlistDict> cloudConfiguration;
         std::optional<QStringList> profiles;
         bool moverPings = true;
         QStringList crashNames;       // in "/"
+        QByteArray crashListing;      // the listing of "/" as sent, in place of the names, when not empty
         QStringList retiredNames;     // in "/Retired"
         bool retiredFails = false;    // "/Retired" answers with a status instead of data
     };

@@ -4,14 +4,15 @@
 
 namespace fakeiphone {
 
-// A megabyte of what no view can show as it is: direction overrides and isolates, control characters,
-// line breaks, and letters under piles of accents.
-inline QString hostileText()
+// What no view can show as it is: direction overrides and isolates, control characters, line breaks,
+// and letters under piles of accents. By default as long as six of them fit in one lockdown reply
+// (IPhoneReader::maxLockdownReply), some hundreds of times what a view shows.
+inline QString hostileText(qsizetype units = 16 << 10)
 {
     const QString piece = QChar(0x202E) + QStringLiteral("A") + QString(40, QChar(0x0301)) + QChar(0x2067) + QChar(0x01)
         + QStringLiteral("\n") + QChar(0x200F) + QStringLiteral("b") + QString(20, QChar(0x0308));
     QString text;
-    while (text.size() < (1 << 20)) text += piece;
+    while (text.size() < units) text += piece;
     return text;
 }
 

@@ -11,6 +11,7 @@ public:
     QByteArray incoming;
     QByteArray outgoing;
     int closeCount = 0;
+    std::optional<std::chrono::steady_clock::time_point> until;  // the read's deadline, when it has one
 
     std::optional<iphone::DeviceError> write(const QByteArray& bytes) override
     {
@@ -25,6 +26,7 @@ public:
         return out;
     }
     void close() override { ++closeCount; }
+    std::optional<std::chrono::steady_clock::time_point> deadline() const override { return until; }
 };
 
 }  // namespace fakeiphone

@@ -1,4 +1,5 @@
 #include "FakeUsbmuxd.h"
+#include "HostileReplies.h"
 #include "MemoryStream.h"
 #include "TestEnvironment.h"
 #include "iphone/link/AFCClient.h"
@@ -82,6 +83,50 @@ TEST(AFCClient, MalformedReplyHeaders)
         auto r = afc.transact(3, "/");
         ASSERT_FALSE(r.ok()) << row.name;
         EXPECT_EQ(std::get<USBMuxFailure>(r.error()).kind, USBMuxFailure::Kind::closed) << row.name;
+    }
+}
+
+// A folder is counted as its names are split off the reply, none kept, and refused past a few times
+// what a real crash folder holds, or past the read's deadline: the listing's own accounting shows what
+// it held on the way.
+TEST(AFCClient, ListingsPastTheirBoundsAreRefusedKeepingLittle)
+{
+    QByteArray honest;
+    for (int i = 0; i < 600; ++i) honest += "MyApp-2024-01-02-" + QByteArray::number(100000 + i) + ".ips" + '\0';
+    QByteArray halfMegabyte;
+    while (halfMegabyte.size() < AFCClient::maxListingBytes) halfMegabyte.append("a\0", 2);
+    using Clock = std::chrono::steady_clock;
+    struct Row {
+        const char* name;
+        QByteArray data;
+        std::optional<Clock::time_point> deadline;
+        bool refused;
+        qsizetype bytesKept, names;
+    };
+    const Row rows[] = {
+        {"HonestFolder", honest, {}, false, honest.size(), 600},
+        {"SixtyMegabytes", fakeiphone::hostile::oneLetterNames(), {}, true, 0, 0},  // refused unread
+        {"HalfAMegabyteOfOneLetterNames", halfMegabyte, {}, true, halfMegabyte.size(), AFCClient::maxListingNames + 1},
+        {"HonestFolderPastTheDeadline", honest, Clock::now() - std::chrono::seconds(1), true, honest.size(), 256},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto stream = std::make_shared<MemoryStream>();
+        stream->incoming = afcPacket(2, row.data);
+        stream->until = row.deadline;
+        AFCClient afc(stream);
+        AFCClient::Listing account;
+        qsizetype visited = 0;
+        const auto failed = afc.forEachEntry("/", [&](const QString&) { ++visited; }, &account);
+        ASSERT_EQ(failed.has_value(), row.refused);
+        if (failed) {
+            EXPECT_EQ(std::get<USBMuxFailure>(*failed).kind, USBMuxFailure::Kind::closed);
+        } else {
+            EXPECT_EQ(visited, row.names);
+        }
+        EXPECT_EQ(account.bytesKept, row.bytesKept);
+        EXPECT_EQ(account.names, row.names);
+        EXPECT_LE(account.bytesKept, AFCClient::maxListingBytes);
     }
 }
 

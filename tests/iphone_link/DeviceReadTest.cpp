@@ -3,6 +3,7 @@
 #include "FakeIPhone.h"
 #include "HostileText.h"
 #include "TestEnvironment.h"
+#include "iphone/link/AFCClient.h"
 #include "iphone/link/IPhoneInspector.h"
 #include "iphone/link/IPhoneReader.h"
 #include "iphone/link/SocketStream.h"
@@ -222,6 +223,11 @@ TEST_P(DeviceReadDegraded, StillGivesAReport)
 INSTANTIATE_TEST_SUITE_P(
     Devices, DeviceReadDegraded,
     ::testing::Values(
+        Degraded{"CrashListingPastItsBound",
+                 [](Scenario& s) {
+                     while (s.crashListing.size() <= AFCClient::maxListingBytes) s.crashListing.append("a\0", 2);
+                 },
+                 [](IPhoneReport& r) { r.crashLogs.reset(); }},
         Degraded{"ConfigurationRefused", [](Scenario& s) { s.services[configuration].start = Start::refused; },
                  [](IPhoneReport& r) {
                      r.isSupervised.reset();

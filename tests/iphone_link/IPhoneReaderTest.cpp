@@ -1,5 +1,6 @@
 #include "BinaryPlistWriter.h"
 #include "FakeUsbmuxd.h"
+#include "HostileReplies.h"
 #include "MemoryStream.h"
 #include "TestEnvironment.h"
 #include "iphone/link/IPhoneReader.h"
@@ -78,6 +79,87 @@ TEST(LockdownRequest, ReplyLengthBounds)
     MemoryStream garbage;
     garbage.incoming = framed("not a plist");
     EXPECT_TRUE(std::holds_alternative<platform::PlistError>(IPhoneReader::request(PlistDict{}, garbage).error()));
+}
+
+// Replies shaped to cost hundreds of megabytes: refused by their length before they are read, and,
+// read whole under the framing's own limit, refused by the decoder within its budget.
+TEST(LockdownRequest, HostileRepliesCostNoMoreThanTheirBudget)
+{
+    namespace hostile = fakeiphone::hostile;
+    const std::pair<const char*, QByteArray (*)()> rows[] = {
+        {"SharedData17MB", hostile::sharedData},
+        {"SharedInteger16M", hostile::sharedInteger},
+        {"TrueList63MB", hostile::trueList},
+        {"MillionKeys", hostile::millionKeys},
+    };
+    for (const auto& [name, make] : rows) {
+        const QByteArray reply = make();
+        for (std::uint32_t bound : {IPhoneReader::maxLockdownReply, IPhoneReader::maxRelayReply, IPhoneReader::maxReplyLength}) {
+            SCOPED_TRACE(std::string(name) + " under " + std::to_string(bound));
+            MemoryStream stream;
+            stream.incoming = framed(reply);
+            IPhoneReader::ReplyAccount account;
+            const auto got = IPhoneReader::request(PlistDict{{"Request", "StartSession"}}, stream, bound, &account);
+            ASSERT_FALSE(got.ok());
+            EXPECT_LE(account.bytesKept, qsizetype(bound));
+            EXPECT_LE(account.decoded.spent, account.decoded.budget);
+            EXPECT_LE(account.decoded.budget, platform::plistBudgetCap);
+            if (std::uint32_t(reply.size()) > bound) {
+                EXPECT_EQ(std::get<USBMuxFailure>(got.error()).kind, USBMuxFailure::Kind::closed);
+                EXPECT_EQ(account.bytesKept, 0);
+            } else {
+                EXPECT_EQ(std::get<platform::PlistError>(got.error()).reason, platform::PlistError::Reason::tooLarge);
+                EXPECT_EQ(account.bytesKept, reply.size());
+            }
+        }
+    }
+}
+
+// A battery entry the size of a real one, with its charge history, reads in either form within its
+// budget.
+TEST(LockdownRequest, HonestRelayRepliesRead)
+{
+    PlistDict battery{{"CycleCount", 321}, {"CurrentCapacity", 87}, {"Serial", "F5D1234567890ABCD"}};
+    PlistDict data{{"DesignCapacity", 2815}, {"NominalChargeCapacity", 2500}, {"ChemID", 31017}};
+    for (const char* history : {"DailyMaxSoc", "DailyMinSoc", "CellVoltage", "WeightedRa", "Qmax", "TemperatureSamples"}) {
+        platform::PlistArray samples;
+        for (int i = 0; i < 300; ++i) samples.push_back(PlistValue(1000 + i * 7));
+        data.set(QLatin1String(history), samples);
+    }
+    PlistDict lifetime;
+    for (int i = 0; i < 60; ++i) lifetime.set(QStringLiteral("LifetimeCounter%1").arg(i), i * 1000);
+    data.set("LifetimeData", lifetime);
+    battery.set("BatteryData", data);
+    const PlistDict reply{{"Status", "Success"}, {"Diagnostics", PlistDict{{"IORegistry", battery}}}};
+    for (const QByteArray& payload : {xmlReply(reply), fakeiphone::writeBinaryPlist(PlistValue(reply))}) {
+        MemoryStream stream;
+        stream.incoming = framed(payload);
+        IPhoneReader::ReplyAccount account;
+        const auto got = IPhoneReader::request(PlistDict{{"Request", "IORegistry"}}, stream, IPhoneReader::maxRelayReply, &account);
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(got.value(), reply);
+        EXPECT_EQ(account.bytesKept, payload.size());
+        EXPECT_LE(account.decoded.spent, account.decoded.budget);
+    }
+    EXPECT_GT(xmlReply(reply).size(), 40'000);
+}
+
+// Decoding stops at the read's deadline as the transfers do, and the read ends as with a stalled device.
+TEST(LockdownRequest, DecodingEndsAtTheDeadline)
+{
+    QByteArray list = "<plist><array>";
+    for (int i = 0; i < 20000; ++i) list += "<true/>";
+    list += "</array></plist>";
+    for (bool late : {false, true}) {
+        MemoryStream stream;
+        stream.incoming = framed(list);
+        if (late) stream.until = std::chrono::steady_clock::now() - 1s;
+        const auto got = IPhoneReader::request(PlistDict{}, stream);
+        EXPECT_EQ(got.ok(), !late);
+        if (late) {
+            EXPECT_EQ(std::get<USBMuxFailure>(got.error()).kind, USBMuxFailure::Kind::closed);
+        }
+    }
 }
 
 TEST(DeviceValues, ReportFields)

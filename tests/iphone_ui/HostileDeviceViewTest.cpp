@@ -74,8 +74,8 @@ struct Tab {
 
 }  // namespace
 
-// A phone that names itself, its parts and its owner with a megabyte each of marks, accents and
-// control characters, or refuses with such an error: the tab shows short, clean lines that stay inside it.
+// A phone that names itself, its parts and its owner with as much of marks, accents and control
+// characters as its replies can carry, or refuses with such an error: the tab shows short, clean lines that stay inside it.
 TEST(HostileDeviceView, ShowsShortCleanLinesInsideTheWindow)
 {
     const QString hostile = hostileText();
@@ -91,7 +91,7 @@ TEST(HostileDeviceView, ShowsShortCleanLinesInsideTheWindow)
     relayRefusing.binaryReplies = true;
     relayRefusing.services[QStringLiteral("com.apple.mobile.diagnostics_relay")] = {FakeIPhone::Service::Start::refused, false, hostile};
     FakeIPhone::Scenario refusingUnbroken = FakeIPhone::typical();
-    refusingUnbroken.sessionError = QString(1 << 20, QLatin1Char('W'));
+    refusingUnbroken.sessionError = QString(64 << 10, QLatin1Char('W'));
 
     struct Case { const char* name; FakeIPhone::Scenario scenario; const char* pane; };
     const Case cases[] = {

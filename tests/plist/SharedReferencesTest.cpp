@@ -56,13 +56,18 @@ class ManyReferences : public ::testing::TestWithParam<Case> {};
 
 }  // namespace
 
-// Strings and data are read once and shared by every reference, so N references cost N values and
-// never N copies; a container referenced over and over is refused past what its input could hold.
+// Strings and data are read once and shared by every reference, but each reference costs what it
+// would written out: N references to S bytes cost N × S of the budget, and past it the reading ends,
+// whatever shape the references take.
 TEST_P(ManyReferences, ShareOrRefuseWithinTheInputsMeasure)
 {
     const Case& c = GetParam();
     const QByteArray input = manyReferences(c);
-    const auto result = platform::parsePropertyList(input, std::size_t(64) << 20);
+    platform::PlistAccount account;
+    const auto result = platform::parsePropertyList(input, std::size_t(64) << 20, &account);
+    EXPECT_EQ(account.budget, platform::plistBudget(std::size_t(input.size())));
+    EXPECT_LE(account.budget, platform::plistBudgetCap);
+    EXPECT_LE(account.spent, account.budget);
     if (c.refused) {
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().reason, Reason::tooLarge);
@@ -90,10 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The shape that took a program down: three references to one string.
         Case{"ThreeToOneString", Shared::string, 3, 12, false},
         Case{"Data1KB", Shared::data, 4, 256, false},
-        Case{"Data1MB", Shared::data, 1024, 1024, false},
-        Case{"Data1GB", Shared::data, 65536, 16384, false},
-        Case{"String1MB", Shared::string, 256, 4096, false},
-        Case{"String1GB", Shared::string, 16384, 65536, false},
+        Case{"Data128KB", Shared::data, 128, 1024, false},
+        Case{"Data1MB", Shared::data, 1024, 1024, true},
+        Case{"Data1GB", Shared::data, 65536, 16384, true},
+        Case{"String64KB", Shared::string, 16, 2048, false},
+        Case{"String1MB", Shared::string, 256, 4096, true},
+        Case{"String1GB", Shared::string, 16384, 65536, true},
         // 32 bytes a value: a kilobyte written out is within what the input holds, more is not.
         Case{"Array1KB", Shared::array, 8, 4, false},
         Case{"Array1MB", Shared::array, 1024, 32, true},
@@ -125,8 +132,11 @@ TEST(SharedReferences, ARealSizedReplySharingKeysAndValuesDecodes)
     }
     QByteArray list = BinaryObjects::marker(0xA, records.size());
     for (int r : records) list += o.ref(r);
-    const auto result = platform::parsePropertyList(o.file(o.add(list)), std::size_t(64) << 20);
-    ASSERT_TRUE(result.ok()) << int(result.error().reason);
+    const QByteArray input = o.file(o.add(list));
+    platform::PlistAccount account;
+    const auto result = platform::parsePropertyList(input, std::size_t(64) << 20, &account);
+    ASSERT_TRUE(result.ok()) << int(result.error().reason) << " input " << input.size() << " spent " << account.spent
+                             << " of " << account.budget;
     ASSERT_EQ(result.value().array()->size(), 2000u);
     const auto& last = *result.value().array()->back().dict();
     EXPECT_EQ(*last.string(QStringLiteral("CFBundleIdentifier")), QStringLiteral("com.example.app1999"));

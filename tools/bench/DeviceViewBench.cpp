@@ -1,8 +1,10 @@
 // kestrova-device-view-bench [RUNS]: a fake phone (kestrova-fake-iphone, beside this program) whose names
-// and errors are a megabyte each of direction marks, accents and control characters, read for the iPhone
-// check tab as the program reads it (the read on the device pool). For each case it prints the median UI
-// thread CPU time and wall time from the start of the poll until the tab has drawn the outcome, and the
-// resident memory before the first read, at the highest peak of any read and after the last one.
+// and errors are as much direction marks, accents and control characters as its replies carry, read for
+// the iPhone check tab as the program reads it (the read on the device pool). For each case it prints
+// the median UI thread CPU time and wall time from the start of the poll until the tab has drawn the
+// outcome, and the resident memory before the first read, at the highest peak of any read and after
+// the last one.
+#include "FakePhoneProcess.h"
 #include "MemoryFigures.h"
 #include "Timing.h"
 #include "ToolArguments.h"
@@ -14,7 +16,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -30,40 +31,11 @@ struct Figures {
     bench::MemoryFigures memory;
 };
 
-// The fake phone in a process of its own, so that what it builds and sends is not counted here.
-class FakePhoneProcess {
-public:
-    FakePhoneProcess(const QString& folder, const char* scenario)
-    {
-        process_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrova-fake-iphone"));
-        process_.setArguments({QStringLiteral("--dir"), folder, QStringLiteral("--scenario"), QLatin1String(scenario)});
-        process_.start();
-        // It prints its socket once it serves.
-        while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) process_.waitForReadyRead(1000);
-        socket_ = folder + QStringLiteral("/usbmuxd");
-    }
-    ~FakePhoneProcess()
-    {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    bool serving() const { return process_.state() == QProcess::Running; }
-    QString socket() const { return socket_; }
-
-private:
-    QProcess process_;
-    QString socket_;
-};
-
 // One poll of a fresh tab over the fake phone, until the outcome is on screen.
 Figures readOnce(const char* scenario)
 {
     QTemporaryDir dir;
-    FakePhoneProcess phone(dir.path(), scenario);
-    if (!phone.serving()) {
-        std::fprintf(stderr, "kestrova-fake-iphone does not run beside this program\n");
-        std::exit(1);
-    }
+    bench::FakePhoneProcess phone(dir.path(), scenario);
     const QString socket = phone.socket();
     iphone::IPhoneInspector::Dependencies d;
     d.listDevices = [socket] {
@@ -116,9 +88,9 @@ int main(int argc, char** argv)
 
     const std::pair<const char*, const char*> cases[] = {
         {"typical phone", "typical"},
-        {"1 MiB names", "hostile-names"},
-        {"1 MiB StartSession error", "hostile-error"},
-        {"1 MiB StartService error", "hostile-relay-error"},
+        {"hostile names", "hostile-names"},
+        {"hostile StartSession error", "hostile-error"},
+        {"hostile StartService error", "hostile-relay-error"},
     };
     std::printf("%-26s %-8s %10s %10s %10s %10s %10s\n", "case", "shows", "UI CPU ms", "wall ms", "RSS MiB", "peak MiB",
                 "after MiB");

@@ -2,6 +2,7 @@
 // on DIR/usbmuxd until interrupted. Point the program at it with KESTROVA_USBMUXD_SOCKET=DIR/usbmuxd.
 
 #include "FakeIPhone.h"
+#include "HostileReplies.h"
 #include "HostileText.h"
 #include "ToolArguments.h"
 
@@ -53,6 +54,13 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
          s.binaryReplies = true;
          s.services["com.apple.mobile.diagnostics_relay"] = {Start::refused, false, fakeiphone::hostileText()};
      }},
+    // Replies of tens of megabytes that would cost hundreds more kept or decoded as they come.
+    {"hostile-listing", [](Scenario& s) { s.crashListing = fakeiphone::hostile::oneLetterNames(); }},
+    {"hostile-shared-data", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::sharedData(); }},
+    {"hostile-shared-integer", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::sharedInteger(); }},
+    {"hostile-true-list", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::trueList(); }},
+    {"hostile-million-keys", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::millionKeys(); }},
+    {"hostile-relay", [](Scenario& s) { s.relayReply = fakeiphone::hostile::relayReferences(); }},
     {"absurd-numbers", [](Scenario& s) {
          constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
          platform::PlistDict& battery = s.registry["AppleSmartBattery"];

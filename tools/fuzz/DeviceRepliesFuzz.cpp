@@ -80,8 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto lockdown = stream(in, Framing::lockdown, 1);
     PlistDict values;
-    if (auto got = IPhoneReader::request(PlistDict{{"Request", "GetValue"}}, *lockdown))
+    IPhoneReader::ReplyAccount account;
+    if (auto got = IPhoneReader::request(PlistDict{{"Request", "GetValue"}}, *lockdown, IPhoneReader::maxLockdownReply, &account))
         if (const PlistDict* v = got.value().dict(QStringLiteral("Value"))) values = *v;
+    // Whatever the reply, it cost no more than its bounds.
+    if (account.bytesKept > qsizetype(IPhoneReader::maxLockdownReply) || account.decoded.spent > account.decoded.budget
+        || account.decoded.budget > platform::plistBudgetCap)
+        std::abort();
     IPhoneReport report = IPhoneReader::newReport(values, now);
     IPhoneReader::applyDeviceValues(values, report);
 
@@ -92,11 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto configuration = stream(in, Framing::lockdown, 2);
     IPhoneReader::readConfiguration(*configuration, report);
 
+    // The names counted as the read counts them, one at a time as each listing is split.
     AFCClient afc(stream(in, Framing::afc, 2));
-    QStringList names;
-    for (const char* folder : {"/", "/Retired"})
-        if (auto listed = afc.listDirectory(QString::fromLatin1(folder))) names += listed.value();
-    report.crashLogs = IPhoneReader::summarizeCrashLogs(names, now);
+    IPhoneReader::CrashLogTally tally(now);
+    for (const char* folder : {"/", "/Retired"}) {
+        AFCClient::Listing listing;
+        (void)afc.forEachEntry(QString::fromLatin1(folder), [&](const QString& name) { tally.add(name); }, &listing);
+        if (listing.bytesKept > AFCClient::maxListingBytes || listing.names > AFCClient::maxListingNames + 1) std::abort();
+    }
+    report.crashLogs = tally.summary();
 
     // Whatever the device said, every text reaches the views as a short line without control or
     // direction characters.

@@ -12,7 +12,8 @@ constexpr char magic[] = "CFA6LPAA";
 
 }  // namespace
 
-DeviceResult<AFCClient::Reply> AFCClient::transact(std::uint64_t operation, const QByteArray& data)
+DeviceResult<AFCClient::Reply> AFCClient::transact(std::uint64_t operation, const QByteArray& data,
+                                                   std::uint64_t maxData)
 {
     ++packetNumber_;
     QByteArray packet(40, '\0');
@@ -33,24 +34,47 @@ DeviceResult<AFCClient::Reply> AFCClient::transact(std::uint64_t operation, cons
     const quint64 thisLength = qFromLittleEndian<quint64>(h + 16);
     if (std::memcmp(h, magic, 8) != 0 || entire < 40 || entire > maxLength || thisLength < 40 || thisLength > entire)
         return closedFailure();
+    if (entire - 40 > maxData) return closedFailure();
     auto body = stream_->read(qsizetype(entire - 40));
     if (!body) return body.error();
     return Reply{qFromLittleEndian<quint64>(h + 32), std::move(body).value()};
 }
 
+std::optional<DeviceError> AFCClient::forEachEntry(const QString& path, const Visit& visit, Listing* account)
+{
+    Listing own;
+    Listing& cost = account ? *account : own;
+    cost = Listing{};
+    auto reply = transact(opReadDirectory, path.toUtf8() + '\0', std::uint64_t(maxListingBytes));
+    if (!reply) return reply.error();
+    if (reply.value().operation != opData) return std::nullopt;
+    const QByteArray& bytes = reply.value().data;
+    cost.bytesKept = bytes.size();
+    const auto deadline = stream_->deadline();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = bytes.indexOf('\0', at);
+        if (end < 0) end = bytes.size();
+        const QByteArrayView piece(bytes.constData() + at, end - at);
+        at = end + 1;
+        if (piece.isEmpty()) continue;
+        if (++cost.names > maxListingNames) return closedFailure();
+        if (deadline && cost.names % 256 == 0 && std::chrono::steady_clock::now() >= *deadline) return closedFailure();
+        const QString name = utf8(piece);
+        if (utf8.hasError()) {
+            utf8.resetState();
+            continue;
+        }
+        if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
+        visit(name);
+    }
+    return std::nullopt;
+}
+
 DeviceResult<QStringList> AFCClient::listDirectory(const QString& path)
 {
-    auto reply = transact(opReadDirectory, path.toUtf8() + '\0');
-    if (!reply) return reply.error();
     QStringList names;
-    if (reply.value().operation != opData) return names;
-    for (const QByteArray& piece : reply.value().data.split('\0')) {
-        if (piece.isEmpty()) continue;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString name = utf8(piece);
-        if (utf8.hasError() || name == QLatin1String(".") || name == QLatin1String("..")) continue;
-        names << name;
-    }
+    if (auto failed = forEachEntry(path, [&](const QString& name) { names << name; })) return *failed;
     return names;
 }
 

@@ -3,6 +3,7 @@
 #include "iphone/link/DeviceError.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <optional>
 
 namespace iphone {
@@ -19,6 +20,10 @@ public:
     virtual DeviceResult<QByteArray> read(qsizetype count) = 0;
     // Never fails; closing again does nothing more.
     virtual void close() = 0;
+
+    // When the read this stream serves must end, if it must: the work on what the stream brought
+    // (decoding, counting) stops then too, not only its transfers.
+    virtual std::optional<std::chrono::steady_clock::time_point> deadline() const { return std::nullopt; }
 };
 
 }  // namespace iphone

@@ -29,26 +29,31 @@ std::optional<Date> dateIn(const QString& name)
 
 }  // namespace
 
+CrashLogTally::CrashLogTally(Date now) : cutoff_(now - 2'592'000.0) {}
+
+void CrashLogTally::add(const QString& name)
+{
+    CrashLogSummary& s = summary_;
+    const std::optional<Date> date = dateIn(name);
+    if (date && (!s.oldest || *date < *s.oldest)) s.oldest = date;
+    if (startsWithAny(name, {"panic-full", "panic-base"})) {
+        ++s.kernelPanics;
+        if (date && *date > cutoff_) ++s.recentKernelPanics;
+    } else if (startsWithAny(name, {"SystemMemoryReset", "ResetCounter", "WatchdogReset"})) {
+        ++s.systemResets;
+    } else if (name.endsWith(QLatin1String(".ips")) && !name.contains(QLatin1String("_resource"))
+               && !startsWithAny(name, {"JetsamEvent", "WiFiLQMMetrics", "Analytics", "SFA-", "log-", "xp_",
+                                        "proactive_", "ota_", "DiagnosticLogs", "ProxiedDevice", "Assistant",
+                                        "Retired", "stacks", "ExcResource", "LowBatteryLog", "powerlog"})) {
+        ++s.appCrashes;
+    }
+}
+
 CrashLogSummary summarizeCrashLogs(const QStringList& names, Date now)
 {
-    const Date cutoff = now - 2'592'000.0;
-    CrashLogSummary s;
-    for (const QString& name : names) {
-        const std::optional<Date> date = dateIn(name);
-        if (date && (!s.oldest || *date < *s.oldest)) s.oldest = date;
-        if (startsWithAny(name, {"panic-full", "panic-base"})) {
-            ++s.kernelPanics;
-            if (date && *date > cutoff) ++s.recentKernelPanics;
-        } else if (startsWithAny(name, {"SystemMemoryReset", "ResetCounter", "WatchdogReset"})) {
-            ++s.systemResets;
-        } else if (name.endsWith(QLatin1String(".ips")) && !name.contains(QLatin1String("_resource"))
-                   && !startsWithAny(name, {"JetsamEvent", "WiFiLQMMetrics", "Analytics", "SFA-", "log-", "xp_",
-                                            "proactive_", "ota_", "DiagnosticLogs", "ProxiedDevice", "Assistant",
-                                            "Retired", "stacks", "ExcResource", "LowBatteryLog", "powerlog"})) {
-            ++s.appCrashes;
-        }
-    }
-    return s;
+    CrashLogTally tally(now);
+    for (const QString& name : names) tally.add(name);
+    return tally.summary();
 }
 
 DeviceResult<CrashLogSummary> readCrashLogs(ByteStream& lockdown, const USBMux::Device& device,
@@ -63,16 +68,19 @@ DeviceResult<CrashLogSummary> readCrashLogs(ByteStream& lockdown, const USBMux::
     }
     auto copy = startService(QStringLiteral("com.apple.crashreportcopymobile"), lockdown, device, record, endpoint);
     if (!copy) return copy.error();
+    // The names are counted as they are split off each listing; none is kept.
     AFCClient afc(copy.value());
-    auto root = afc.listDirectory(QStringLiteral("/"));
-    if (!root) {
+    CrashLogTally tally(now);
+    if (auto failed = afc.forEachEntry(QStringLiteral("/"), [&](const QString& name) { tally.add(name); })) {
         copy.value()->close();
-        return root.error();
+        return *failed;
     }
-    QStringList names = root.value();
-    if (auto retired = afc.listDirectory(QStringLiteral("/Retired"))) names += retired.value();
+    // "/Retired" counts only when all of it could be listed.
+    CrashLogTally withRetired = tally;
+    if (!afc.forEachEntry(QStringLiteral("/Retired"), [&](const QString& name) { withRetired.add(name); }))
+        tally = withRetired;
     copy.value()->close();
-    return summarizeCrashLogs(names, now);
+    return tally.summary();
 }
 
 }  // namespace iphone::IPhoneReader

@@ -41,4 +41,12 @@ QString sentence(const DeviceError& error)
     return std::visit([](const auto& e) { return e.sentence(); }, error);
 }
 
+DeviceResult<platform::PlistValue> decodeReply(const QByteArray& bytes, std::size_t limit, platform::PlistAccount& account)
+{
+    auto value = platform::parsePropertyList(bytes, limit, &account);
+    if (value) return std::move(value).value();
+    if (value.error().reason == platform::PlistError::Reason::outOfTime) return closedFailure();
+    return DeviceError(value.error());
+}
+
 }  // namespace iphone

@@ -49,4 +49,8 @@ QString sentence(const DeviceError& error);
 
 inline DeviceError closedFailure() { return USBMuxFailure{USBMuxFailure::Kind::closed}; }
 
+// A reply's property list, decoded within its budget and by `account.deadline`: out of time, it fails
+// as a device that stopped answering does.
+DeviceResult<platform::PlistValue> decodeReply(const QByteArray& bytes, std::size_t limit, platform::PlistAccount& account);
+
 }  // namespace iphone

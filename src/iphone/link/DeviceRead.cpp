@@ -1,6 +1,7 @@
 #include "iphone/link/IPhoneReader.h"
 
 #include "iphone/link/TLSStream.h"
+#include "platform/FreedMemory.h"
 #include "platform/Graphemes.h"
 #include "platform/Text.h"
 
@@ -37,7 +38,7 @@ void readConfigurationService(ByteStream& lockdown, const USBMux::Device& device
 
 void readConfiguration(ByteStream& configuration, IPhoneReport& report)
 {
-    if (auto cloud = request(PlistDict{{"RequestType", "GetCloudConfiguration"}}, configuration)) {
+    if (auto cloud = request(PlistDict{{"RequestType", "GetCloudConfiguration"}}, configuration, maxConfigurationReply)) {
         if (const PlistDict* config = cloud.value().dict(QStringLiteral("CloudConfiguration"))) {
             report.isSupervised = config->boolean(QStringLiteral("IsSupervised"));
             const QString* organization = config->string(QStringLiteral("OrganizationName"));
@@ -45,7 +46,7 @@ void readConfiguration(ByteStream& configuration, IPhoneReport& report)
             if (!name.isEmpty()) report.managingOrganization = name;
         }
     }
-    if (auto profiles = request(PlistDict{{"RequestType", "GetProfileList"}}, configuration)) {
+    if (auto profiles = request(PlistDict{{"RequestType", "GetProfileList"}}, configuration, maxConfigurationReply)) {
         const platform::PlistValue* ids = profiles.value().find(QStringLiteral("OrderedIdentifiers"));
         if (ids && ids->array()) report.profileCount = std::int64_t(ids->array()->size());
     }
@@ -75,7 +76,9 @@ QString languageName(const QString& identifier, const QString& displayLocale)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
-DeviceResult<IPhoneReport> read(const USBMux::Device& device, const ReadOptions& options)
+namespace {
+
+DeviceResult<IPhoneReport> readSteps(const USBMux::Device& device, const ReadOptions& options)
 {
     USBMux::Endpoint endpoint = options.endpoint;
     endpoint.deadline = std::chrono::steady_clock::now() + options.deadline;
@@ -149,6 +152,17 @@ DeviceResult<IPhoneReport> read(const USBMux::Device& device, const ReadOptions&
         report.crashLogs = crashLogs.value();
 
     return report;
+}
+
+}  // namespace
+
+DeviceResult<IPhoneReport> read(const USBMux::Device& device, const ReadOptions& options)
+{
+    auto outcome = readSteps(device, options);
+    // Every reply and stream of the read is gone by now. A failed read is retried every few seconds
+    // while the device stays attached, so what it freed goes back to the system as after a report.
+    platform::returnFreedMemorySoon();
+    return outcome;
 }
 
 }  // namespace iphone::IPhoneReader

@@ -13,7 +13,7 @@ using namespace plausible;
 
 DeviceResult<std::optional<PlistDict>> ioRegistry(ByteStream& relay, const QString& entryClass)
 {
-    auto reply = request(PlistDict{{"Request", "IORegistry"}, {"EntryClass", entryClass}}, relay);
+    auto reply = request(PlistDict{{"Request", "IORegistry"}, {"EntryClass", entryClass}}, relay, maxRelayReply);
     if (!reply) return reply.error();
     const PlistDict* diagnostics = reply.value().dict(QStringLiteral("Diagnostics"));
     const PlistDict* entry = diagnostics ? diagnostics->dict(QStringLiteral("IORegistry")) : nullptr;

@@ -13,18 +13,25 @@ namespace iphone::IPhoneReader {
 using platform::PlistDict;
 using platform::PlistValue;
 
-QByteArray withoutXmlControlBytes(const QByteArray& reply)
+QByteArray withoutXmlControlBytes(QByteArray reply)
 {
     if (!reply.startsWith("<?xml")) return reply;
-    QByteArray out;
-    out.reserve(reply.size());
-    for (char c : reply)
-        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out.append(c);
-    return out;
+    // In place, so a reply is never held twice.
+    char* bytes = reply.data();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < reply.size(); ++i) {
+        const char c = bytes[i];
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') bytes[kept++] = c;
+    }
+    reply.truncate(kept);
+    return reply;
 }
 
-DeviceResult<PlistDict> request(PlistDict message, ByteStream& stream)
+DeviceResult<PlistDict> request(PlistDict message, ByteStream& stream, std::uint32_t maxReply, ReplyAccount* account)
 {
+    ReplyAccount own;
+    ReplyAccount& cost = account ? *account : own;
+    cost = ReplyAccount{};
     message.set(QStringLiteral("Label"), QStringLiteral("Kestrova"));
     auto payload = platform::writeXmlPropertyList(PlistValue(std::move(message)));
     if (!payload) return DeviceError(payload.error());
@@ -37,11 +44,13 @@ DeviceResult<PlistDict> request(PlistDict message, ByteStream& stream)
     auto header = stream.read(4);
     if (!header) return header.error();
     const quint32 length = qFromBigEndian<quint32>(header.value().constData());
-    if (length < 1 || length > maxReplyLength) return closedFailure();
+    if (length < 1 || length > std::min(maxReply, maxReplyLength)) return closedFailure();
     auto body = stream.read(qsizetype(length));
     if (!body) return body.error();
-    auto reply = platform::parsePropertyList(withoutXmlControlBytes(body.value()), maxReplyLength);
-    if (!reply) return DeviceError(reply.error());
+    cost.bytesKept = body.value().size();
+    cost.decoded.deadline = stream.deadline();
+    auto reply = decodeReply(withoutXmlControlBytes(std::move(body).value()), maxReply, cost.decoded);
+    if (!reply) return reply.error();
     if (PlistDict* d = reply.value().dict()) return std::move(*d);
     return PlistDict{};
 }

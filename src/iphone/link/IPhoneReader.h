@@ -16,11 +16,31 @@ namespace iphone::IPhoneReader {
 
 using Failure = ReaderFailure;
 
+// The framing's own limit; every reply is held to the far smaller size a real one of its kind has.
 inline constexpr std::uint32_t maxReplyLength = 0x3FFFFFF;
 
-// One exchange: a 4-byte big-endian length and a property list each way. XML replies lose their
-// control bytes first (devices put them in strings, where XML does not allow them).
-DeviceResult<platform::PlistDict> request(platform::PlistDict message, ByteStream& stream);
+// Lockdown's replies (a session, the device values, a language, a service's port) are a few
+// kilobytes; this leaves them room to grow tenfold.
+inline constexpr std::uint32_t maxLockdownReply = std::uint32_t(256) << 10;
+// A diagnostics relay reply carries a whole I/O registry entry: the battery's holds its charge
+// history and the charger's details, some tens of kilobytes on a real device.
+inline constexpr std::uint32_t maxRelayReply = std::uint32_t(2) << 20;
+// The configuration service's profile list carries every installed profile's identifier and
+// metadata: tens of kilobytes for a managed device with many profiles.
+inline constexpr std::uint32_t maxConfigurationReply = std::uint32_t(1) << 20;
+
+// What one reply cost the reader: the bytes it kept of it and the decoder's own accounting.
+struct ReplyAccount {
+    qsizetype bytesKept = 0;
+    platform::PlistAccount decoded;
+};
+
+// One exchange: a 4-byte big-endian length and a property list each way. A reply longer than
+// `maxReply` fails as a broken connection before it is read; one that decodes past its budget, or
+// past the stream's deadline, fails too. XML replies lose their control bytes first (devices put them
+// in strings, where XML does not allow them).
+DeviceResult<platform::PlistDict> request(platform::PlistDict message, ByteStream& stream,
+                                          std::uint32_t maxReply = maxLockdownReply, ReplyAccount* account = nullptr);
 
 // Asks lockdown for a service and connects to it, with TLS when the device asks for it.
 DeviceResult<std::shared_ptr<ByteStream>> startService(const QString& name, ByteStream& lockdown,
@@ -41,7 +61,7 @@ QString chipName(std::int64_t chipId);
 const QHash<QString, QString>& productNames();
 
 // Control bytes other than tab, line feed and carriage return removed, when the bytes start "<?xml".
-QByteArray withoutXmlControlBytes(const QByteArray& reply);
+QByteArray withoutXmlControlBytes(QByteArray reply);
 
 }  // namespace iphone::IPhoneReader
 
@@ -64,9 +84,22 @@ void applyStorage(const platform::PlistDict& entry, IPhoneReport& report);
 // The crash-report names on the device, counted by name; no file is read.
 namespace iphone::IPhoneReader {
 
+// Fails when a listing is past its bounds (AFCClient) or the read's deadline.
 DeviceResult<CrashLogSummary> readCrashLogs(ByteStream& lockdown, const USBMux::Device& device,
                                             const USBMux::PairRecord& record, Date now,
                                             const USBMux::Endpoint& endpoint = USBMux::Endpoint::system());
+
+// Counts names one at a time, so a listing's names need not be kept.
+class CrashLogTally {
+public:
+    explicit CrashLogTally(Date now);
+    void add(const QString& name);
+    const CrashLogSummary& summary() const { return summary_; }
+
+private:
+    Date cutoff_;
+    CrashLogSummary summary_;
+};
 CrashLogSummary summarizeCrashLogs(const QStringList& names, Date now);
 
 }  // namespace iphone::IPhoneReader
@@ -82,7 +115,8 @@ inline constexpr std::chrono::seconds wholeReadDeadline{60};
 
 struct ReadOptions {
     USBMux::Endpoint endpoint = USBMux::Endpoint::system();
-    std::chrono::milliseconds deadline = wholeReadDeadline;  // for the whole read, from its start
+    // For the whole read, from its start: the transfers and the decoding and counting between them.
+    std::chrono::milliseconds deadline = wholeReadDeadline;
     const platform::Clock* clock = nullptr;  // the system clock when none
     QString displayLocale = platform::displayLocale().name();  // the language name is written in this locale
 };

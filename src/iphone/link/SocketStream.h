@@ -30,6 +30,7 @@ public:
     std::optional<DeviceError> write(const QByteArray& bytes) override;
     DeviceResult<QByteArray> read(qsizetype count) override;
     void close() override;
+    Deadline deadline() const override { return deadline_; }
 
     int fd() const { return fd_; }
     bool isClosed() const;

@@ -35,6 +35,10 @@ public:
     std::optional<DeviceError> write(const QByteArray& bytes) override;
     DeviceResult<QByteArray> read(qsizetype count) override;
     void close() override;
+    std::optional<std::chrono::steady_clock::time_point> deadline() const override
+    {
+        return socket_ ? socket_->deadline() : std::nullopt;
+    }
 
     struct Connection;  // what the I/O callbacks see: the descriptor and the last transport status
 

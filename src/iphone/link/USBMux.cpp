@@ -60,8 +60,10 @@ DeviceResult<PlistDict> request(ByteStream& stream, PlistDict message)
     if (length < 16 || length > maxReplyLength) return closedFailure();
     auto body = stream.read(qsizetype(length - 16));
     if (!body) return body.error();
-    auto reply = platform::parsePropertyList(body.value(), maxReplyLength);
-    if (!reply) return DeviceError(reply.error());
+    platform::PlistAccount account;
+    account.deadline = stream.deadline();
+    auto reply = decodeReply(body.value(), maxReplyLength, account);
+    if (!reply) return reply.error();
     if (PlistDict* d = reply.value().dict()) return std::move(*d);
     return PlistDict{};
 }
@@ -104,8 +106,10 @@ DeviceResult<PairRecord> readPairRecord(const QString& udid, const Endpoint& end
     const Failure notPaired{Failure::Kind::notPaired};
     const QByteArray* data = reply.value().data(QStringLiteral("PairRecordData"));
     if (!data) return DeviceError(notPaired);
-    auto parsed = platform::parsePropertyList(*data, maxReplyLength);
-    if (!parsed) return DeviceError(parsed.error());
+    platform::PlistAccount account;
+    account.deadline = endpoint.deadline;
+    auto parsed = decodeReply(*data, maxReplyLength, account);
+    if (!parsed) return parsed.error();
     const PlistDict* d = parsed.value().dict();
     if (!d) return DeviceError(notPaired);
     const QString* hostID = d->string(QStringLiteral("HostID"));

@@ -47,7 +47,9 @@ struct Endpoint {
     static Endpoint system();
 };
 
-inline constexpr std::uint32_t maxReplyLength = 0x1000000;
+// The daemon answers with a device list (about a kilobyte a device), a pairing record (a few
+// kilobytes) or a result number; a megabyte leaves room for many devices.
+inline constexpr std::uint32_t maxReplyLength = std::uint32_t(1) << 20;
 
 DeviceResult<QList<Device>> listDevices(const Endpoint& endpoint = Endpoint::system());
 DeviceResult<PairRecord> readPairRecord(const QString& udid, const Endpoint& endpoint = Endpoint::system());

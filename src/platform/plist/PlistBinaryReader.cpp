@@ -12,18 +12,14 @@ namespace platform {
 namespace {
 
 using Reason = PlistError::Reason;
+using plistdetail::DecodeBudget;
 
-// What the decoded value may take in memory, per byte of input. A reply that shares its keys and
-// small values the way real writers do stays well under it (about 16 bytes of values per byte); one
-// that references a container over and over is refused instead of copied. The ceiling keeps the
-// largest reply a link accepts from costing more than a few hundred megabytes.
-constexpr std::size_t outputPerInputByte = 32;
-constexpr std::size_t outputCeiling = std::size_t(512) << 20;
-
-// Every number in the file is checked against the file before it is used; nothing is trusted.
+// Every number in the file is checked against the file before it is used; nothing is trusted. What
+// the values take is charged as they are made: a container's slots before they are reserved, a
+// string's or data's bytes at every reference to it.
 class BinaryPlistParser {
 public:
-    explicit BinaryPlistParser(std::string_view bytes) : b_(bytes) {}
+    BinaryPlistParser(std::string_view bytes, PlistAccount* account) : b_(bytes), budget_(bytes.size(), account) {}
 
     PlistResult run()
     {
@@ -40,16 +36,13 @@ public:
         if (tableOffset < header || tableOffset > t || (t - tableOffset) / offsetSize_ < count)
             return PlistError{Reason::malformed};
         objectsEnd_ = std::size_t(tableOffset);
-        offsets_.resize(std::size_t(count));
-        for (std::size_t i = 0; i < offsets_.size(); ++i) {
-            const std::uint64_t o = be(std::size_t(tableOffset) + i * offsetSize_, offsetSize_);
-            if (o < header || o >= objectsEnd_) return PlistError{Reason::malformed};
-            offsets_[i] = std::size_t(o);
-        }
-        onStack_.assign(offsets_.size(), false);
-        budget_ = std::min(b_.size() * outputPerInputByte, outputCeiling);
-        if (!charge(sizeof(PlistValue))) return PlistError{Reason::tooLarge};
+        count_ = std::size_t(count);
+        // Offsets are read from the table when an object is visited, so a table of millions of
+        // objects that nothing references costs nothing.
+        onStack_.assign(count_, false);
+        if (!budget_.charge(DecodeBudget::valueCost)) return PlistError{*budget_.failure()};
         auto v = object(std::size_t(top), 1);
+        if (budget_.failure()) return PlistError{*budget_.failure()};
         if (failure_) return PlistError{*failure_};
         return std::move(*v);
     }
@@ -68,19 +61,25 @@ private:
         return std::nullopt;
     }
 
-    // Takes `bytes` of output from the budget; false once it is spent.
-    bool charge(std::uint64_t bytes)
-    {
-        if (bytes > budget_) return false;
-        budget_ -= std::size_t(bytes);
-        return true;
-    }
+    // Takes `bytes` from the budget; the reading ends once it is spent or out of time.
+    bool charge(std::uint64_t bytes) { return budget_.charge(bytes); }
+    std::optional<PlistValue> overBudget() { return std::nullopt; }  // the budget keeps the reason
 
-    // Strings and data are decoded once: every further reference shares the first one's buffer.
+    // Strings and data are decoded once and every further reference shares the first one's buffer;
+    // each reference is still charged for the whole of it.
+    static constexpr std::size_t keptCost = 64;  // the cache's own entry
     std::optional<PlistValue> keep(std::size_t ref, PlistValue v)
     {
+        if (!charge(keptCost)) return overBudget();
         leaves_.emplace(ref, v);
         return v;
+    }
+
+    static std::uint64_t payloadCost(const PlistValue& v)
+    {
+        if (const QByteArray* d = v.data()) return std::uint64_t(d->size());
+        if (const QString* s = v.string()) return DecodeBudget::stringCost(std::uint64_t(s->size()));
+        return 0;
     }
 
     // Count of a variable-size object: the marker's low nibble, or 0xF and an integer object after it.
@@ -110,8 +109,13 @@ private:
     {
         if (depth > maxPlistDepth) return failWith(Reason::tooDeep);
         if (onStack_[ref]) return failWith(Reason::cycle);
-        if (const auto kept = leaves_.find(ref); kept != leaves_.end()) return kept->second;
-        std::size_t at = offsets_[ref];
+        if (const auto kept = leaves_.find(ref); kept != leaves_.end()) {
+            if (!charge(payloadCost(kept->second))) return overBudget();
+            return kept->second;
+        }
+        const std::uint64_t offset = be(objectsEnd_ + ref * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= objectsEnd_) return failWith(Reason::malformed);
+        std::size_t at = std::size_t(offset);
         const std::uint8_t marker = std::uint8_t(b_[at++]);
         const std::uint8_t nibble = marker & 0x0F;
         switch (marker >> 4) {
@@ -143,21 +147,21 @@ private:
         case 0x4: {
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, 1)) return failWith(Reason::malformed);
-            if (!charge(n)) return failWith(Reason::tooLarge);
+            if (!charge(n)) return overBudget();
             return keep(ref, PlistValue(QByteArray(b_.data() + at, qsizetype(n))));
         }
         case 0x5: {
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, 1)) return failWith(Reason::malformed);
+            if (!charge(DecodeBudget::stringCost(n))) return overBudget();
             for (std::size_t i = 0; i < n; ++i)
                 if (std::uint8_t(b_[at + i]) > 0x7F) return failWith(Reason::malformed);
-            if (!charge(2 * n)) return failWith(Reason::tooLarge);
             return keep(ref, PlistValue(QString::fromLatin1(b_.data() + at, qsizetype(n))));
         }
         case 0x6: {
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, 2)) return failWith(Reason::malformed);
-            if (!charge(2 * n)) return failWith(Reason::tooLarge);
+            if (!charge(DecodeBudget::stringCost(n))) return overBudget();
             QString s(qsizetype(n), Qt::Uninitialized);
             for (std::size_t i = 0; i < n; ++i) s[qsizetype(i)] = QChar(char16_t(be(at + 2 * i, 2)));
             if (!validUtf16(s)) return failWith(Reason::malformed);
@@ -167,7 +171,7 @@ private:
         case 0xA: {
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, refSize_)) return failWith(Reason::malformed);
-            if (!charge(n * sizeof(PlistValue))) return failWith(Reason::tooLarge);
+            if (!charge(n * DecodeBudget::valueCost)) return overBudget();
             onStack_[ref] = true;
             PlistArray items;
             items.reserve(std::size_t(n));
@@ -183,7 +187,8 @@ private:
             std::uint64_t n;
             if (!count(at, nibble, n) || !fits(at, n, refSize_) || !fits(at + n * refSize_, n, refSize_))
                 return failWith(Reason::malformed);
-            if (!charge(n * sizeof(PlistDict::Entry))) return failWith(Reason::tooLarge);
+            const std::uint64_t indexed = n >= plistdetail::DictBuilder::indexFrom ? DecodeBudget::indexCost : 0;
+            if (!charge(n * (DecodeBudget::entryCost + indexed))) return overBudget();
             onStack_[ref] = true;
             plistdetail::DictBuilder dict;
             dict.reserve(std::size_t(n));
@@ -204,8 +209,9 @@ private:
 
     std::optional<PlistValue> child(std::size_t refAt, int depth)
     {
+        if (!budget_.step()) return overBudget();
         const std::uint64_t ref = be(refAt, refSize_);
-        if (ref >= offsets_.size()) return failWith(Reason::malformed);
+        if (ref >= count_) return failWith(Reason::malformed);
         return object(std::size_t(ref), depth + 1);
     }
 
@@ -224,20 +230,19 @@ private:
     }
 
     std::string_view b_;
-    std::size_t offsetSize_ = 0, refSize_ = 0, objectsEnd_ = 0;
-    std::vector<std::size_t> offsets_;
+    std::size_t offsetSize_ = 0, refSize_ = 0, objectsEnd_ = 0, count_ = 0;
     std::vector<bool> onStack_;
-    std::size_t budget_ = 0;
+    DecodeBudget budget_;
     std::unordered_map<std::size_t, PlistValue> leaves_;
     std::optional<Reason> failure_;
 };
 
 }  // namespace
 
-PlistResult parseBinaryPropertyList(std::string_view bytes, std::size_t limit)
+PlistResult parseBinaryPropertyList(std::string_view bytes, std::size_t limit, PlistAccount* account)
 {
     if (bytes.size() > limit) return PlistError{Reason::tooLarge};
-    return BinaryPlistParser(bytes).run();
+    return BinaryPlistParser(bytes, account).run();
 }
 
 }  // namespace platform

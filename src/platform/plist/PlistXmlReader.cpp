@@ -4,6 +4,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -73,8 +74,12 @@ std::optional<QByteArray> parseData(std::string_view s)
     return base64DecodeStrict(compact);
 }
 
+// What the values take is charged as each one is finished, before it is made: its slot in its
+// container (a dictionary entry with its key), and its characters or bytes.
 class XmlPlistParser {
 public:
+    XmlPlistParser(std::size_t inputBytes, PlistAccount* account) : budget_(inputBytes, account) {}
+
     PlistResult run(std::string_view bytes)
     {
         std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
@@ -97,6 +102,7 @@ public:
             const bool last = at + n == bytes.size();
             if (XML_Parse(parser_, bytes.data() + at, int(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
                 return PlistError{failure_.value_or(Reason::malformed)};
+            if (!budget_.step()) return PlistError{*budget_.failure()};
             at += n;
         } while (at < bytes.size());
         if (failure_) return PlistError{*failure_};
@@ -140,6 +146,7 @@ private:
     void start(std::string_view name)
     {
         if (failure_) return;
+        if (!budget_.step()) return fail(*budget_.failure());
         if (stack_.empty()) {
             if (name != "plist" || root_) return fail(Reason::malformed);
             stack_.push_back(Frame{Kind::Plist});
@@ -170,12 +177,28 @@ private:
         }
         if (frame.kind == Kind::Dict && frame.pendingKey) return fail(Reason::malformed);
         if (frame.kind == Kind::Key) {
+            // The entry, with its key's characters (at most two bytes each for a byte of UTF-8).
+            using plistdetail::DecodeBudget;
+            const bool indexed = stack_.back().dict.size() >= plistdetail::DictBuilder::indexFrom;
+            if (!budget_.charge(DecodeBudget::entryCost + (indexed ? DecodeBudget::indexCost : 0)
+                                + DecodeBudget::stringCost(frame.text.size())))
+                return fail(*budget_.failure());
             stack_.back().pendingKey = QString::fromUtf8(frame.text.data(), qsizetype(frame.text.size()));
             return;
         }
+        // A dictionary's value sits in the entry its key paid for.
+        const std::size_t slot = stack_.back().kind == Kind::Dict ? 0 : plistdetail::DecodeBudget::valueCost;
+        if (!budget_.charge(slot + payloadCost(frame))) return fail(*budget_.failure());
         std::optional<PlistValue> value = finish(frame);
         if (!value) return fail(Reason::malformed);
         deliver(std::move(*value));
+    }
+
+    static std::uint64_t payloadCost(const Frame& f)
+    {
+        if (f.kind == Kind::String) return plistdetail::DecodeBudget::stringCost(f.text.size());
+        if (f.kind == Kind::Data) return f.text.size();  // decoded, a little less
+        return 0;
     }
 
     std::optional<PlistValue> finish(Frame& f)
@@ -255,6 +278,7 @@ private:
     }
 
     XML_Parser parser_ = nullptr;
+    plistdetail::DecodeBudget budget_;
     std::vector<Frame> stack_;
     std::optional<PlistValue> root_;
     std::optional<Reason> failure_;
@@ -262,17 +286,25 @@ private:
 
 }  // namespace
 
-PlistResult parseXmlPropertyList(std::string_view bytes, std::size_t limit)
+PlistResult parseXmlPropertyList(std::string_view bytes, std::size_t limit, PlistAccount* account)
 {
     if (bytes.size() > limit) return PlistError{Reason::tooLarge};
-    return XmlPlistParser().run(bytes);
+    return XmlPlistParser(bytes.size(), account).run(bytes);
 }
 
-PlistResult parsePropertyList(std::string_view bytes, std::size_t limit)
+PlistResult parsePropertyList(std::string_view bytes, std::size_t limit, PlistAccount* account)
 {
     if (bytes.size() > limit) return PlistError{Reason::tooLarge};
-    if (bytes.starts_with("bplist")) return parseBinaryPropertyList(bytes, limit);
-    return parseXmlPropertyList(bytes, limit);
+    if (bytes.starts_with("bplist")) return parseBinaryPropertyList(bytes, limit, account);
+    return parseXmlPropertyList(bytes, limit, account);
+}
+
+std::size_t plistBudget(std::size_t inputBytes)
+{
+    const std::size_t multiple = inputBytes > plistBudgetCap / plistBudgetPerInputByte
+                                     ? plistBudgetCap
+                                     : inputBytes * plistBudgetPerInputByte;
+    return std::clamp(multiple, plistBudgetFloor, plistBudgetCap);
 }
 
 QString PlistError::sentence() const

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -20,6 +22,7 @@ struct PlistError {
         cycle,        // a binary object that contains itself
         refused,      // a construct never accepted: entity declarations, UIDs, null
         unwritable,   // a value the XML form cannot carry (a control character)
+        outOfTime,    // the caller's deadline passed while reading
     };
     Reason reason = Reason::malformed;
 
@@ -31,14 +34,30 @@ using PlistResult = Result<PlistValue, PlistError>;
 
 inline constexpr int maxPlistDepth = 256;
 
-// Reads either form: "bplist00" binary or XML. Input longer than `limit` bytes is refused unread.
-PlistResult parsePropertyList(std::string_view bytes, std::size_t limit);
-PlistResult parseXmlPropertyList(std::string_view bytes, std::size_t limit);
-PlistResult parseBinaryPropertyList(std::string_view bytes, std::size_t limit);
+// What the values read from an input may take in memory: a small multiple of the input, at least
+// enough for any small reply, and never more than a few megabytes, whatever the input says. A value
+// that several references share costs once per reference, as it would written out.
+inline constexpr std::size_t plistBudgetPerInputByte = 16;
+inline constexpr std::size_t plistBudgetFloor = std::size_t(256) << 10;
+inline constexpr std::size_t plistBudgetCap = std::size_t(4) << 20;
+std::size_t plistBudget(std::size_t inputBytes);
 
-inline PlistResult parsePropertyList(const QByteArray& bytes, std::size_t limit)
+// The reader's own accounting of one input, and the time it may take.
+struct PlistAccount {
+    std::optional<std::chrono::steady_clock::time_point> deadline;  // in: past it, reading ends (outOfTime)
+    std::size_t budget = 0;  // out: plistBudget of the input
+    std::size_t spent = 0;   // out: what the values read took, never more than the budget
+};
+
+// Reads either form: "bplist00" binary or XML. Input longer than `limit` bytes is refused unread;
+// values past the budget end the reading (tooLarge).
+PlistResult parsePropertyList(std::string_view bytes, std::size_t limit, PlistAccount* account = nullptr);
+PlistResult parseXmlPropertyList(std::string_view bytes, std::size_t limit, PlistAccount* account = nullptr);
+PlistResult parseBinaryPropertyList(std::string_view bytes, std::size_t limit, PlistAccount* account = nullptr);
+
+inline PlistResult parsePropertyList(const QByteArray& bytes, std::size_t limit, PlistAccount* account = nullptr)
 {
-    return parsePropertyList(std::string_view(bytes.constData(), std::size_t(bytes.size())), limit);
+    return parsePropertyList(std::string_view(bytes.constData(), std::size_t(bytes.size())), limit, account);
 }
 
 // The XML form with the usual header and document type line, tab-indented.

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "BinaryPlistWriter.h"
+
+#include <QByteArray>
+#include <cstdint>
+
+// Replies a hostile device can send, each a few bytes of shape repeated millions of times: written out
+// or kept as they come, hundreds of megabytes. Made in memory in well under a second.
+namespace fakeiphone::hostile {
+
+// {"Request": "StartSession", "Hostile": [the object `shared`, `references` times]} with one-byte refs.
+inline QByteArray sessionReferencing(const QByteArray& shared, std::uint64_t references)
+{
+    BinaryObjects o(1);
+    auto ascii = [&](const QByteArray& s) { return o.add(BinaryObjects::marker(0x5, std::uint64_t(s.size())) + s); };
+    const int request = ascii("Request"), session = ascii("StartSession"), key = ascii("Hostile");
+    const int target = o.add(shared);
+    const int list = o.add(BinaryObjects::marker(0xA, references) + QByteArray(qsizetype(references), char(target)));
+    const int top = o.add(BinaryObjects::marker(0xD, 2) + o.ref(request) + o.ref(key) + o.ref(session) + o.ref(list));
+    return o.file(top);
+}
+
+// 17 MB: 16 M references to one 1 MiB data object.
+inline QByteArray sharedData()
+{
+    constexpr std::uint64_t mebibyte = 1 << 20;
+    return sessionReferencing(BinaryObjects::marker(0x4, mebibyte) + QByteArray(qsizetype(mebibyte), 'x'), 16'000'000);
+}
+
+// Just under the size a relay reply may have (2 MiB): two million references to one 1 KiB data
+// object, two gigabytes written out.
+inline QByteArray relayReferences()
+{
+    return sessionReferencing(BinaryObjects::marker(0x4, 1024) + QByteArray(1024, 'x'), 2'000'000);
+}
+
+// 16 MB: 16 M references to one integer.
+inline QByteArray sharedInteger() { return sessionReferencing(QByteArray::fromHex("1001"), 16'000'000); }
+
+inline QByteArray xmlSession(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict><key>Request</key>"
+           "<string>StartSession</string><key>Hostile</key>"
+        + body + "</dict>\n</plist>\n";
+}
+
+// 63 MB: a list of nine million <true/>.
+inline QByteArray trueList()
+{
+    QByteArray body = "<array>";
+    body.reserve(63'000'100);
+    for (int i = 0; i < 9'000'000; ++i) body += "<true/>";
+    return xmlSession(body + "</array>");
+}
+
+// A dictionary of a million keys, some 28 MB.
+inline QByteArray millionKeys()
+{
+    QByteArray body = "<dict>";
+    body.reserve(30'000'000);
+    for (int i = 0; i < 1'000'000; ++i) body += "<key>k" + QByteArray::number(i) + "</key><true/>";
+    return xmlSession(body + "</dict>");
+}
+
+// An AFC folder listing of 60 MB: 30 M one-letter names.
+inline QByteArray oneLetterNames()
+{
+    QByteArray names;
+    names.reserve(60'000'000);
+    for (int i = 0; i < 30'000'000; ++i) names.append("a\0", 2);
+    return names;
+}
+
+}  // namespace fakeiphone::hostile
