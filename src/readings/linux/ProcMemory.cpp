@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace linuxsys {
 
@@ -76,7 +77,9 @@ uint64_t ProcMemory::ownFootprint()
 {
     auto status = status_.read(64 * 1024);
     if (!status) return 0;
-    return kibibyteField(*status, "RssAnon").value_or(0) + kibibyteField(*status, "VmSwap").value_or(0);
+    const uint64_t resident = kibibyteField(*status, "RssAnon").value_or(0);
+    const uint64_t swapped = kibibyteField(*status, "VmSwap").value_or(0);
+    return swapped > UINT64_MAX - resident ? 0 : resident + swapped;
 }
 
 std::vector<double> ProcMemory::loadAverage()
