@@ -85,6 +85,7 @@ TEST(MemoryReading, OwnFootprintBeyondMemoryAndSwapIsZero)
         {"1000000", "2048", 1002048},
         {"1000000", "2049", 0},
         {"12884901888", "0", 0},
+        {"99999999999999999999", "100", 0},  // a resident count past any number: not the swapped part alone
         {"9007199254740992", "9007199254740993", 0},  // 2^63 bytes and a kilobyte more: the sum would wrap to 1 kB
     };
     int n = 0;
