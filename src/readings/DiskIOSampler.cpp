@@ -1,12 +1,18 @@
 #include "readings/DiskIOSampler.h"
 
-#include <limits>
+#include "readings/ByteBounds.h"
 
 namespace {
 
-constexpr uint64_t maxCount = std::numeric_limits<uint64_t>::max();
+// A counter beyond the bound is broken and gives no rate (nor does the next, as it went back from it).
+bool plausible(uint64_t bytes) { return bytes <= readings::mostBytes; }
 
-uint64_t addSaturating(uint64_t a, uint64_t b) { return a > maxCount - b ? maxCount : a + b; }
+// Absent once the sum passes the bound; both parts are within it, so the sum cannot wrap.
+void addBounded(std::optional<uint64_t>& total, uint64_t bytes)
+{
+    if (total && plausible(bytes) && plausible(*total + bytes)) *total += bytes;
+    else total.reset();
+}
 
 }  // namespace
 
@@ -27,14 +33,17 @@ std::optional<DiskIOReading> DiskIOSampler::sample()
 
     DiskIOReading r;
     for (const auto& [id, c] : *drives) {
-        r.totalRead = addSaturating(r.totalRead, c.read);
-        r.totalWritten = addSaturating(r.totalWritten, c.written);
+        addBounded(r.totalRead, c.read);
+        addBounded(r.totalWritten, c.written);
         if (!(elapsed > 0) || !previous_) continue;
         auto old = previous_->drives.find(id);
         if (old == previous_->drives.end()) continue;
         // A counter that went back (a restarted driver) says nothing about this interval.
-        if (c.read >= old->second.read) r.readRate += double(c.read - old->second.read) / elapsed;
-        if (c.written >= old->second.written) r.writeRate += double(c.written - old->second.written) / elapsed;
+        const Counters& was = old->second;
+        if (c.read >= was.read && plausible(c.read))
+            r.readRate += double(c.read - was.read) / elapsed;
+        if (c.written >= was.written && plausible(c.written))
+            r.writeRate += double(c.written - was.written) / elapsed;
     }
     previous_ = Previous{std::move(*drives), now};
     return r;

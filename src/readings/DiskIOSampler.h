@@ -10,12 +10,13 @@
 #include <string>
 
 // Disk throughput over the interval between two samples (bytes per second, over the disks present in
-// both) and the byte totals since boot over all disks, saturating at the largest value.
+// both) and the byte totals since boot over all disks. A total beyond what disks can move
+// (`readings::mostBytes`) is absent: the counters behind it are broken.
 struct DiskIOReading {
     double readRate = 0;
     double writeRate = 0;
-    uint64_t totalRead = 0;
-    uint64_t totalWritten = 0;
+    std::optional<uint64_t> totalRead = 0;
+    std::optional<uint64_t> totalWritten = 0;
 
     bool operator==(const DiskIOReading&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -36,7 +37,10 @@ std::optional<MemoryReading> memoryFrom(const MemoryCounters& m, uint64_t compre
     r.free = r.used + r.cached < r.total ? r.total - r.used - r.cached : *m.free;
     r.compressed = compressor;
     r.wired = wired;
-    r.appFootprint = footprint;
+    // The footprint counts swapped-out pages too; more than memory and swap together is a broken figure.
+    const uint64_t swap = orZero(m.swapTotal);
+    const uint64_t most = swap > UINT64_MAX - *m.total ? UINT64_MAX : *m.total + swap;
+    r.appFootprint = footprint <= most ? footprint : 0;
     return r;
 }
 

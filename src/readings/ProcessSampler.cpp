@@ -152,7 +152,8 @@ std::optional<std::vector<ProcessUsage>> ProcessSampler::sample()
         if (at != groupIndex.constEnd()) {
             ProcessUsage& g = groups[*at];
             g.cpu += cpu;
-            g.memory += raw.memory;
+            // Each member is within the machine's memory; only a forged table of hundreds could reach the top.
+            g.memory = raw.memory > UINT64_MAX - g.memory ? UINT64_MAX : g.memory + raw.memory;
             g.processCount += 1;
             g.children.push_back(std::move(member));
         } else {

@@ -78,6 +78,16 @@ TEST(DiskCardModel, TotalsBeyondTheSignedRangeAreHeld)
               QStringLiteral("9223.37 PB / 999 字节"));
 }
 
+// Totals the sampler found broken: the rates stand, the pair of totals is left out.
+TEST(DiskCardModel, AbsentTotalsHaveNoRow)
+{
+    for (const DiskIOReading& io : {DiskIOReading{1e6, 2e6, std::nullopt, 999}, DiskIOReading{1e6, 2e6, 999, std::nullopt}}) {
+        DiskCardModel m = diskCardModel(io, std::nullopt, MacDiskInfo{}, std::nullopt);
+        EXPECT_TRUE(m.hasThroughput);
+        EXPECT_EQ(row(m.rows, QStringLiteral("开机以来读 / 写")), nullptr);
+    }
+}
+
 struct LifeCase {
     int64_t percentageUsed;
     int64_t life;

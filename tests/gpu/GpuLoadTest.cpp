@@ -138,6 +138,14 @@ TEST(NvidiaGpuLoad, AsksTheLibraryOnlyForAwakeCards)
         EXPECT_EQ(GPUInfo::read(fs, &counters).model, QString("NVIDIA GeForce RTX 3050 Laptop GPU"));
     }
     {
+        SCOPED_TRACE("more in use than the card's 4 GiB: the load without the memory");
+        fake.setCard("0000:01:00.0", 64, (4ull << 30) + 1, "NVIDIA GeForce RTX 3050 Laptop GPU");
+        platform::SysFs fs(nvidiaLaptop("nv-overfull", "active").toStdString());
+        linuxsys::gpuload::Counters counters(clock, std::make_shared<linuxsys::gpuload::Nvml>(KESTROVA_FAKE_NVML));
+        EXPECT_EQ(GPUReading::read(fs, &counters), load(0.64));
+        fake.setCard("0000:01:00.0", 64, 1536ull << 20, "NVIDIA GeForce RTX 3050 Laptop GPU");
+    }
+    {
         SCOPED_TRACE("asleep: idle, and the card is not asked");
         platform::SysFs fs(nvidiaLaptop("nv-asleep", "suspended").toStdString());
         linuxsys::gpuload::Counters counters(clock, std::make_shared<linuxsys::gpuload::Nvml>(KESTROVA_FAKE_NVML));

@@ -196,19 +196,50 @@ TEST(DiskIOSampler, DisksThatComeAndGoAreFollowed)
     }
 }
 
-TEST(DiskIOSampler, TotalsSaturate)
+// Disks move nowhere near 2^55 bytes (2^46 sectors): a total past it is absent, never wrapped or held
+// at the largest value, and a counter past it gives no rate; the honest figures beside them stand.
+TEST(DiskIOSampler, FiguresBeyondWhatDisksMoveAreAbsent)
 {
-    DiskTree t;
-    t.addDisk("nvme0n1");
-    t.addDisk("nvme1n1");
+    const uint64_t bound = uint64_t(1) << 46;
     const uint64_t max = std::numeric_limits<uint64_t>::max();
-    // 2^54 sectors are 2^63 bytes: each fits, their sum does not; the read counter overflows alone.
-    t.setStats({{"nvme0n1", uint64_t(1) << 54, max / 100}, {"nvme1n1", uint64_t(1) << 54, 1}});
-    DiskIOSampler sampler(platform::SysFs(t.root()));
-    auto r = sampler.sample();
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->totalRead, max);
-    EXPECT_EQ(r->totalWritten, max);
+    struct Row {
+        const char* what;
+        std::vector<Stat> before;  // a second earlier
+        std::vector<Stat> after;
+        std::optional<uint64_t> totalRead;  // sectors
+        std::optional<uint64_t> totalWritten;
+        uint64_t readRate;  // sectors per second
+        uint64_t writeRate;
+    } rows[] = {
+        {"at the bound", {{"nvme0n1", bound - 10, 5}}, {{"nvme0n1", bound, 7}}, bound, 7, 10, 2},
+        {"a sector past it", {{"nvme0n1", bound - 10, 5}}, {{"nvme0n1", bound + 1, 7}}, std::nullopt, 7, 0, 2},
+        {"two disks past it together", {{"nvme0n1", bound / 2, 1}, {"sda", bound / 2, 1}},
+         {{"nvme0n1", bound / 2 + 1, 1}, {"sda", bound / 2, 3}}, std::nullopt, 4, 1, 2},
+        {"sectors whose bytes would saturate", {{"nvme0n1", 1, 1}}, {{"nvme0n1", uint64_t(1) << 55, 1}}, std::nullopt, 1, 0, 0},
+        {"counters that would wrap the sum", {{"nvme0n1", 1, 1}}, {{"nvme0n1", uint64_t(1) << 54, max / 100}, {"sda", uint64_t(1) << 54, 1}},
+         std::nullopt, std::nullopt, 0, 0},
+        {"the largest counter", {{"nvme0n1", 1, 1}}, {{"nvme0n1", max, max}}, std::nullopt, std::nullopt, 0, 0},
+        {"back from a broken counter", {{"nvme0n1", max, 5}}, {{"nvme0n1", 100, 9}}, 100, 9, 0, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DiskTree t;
+        t.addDisk("nvme0n1");
+        t.addDisk("sda");
+        platform::FakeClock clock;
+        DiskIOSampler sampler(platform::SysFs(t.root()), clock);
+        t.setStats(row.before);
+        ASSERT_TRUE(sampler.sample());
+        clock.advance(1);
+        t.setStats(row.after);
+        auto r = sampler.sample();
+        ASSERT_TRUE(r);
+        auto bytes = [](std::optional<uint64_t> sectors) { return sectors ? std::optional<uint64_t>(*sectors * 512) : std::nullopt; };
+        EXPECT_EQ(r->totalRead, bytes(row.totalRead));
+        EXPECT_EQ(r->totalWritten, bytes(row.totalWritten));
+        EXPECT_EQ(r->readRate, double(row.readRate * 512));
+        EXPECT_EQ(r->writeRate, double(row.writeRate * 512));
+    }
 }
 
 TEST(DiskIOSampler, FailedReadIsAbsentAndRestartsTheRates)

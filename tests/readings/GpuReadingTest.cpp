@@ -14,6 +14,7 @@ struct Card {
     const char* busy;
     const char* vram = nullptr;
     const char* status = nullptr;
+    const char* vramTotal = nullptr;
 };
 
 void put(const QString& path, const char* text)
@@ -37,6 +38,7 @@ std::string makeCards(const QString& name, const std::vector<Card>& cards)
         put(device + "/gpu_busy_percent", c.busy);
         put(device + "/mem_info_vram_used", c.vram);
         put(device + "/power/runtime_status", c.status);
+        put(device + "/mem_info_vram_total", c.vramTotal);
     }
     return root.toStdString();
 }
@@ -69,6 +71,35 @@ TEST(GPUReading, ChoosesTheBusiestCard)
         SCOPED_TRACE(r.what);
         platform::SysFs fs(makeCards(QString("gpu-%1").arg(i++), r.cards));
         EXPECT_EQ(GPUReading::read(fs), r.expected);
+    }
+}
+
+// Memory in use beyond the card's own (or beyond any card, when the driver gives no size) is a broken
+// or saturated counter: absent, while the load stands.
+TEST(GPUReading, MemoryInUseBeyondTheCardIsAbsent)
+{
+    const std::optional<uint64_t> absent;
+    struct Row {
+        const char* what;
+        const char* used;
+        const char* total;
+        std::optional<uint64_t> expected;
+    } rows[] = {
+        {"within the card", "268435456", "8589934592", 268'435'456},
+        {"all of it", "8589934592", "8589934592", 8'589'934'592},
+        {"a byte more", "8589934593", "8589934592", absent},
+        {"saturated", "9223372036854775807", "8589934592", absent},
+        {"the largest count", "18446744073709551615", "8589934592", absent},
+        {"no size: an honest count", "268435456", nullptr, 268'435'456},
+        {"no size: saturated", "9223372036854775807", nullptr, absent},
+        {"a size no card has", "4611686018427387904", "9223372036854775807", absent},
+        {"unreadable size, honest count", "268435456", "<folder>", 268'435'456},
+    };
+    int i = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        platform::SysFs fs(makeCards(QString("gpu-vram-%1").arg(i++), {{"card0", "40", r.used, nullptr, r.total}}));
+        EXPECT_EQ(GPUReading::read(fs), load(0.4, r.expected));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -70,6 +71,33 @@ TEST(MemoryReading, KernelMemoryBeyondTheTotalCapsUsedAndFallsBackToTheFreeCount
     EXPECT_EQ(r->used, r->total);
     EXPECT_EQ(r->free, 100000 * KiB);
     EXPECT_EQ(r->appFootprint, 0u);  // no status file: the reading stands without it
+}
+
+// Our own footprint counts swapped-out pages, so it may pass the memory but not memory and swap
+// together (1,002,048 kB here); beyond that, or past counting in bytes, it is the failure value 0.
+TEST(MemoryReading, OwnFootprintBeyondMemoryAndSwapIsZero)
+{
+    const struct {
+        const char* residentKB;
+        const char* swappedKB;
+        uint64_t expectedKB;
+    } rows[] = {
+        {"1000000", "2048", 1002048},
+        {"1000000", "2049", 0},
+        {"12884901888", "0", 0},
+        {"99999999999999999999", "100", 0},  // a resident count past any number: not the swapped part alone
+        {"9007199254740992", "9007199254740993", 0},  // 2^63 bytes and a kilobyte more: the sum would wrap to 1 kB
+    };
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(n);
+        auto fs = tree(("own-" + std::to_string(n++)).c_str(),
+                       {{"/proc/meminfo", kMeminfo},
+                        {"/proc/self/status", QByteArray("RssAnon:\t") + r.residentKB + " kB\nVmSwap:\t" + r.swappedKB + " kB\n"}});
+        auto reading = MemoryReading::read(fs);
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->appFootprint, r.expectedKB * KiB);
+    }
 }
 
 TEST(MemoryReading, NoReadingWithoutTheCounters)

@@ -383,6 +383,74 @@ TEST(ProcessSampler, MemoryFromStatmUnlessSwapIsInUse)
     }
 }
 
+// A process's memory beyond what the machine holds (its memory, plus swap while a footprint counts
+// swapped pages) is a broken figure: the process is left out as unmeasured, never shown at terabytes,
+// and the process beside it keeps its figure.
+TEST(ProcessSampler, MemoryBeyondTheMachineIsAbsent)
+{
+    const char* noSwap = "MemTotal: 16000000 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+    const char* swapInUse = "MemTotal: 16000000 kB\nSwapTotal: 4000000 kB\nSwapFree: 1000000 kB\n";
+    auto status = [](const std::string& residentKB, const std::string& swappedKB) {
+        return "Name:\ttool\nRssAnon:\t" + residentKB + " kB\nVmSwap:\t" + swappedKB + " kB\n";
+    };
+    const std::optional<uint64_t> absent;
+    struct Row {
+        const char* what;
+        const char* meminfo;
+        std::string before;  // status at the first sample
+        std::string after;   // and at the second
+        const char* statm;   // nullptr: none
+        std::optional<uint64_t> expectedKB;
+    } rows[] = {
+        {"all of the machine's memory", noSwap, status("5000", "0"), status("16000000", "0"), nullptr, 16000000},
+        {"a kilobyte more", noSwap, status("5000", "0"), status("16000001", "0"), nullptr, absent},
+        {"a jump to 12 TiB between two samples", noSwap, status("5000", "0"), status("12884901888", "0"), nullptr, absent},
+        {"swapped out beyond the memory", swapInUse, status("5000", "0"), status("15000000", "3000000"), nullptr, 18000000},
+        {"beyond memory and swap", swapInUse, status("5000", "0"), status("16000000", "4000001"), nullptr, absent},
+        // 2^54 kB is 2^64 bytes; two halves of it would wrap to 0.
+        {"kilobytes beyond counting in bytes", swapInUse, status("5000", "0"), status("18014398509481984", "0"), nullptr, absent},
+        {"a sum that would wrap", swapInUse, status("5000", "0"), status("9007199254740992", "9007199254740992"), nullptr, absent},
+        {"digits beyond any number", noSwap, status("5000", "0"), status("99999999999999999999999", "0"), nullptr, absent},
+        // 2^62 pages wrap to 0 bytes: status is read instead.
+        {"pages beyond counting in bytes", noSwap, status("5000", "0"), status("16000", "0"), "1 4611686018427387904 0 0 0 0 0\n", 16000},
+        {"no memory size: only what no machine holds", "SwapTotal: 0 kB\nSwapFree: 0 kB\n", status("5000", "0"),
+         status("35184372088833", "0"), nullptr, absent},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::path root = fs::path(testenv::scratchDir().toStdString()) / ("beyond-" + std::to_string(n++));
+        writeFile(root / "proc" / "meminfo", row.meminfo);
+        writeProcesses(root, {{701, "steady", 10, 64}});
+        fs::path dir = root / "proc" / "700";
+        writeFile(dir / "stat", statLine(700, "tool", 10));
+        writeFile(dir / "status", row.before);
+        platform::FakeClock clock;
+        ProcessSampler sampler(platform::SysFs(root.string()), clock, 100);
+        sampler.sample();
+        // The process faulted pages in (its minor faults moved), so its memory is read again.
+        writeFile(dir / "stat", "700 (tool) S 1 1 1 0 -1 4194560 10 0 0 0 20 0 0 0 20 0 1 0 100 0 0\n");
+        writeFile(dir / "status", row.after);
+        if (row.statm) writeFile(dir / "statm", row.statm);
+        clock.advance(1.0);
+        auto groups = sampler.sample();
+        ASSERT_TRUE(groups);
+        auto got = byId(*groups);
+        ASSERT_TRUE(got.count(QStringLiteral("pid:steady")));
+        EXPECT_EQ(got[QStringLiteral("pid:steady")].memory, 64u * 1024);
+        auto tool = got.find(QStringLiteral("pid:tool"));
+        if (row.expectedKB) {
+            ASSERT_NE(tool, got.end());
+            EXPECT_EQ(tool->second.memory, *row.expectedKB * 1024);
+            EXPECT_EQ(sampler.readableCount(), 2);
+        } else {
+            EXPECT_EQ(tool, got.end());
+            EXPECT_EQ(sampler.readableCount(), 1);
+            EXPECT_EQ(sampler.totalCount(), 2);
+        }
+    }
+}
+
 TEST(ProcessSampler, KernelThreadsAreReadOnceAndANewProcessUnderTheirPidIsRead)
 {
     fs::path root = fs::path(testenv::scratchDir().toStdString()) / "kthread-once";

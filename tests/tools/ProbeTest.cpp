@@ -37,3 +37,29 @@ TEST(Probe, ExtremeKernelNumbersGiveAbsentReadings)
     for (const QJsonValue& fan : all.value("sensors").toObject().value("fans").toArray())
         EXPECT_TRUE(fan.toObject().value("rpm").isUndefined()) << "a fan turning INT64_MAX times a minute";
 }
+
+// Byte figures beyond their quantity (disk sectors of 2^55, a card using 2^63 - 1 bytes of its 8 GiB,
+// a process at 12 TiB on a 16 GB machine): no figure printed passes its bound, the honest ones stand.
+TEST(Probe, ByteFiguresBeyondTheirQuantityAreAbsent)
+{
+    QProcess p;
+    p.start(QStringLiteral(KESTROVA_BINARY_DIR "/tools/kestrova-probe"),
+            {QStringLiteral("--root"), QStringLiteral(KESTROVA_FIXTURES "/absurd"), QStringLiteral("--samples"),
+             QStringLiteral("2"), QStringLiteral("--interval"), QStringLiteral("10"), QStringLiteral("diskIO"),
+             QStringLiteral("gpu"), QStringLiteral("processes")});
+    ASSERT_TRUE(p.waitForFinished(30000));  // a hang guard, not a measure
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject disk = all.value("diskIO").toObject();
+    EXPECT_TRUE(disk.contains("readRate"));
+    EXPECT_FALSE(disk.contains("totalRead"));
+    EXPECT_FALSE(disk.contains("totalWritten"));
+    const QJsonObject gpu = all.value("gpu").toObject();
+    EXPECT_EQ(gpu.value("utilization").toDouble(), 0.5);
+    EXPECT_FALSE(gpu.contains("memoryInUse"));
+    const QJsonArray groups = all.value("processes").toObject().value("groups").toArray();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].toObject().value("id").toString(), QStringLiteral("pid:steady"));
+    EXPECT_EQ(groups[0].toObject().value("memory").toDouble(), 64000.0 * 1024);
+}

@@ -19,8 +19,8 @@ KESTROVA_PROBE_READER(diskIO, [](const ProbeContext& c) -> QJsonValue {
         r = sampler.sample();
     }
     if (!r) return QJsonValue::Null;
-    return QJsonObject{{"readRate", r->readRate},
-                       {"writeRate", r->writeRate},
-                       {"totalRead", count(r->totalRead)},
-                       {"totalWritten", count(r->totalWritten)}};
+    QJsonObject out{{"readRate", r->readRate}, {"writeRate", r->writeRate}};
+    if (r->totalRead) out.insert("totalRead", count(*r->totalRead));
+    if (r->totalWritten) out.insert("totalWritten", count(*r->totalWritten));
+    return out;
 });

@@ -1,5 +1,6 @@
 #include "readings/GPUReading.h"
 
+#include "readings/ByteBounds.h"
 #include "readings/linux/GpuCounters.h"
 #include "platform/AbsentFolders.h"
 #include "platform/Text.h"
@@ -63,6 +64,16 @@ std::optional<QString> udevModel(const platform::SysFs& fs, const std::string& d
     return std::nullopt;
 }
 
+// The card's own memory in use; absent when more than the card has (or than any card could have):
+// a broken or saturated counter.
+std::optional<uint64_t> vramInUse(const platform::SysFs& fs, const std::string& device)
+{
+    auto used = fs.readUInt(device + "/mem_info_vram_used");
+    auto total = fs.readUInt(device + "/mem_info_vram_total");
+    if (!used || *used > std::min(total.value_or(readings::mostBytes), readings::mostBytes)) return std::nullopt;
+    return used;
+}
+
 // Reads one card (a name such as "card1") and replaces `best` when that card is busier. Cards whose load
 // needs the previous read (Intel) count only with `counters`.
 void readCard(const platform::SysFs& fs, const std::string& card, std::optional<GPUReading>& best,
@@ -81,7 +92,7 @@ void readCard(const platform::SysFs& fs, const std::string& card, std::optional<
         auto busy = fs.readInt(busyFile);
         if (!busy) return;
         reading.utilization = std::clamp(double(*busy) / 100.0, 0.0, 1.0);
-        reading.memoryInUse = fs.readUInt(device + "/mem_info_vram_used");
+        reading.memoryInUse = vramInUse(fs, device);
     }
     consider(reading, best);
 }

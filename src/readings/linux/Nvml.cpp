@@ -1,5 +1,7 @@
 #include "readings/linux/Nvml.h"
 
+#include "readings/ByteBounds.h"
+
 #include <algorithm>
 #include <memory>
 #include <dlfcn.h>
@@ -83,7 +85,9 @@ std::optional<Nvml::Stats> Nvml::stats(const std::string& pciAddress)
     Stats s;
     s.utilization = std::clamp(double(u.gpu) / 100.0, 0.0, 1.0);
     Memory m{};
-    if (api_->memory(device, &m) == success) s.memoryInUse = m.used;
+    // More in use than the card has is a broken answer.
+    if (api_->memory(device, &m) == success && m.used <= std::min<unsigned long long>(m.total, readings::mostBytes))
+        s.memoryInUse = m.used;
     return s;
 }
 

@@ -1,11 +1,13 @@
 #include "readings/linux/PidFiles.h"
 
+#include "readings/ByteBounds.h"
 #include "readings/linux/KernelText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <limits>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
@@ -81,7 +83,17 @@ std::optional<uint64_t> statmAnonymousBytes(std::string_view statm, uint64_t pag
     }
     // size resident shared: the shared pages are the file-backed and shared-memory ones.
     const uint64_t resident = values[1], shared = values[2];
-    return (resident >= shared ? resident - shared : 0) * pageSize;
+    const uint64_t pages = resident >= shared ? resident - shared : 0;
+    if (pageSize != 0 && pages > std::numeric_limits<uint64_t>::max() / pageSize) return std::nullopt;
+    return pages * pageSize;
+}
+
+uint64_t processMemoryBound(std::string_view meminfo)
+{
+    const auto total = kibibyteField(meminfo, "MemTotal");
+    if (!total || *total > readings::mostBytes) return readings::mostBytes;
+    const uint64_t swap = kibibyteField(meminfo, "SwapTotal").value_or(0);
+    return swap > readings::mostBytes - *total ? readings::mostBytes : *total + swap;
 }
 
 }  // namespace linuxsys::procfs

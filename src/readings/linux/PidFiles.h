@@ -46,7 +46,12 @@ size_t keptFileBudget();
 std::optional<bool> swapInUse(std::string_view meminfo);
 
 // Resident anonymous memory in bytes from /proc/<pid>/statm's text (resident − shared pages, the
-// same count as status's RssAnon); absent when malformed.
+// same count as status's RssAnon); absent when malformed or too large to count in bytes.
 std::optional<uint64_t> statmAnonymousBytes(std::string_view statm, uint64_t pageSize);
+
+// The most memory one process can hold, in bytes: the machine's memory plus its swap (a footprint
+// counts swapped-out pages too), from /proc/meminfo's text; `readings::mostBytes` when the text
+// doesn't say or says more.
+uint64_t processMemoryBound(std::string_view meminfo);
 
 }  // namespace linuxsys::procfs

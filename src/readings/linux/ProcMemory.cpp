@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace linuxsys {
 
@@ -76,7 +77,10 @@ uint64_t ProcMemory::ownFootprint()
 {
     auto status = status_.read(64 * 1024);
     if (!status) return 0;
-    return kibibyteField(*status, "RssAnon").value_or(0) + kibibyteField(*status, "VmSwap").value_or(0);
+    // A running process always has its resident line; without it (or past counting) half a figure is no figure.
+    const auto resident = kibibyteField(*status, "RssAnon");
+    const uint64_t swapped = kibibyteField(*status, "VmSwap").value_or(0);
+    return !resident || swapped > UINT64_MAX - *resident ? 0 : *resident + swapped;
 }
 
 std::vector<double> ProcMemory::loadAverage()

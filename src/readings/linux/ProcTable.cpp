@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,8 +35,8 @@ std::optional<uint64_t> number(std::string_view text)
 }
 
 // Value of a "Key:   123 kB" line of /proc/<pid>/status, in bytes; 0 when the line is missing (a
-// zombie has no memory lines).
-uint64_t statusKilobytes(std::string_view status, std::string_view key)
+// zombie has no memory lines), absent when too large to count in bytes.
+std::optional<uint64_t> statusKilobytes(std::string_view status, std::string_view key)
 {
     size_t at = 0;
     for (;;) {
@@ -48,8 +49,19 @@ uint64_t statusKilobytes(std::string_view status, std::string_view key)
     while (p < status.size() && (status[p] == ' ' || status[p] == '\t')) ++p;
     size_t e = p;
     while (e < status.size() && status[e] >= '0' && status[e] <= '9') ++e;
+    if (e == p) return 0;
     auto v = number(status.substr(p, e - p));
-    return v ? *v * 1024 : 0;
+    if (!v || *v > UINT64_MAX / 1024) return std::nullopt;
+    return *v * 1024;
+}
+
+// The anonymous memory of a status text, resident and swapped out; absent when it can't be counted.
+std::optional<uint64_t> statusFootprint(std::string_view status)
+{
+    auto resident = statusKilobytes(status, "RssAnon:");
+    auto swapped = statusKilobytes(status, "VmSwap:");
+    if (!resident || !swapped || *swapped > UINT64_MAX - *resident) return std::nullopt;
+    return *resident + *swapped;
 }
 
 // At most `limit` bytes from the start of a file under the tree's root. A short read is the end:
@@ -230,7 +242,11 @@ std::vector<int32_t> ProcTable::processIds()
     const uint64_t listing = ++listing_;
     lastStat_ = nullptr;
     swapInUse_.reset();
-    if (auto meminfo = meminfo_.read(1 << 16)) swapInUse_ = procfs::swapInUse(*meminfo);
+    memoryBound_ = readings::mostBytes;
+    if (auto meminfo = meminfo_.read(1 << 16)) {
+        swapInUse_ = procfs::swapInUse(*meminfo);
+        memoryBound_ = procfs::processMemoryBound(*meminfo);
+    }
 
     // Read before listing: a pid handed out during the listing shows as news at the next one.
     const std::optional<uint64_t> newest = newestPid();
@@ -329,6 +345,15 @@ std::optional<ProcessTable::Stat> ProcTable::stat(int32_t pid)
 // the read every `memoryRereadEvery` samples all the same.
 std::optional<uint64_t> ProcTable::footprint(int32_t pid)
 {
+    // More than the machine holds is a broken figure (a forged /proc, or one caught mid-change), not
+    // the process's memory.
+    auto bytes = measuredFootprint(pid);
+    if (bytes && *bytes > memoryBound_) return std::nullopt;
+    return bytes;
+}
+
+std::optional<uint64_t> ProcTable::measuredFootprint(int32_t pid)
+{
     Tracked* tracked = lastStat_ && lastStatPid_ == pid ? lastStat_ : nullptr;
     if (!tracked) {
         auto found = tracked_.find(pid);
@@ -337,7 +362,7 @@ std::optional<uint64_t> ProcTable::footprint(int32_t pid)
     if (!tracked) {
         auto status = readSmall(fs_, procPath(pid, "status"), 16384);
         if (!status) return std::nullopt;
-        return statusKilobytes(*status, "RssAnon:") + statusKilobytes(*status, "VmSwap:");
+        return statusFootprint(*status);
     }
     // Without swap in use the small statm holds all of it; with swap (or not knowing) status, which
     // counts the swapped part as well.
@@ -377,7 +402,7 @@ std::optional<uint64_t> ProcTable::readFootprint(Tracked& tracked, int32_t pid, 
         status = tracked.memory.read(fs_, pid, "status", memoryBuffer_, 16384, false);
     }
     if (!status) return std::nullopt;
-    return statusKilobytes(*status, "RssAnon:") + statusKilobytes(*status, "VmSwap:");
+    return statusFootprint(*status);
 }
 
 QString ProcTable::executablePath(int32_t pid)

@@ -2,6 +2,7 @@
 
 #include "platform/KeptFile.h"
 #include "platform/SysFs.h"
+#include "readings/ByteBounds.h"
 #include "readings/ProcessSampler.h"
 #include "readings/linux/PidFiles.h"
 
@@ -81,6 +82,7 @@ private:
     void forget(Tracked& tracked);
     // Brings `known` up to this listing; false when the kept stat says the process is gone.
     bool refresh(Tracked& tracked, int32_t pid);
+    std::optional<uint64_t> measuredFootprint(int32_t pid);
     std::optional<uint64_t> readFootprint(Tracked& tracked, int32_t pid, bool fromStatus);
     // The pid handed out last (from /proc/loadavg), when /proc shows this program's own pid namespace.
     std::optional<uint64_t> newestPid();
@@ -98,6 +100,7 @@ private:
     Tracked* lastStat_ = nullptr;  // the pid stat() read last, which footprint() asks after next
     int32_t lastStatPid_ = 0;
     std::optional<bool> swapInUse_;
+    uint64_t memoryBound_ = readings::mostBytes;  // the most one process can hold, from the listing's meminfo
     uint64_t listing_ = 0;
     size_t keptFiles_ = 0;
     size_t keptFileBudget_ = 0;

@@ -74,8 +74,8 @@ DiskCardModel diskCardModel(const std::optional<DiskIOReading>& io, const std::o
     if (info.fileSystem) m.rows.push_back({L("文件系统"), *info.fileSystem, std::nullopt});
     QString encryption = !info.isEncrypted ? L("无法确认") : *info.isEncrypted ? L("已加密") : L("未加密");
     m.rows.push_back({L("数据卷加密"), encryption, std::nullopt});
-    if (io)
-        m.rows.push_back({L("开机以来读 / 写"), fileBytes(io->totalRead) + QStringLiteral(" / ") + fileBytes(io->totalWritten),
+    if (io && io->totalRead && io->totalWritten)
+        m.rows.push_back({L("开机以来读 / 写"), fileBytes(*io->totalRead) + QStringLiteral(" / ") + fileBytes(*io->totalWritten),
                           std::nullopt});
     m.health = diskHealthModel(health);
     return m;
