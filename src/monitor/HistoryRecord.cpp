@@ -42,7 +42,8 @@ public:
             if (field == topAppField) {
                 std::string_view value;
                 if (!string(value)) return std::nullopt;
-                // Printable ASCII is one clean character a letter: nameLine would only cut it.
+                // Printable ASCII has nothing to clean and one character per byte: nameLine would
+                // only cut it.
                 cut = qsizetype(value.size()) > longestName;
                 r.topApp = QString::fromLatin1(value.data(), std::min(qsizetype(value.size()), longestName));
                 continue;

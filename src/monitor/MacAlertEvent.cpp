@@ -8,9 +8,9 @@ using namespace recordjson;
 
 namespace {
 
-// The time and the readings of the moment, each inside its quantity's range. The threshold is left as it is: it
-// comes from the settings, which may hold anything, and the alert engine fires and logs it as it is.
-// Levels outside their names are shown as unknown already.
+// The time and the readings of the moment, each inside its quantity's range. The threshold is left as
+// it is: it comes from the settings, which may hold anything, and the alert engine fires and logs it as
+// it is. Levels outside their names are shown as unknown already.
 bool readingsInRange(const MacAlertEvent& e)
 {
     namespace range = readingrange;
@@ -23,8 +23,9 @@ bool readingsInRange(const MacAlertEvent& e)
     case AlertKind::memory:
     case AlertKind::thermal: break;
     }
-    return extreme && range::time(e.triggeredAt.seconds) && absentOr(e.cpu, range::fraction) && absentOr(e.memoryUsedFraction, range::fraction) &&
-           absentOr(e.storageFreeFraction, range::fraction) && absentOr(e.cpuTemperature, range::celsius);
+    return extreme && range::time(e.triggeredAt.seconds) && absentOr(e.cpu, range::fraction) &&
+           absentOr(e.memoryUsedFraction, range::fraction) && absentOr(e.storageFreeFraction, range::fraction) &&
+           absentOr(e.cpuTemperature, range::celsius);
 }
 
 }  // namespace

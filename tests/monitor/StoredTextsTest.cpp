@@ -164,7 +164,8 @@ TEST_F(StoredTexts, TimesBeyondAnyClockAreUnreadable)
     good.cpu = 0.5;
     QByteArray lines = *encodeHistoryLine(good);
     for (const char* time : {"1e300", "-1e300", "252423993601", "-978307201"})
-        lines += R"({"time":)" + QByteArray(time) + R"(,"cpu":0.5,"memory":0,"down":0,"up":0,"diskRead":0,"diskWrite":0})" "\n";
+        lines += R"({"time":)" + QByteArray(time)
+            + R"(,"cpu":0.5,"memory":0,"down":0,"up":0,"diskRead":0,"diskWrite":0})" "\n";
     write("history.jsonl", lines);
 
     QJsonObject future = *eventToJson(event(std::nullopt));
