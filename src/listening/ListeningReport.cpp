@@ -1,5 +1,7 @@
 #include "listening/ListeningReport.h"
 
+#include "platform/Graphemes.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,6 +188,16 @@ struct Reader {
 
 }  // namespace
 
+std::optional<QString> headphoneNameLine(const std::optional<QString>& name)
+{
+    if (!name)
+        return std::nullopt;
+    QString line = platform::boundedLine(*name, 128);
+    if (platform::showsNothing(line))
+        return std::nullopt;
+    return line;
+}
+
 std::optional<QByteArray> ListeningReport::encode() const
 {
     Writer w;
@@ -229,7 +241,7 @@ std::optional<ListeningReport> ListeningReport::decode(const QByteArray& json)
         ListeningDevice device;
         const QJsonValue name = d.value(QLatin1String("name"));
         if (name.isString())
-            device.name = name.toString();
+            device.name = headphoneNameLine(name.toString());
         else if (!name.isUndefined() && !name.isNull())
             return std::nullopt;
         if (!d.contains(QLatin1String("summary")))

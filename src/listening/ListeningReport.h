@@ -32,6 +32,10 @@ struct ListeningSummary {
     bool isValid() const;
 };
 
+// A headphone's name as a report keeps it, built or read back: one clean line of at most 128
+// characters (an imported name has at most 100); absent when nothing of it shows.
+std::optional<QString> headphoneNameLine(const std::optional<QString>& name);
+
 struct ListeningDevice {
     std::optional<QString> name;  // absent for the records without a headphone name
     ListeningSummary summary;
@@ -48,7 +52,8 @@ struct ListeningReport {
     // The file form: compact JSON with the keys in field order, absent optionals left out. Absent when a
     // number is not finite (JSON has no form for it).
     std::optional<QByteArray> encode() const;
-    // Absent when the text is not JSON, a required key is missing or a value has the wrong type.
+    // Absent when the text is not JSON, a required key is missing or a value has the wrong type. Names
+    // come back as headphoneNameLine keeps them.
     static std::optional<ListeningReport> decode(const QByteArray& json);
     // Per-day totals of the samples in the days of `zone`, every instant counted once however many
     // records overlap it. Throws ReportError::empty or ReportError::tooLarge, or Cancelled.

@@ -246,7 +246,7 @@ ListeningReport ListeningReport::build(std::vector<ListeningSample> samples, con
     std::vector<ListeningDevice> devices;
     for (size_t g = 0; g < groups.size(); ++g) {
         if (std::optional<ListeningSummary> summary = groups[g].summary())
-            devices.push_back({names[g], std::move(*summary)});
+            devices.push_back({headphoneNameLine(names[g]), std::move(*summary)});
     }
     // Sorted through indices: moving the devices themselves about is needless work.
     std::vector<size_t> byOrder(devices.size());

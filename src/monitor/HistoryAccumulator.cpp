@@ -2,6 +2,7 @@
 
 #include "monitor/AlertSnapshot.h"
 #include "monitor/ReadingRanges.h"
+#include "monitor/RecordJson.h"
 
 #include <algorithm>
 
@@ -92,7 +93,7 @@ std::optional<HistoryRecord> HistoryAccumulator::makeRecord(Date start) const
     r.storageFreeFraction = storageFreeFraction;
     if (battery) r.battery = std::min(*battery, readingrange::maxBatteryLevel);
     r.peakTemperature = peakTemperature;
-    r.topApp = topApp(topApps);
+    r.topApp = recordjson::nameLine(topApp(topApps));
     return r;
 }
 

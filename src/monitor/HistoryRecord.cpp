@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,7 +23,8 @@ class OwnLineReader {
 public:
     explicit OwnLineReader(std::string_view text) : s_(text) {}
 
-    std::optional<HistoryRecord> read()
+    // `cut` tells whether the top application was longer than a kept name.
+    std::optional<HistoryRecord> read(bool& cut)
     {
         if (!take('{')) return std::nullopt;
         uint32_t seen = 0;
@@ -40,7 +42,10 @@ public:
             if (field == topAppField) {
                 std::string_view value;
                 if (!string(value)) return std::nullopt;
-                r.topApp = QString::fromLatin1(value.data(), qsizetype(value.size()));
+                // Printable ASCII has nothing to clean and one character per byte: nameLine would
+                // only cut it.
+                cut = qsizetype(value.size()) > longestName;
+                r.topApp = QString::fromLatin1(value.data(), std::min(qsizetype(value.size()), longestName));
                 continue;
             }
             double v = 0;
@@ -180,7 +185,7 @@ bool isPlausible(const HistoryRecord& r)
 {
     namespace range = readingrange;
     using range::absentOr;
-    return std::isfinite(r.time.seconds) && range::fraction(r.cpu) && range::fraction(r.memory) &&
+    return range::time(r.time.seconds) && range::fraction(r.cpu) && range::fraction(r.memory) &&
            absentOr(r.gpu, range::fraction) && absentOr(r.storageFreeFraction, range::fraction) &&
            absentOr(r.battery, range::batteryLevel) && range::bytesPerSecond(r.down) &&
            range::bytesPerSecond(r.up) && range::bytesPerSecond(r.diskRead) && range::bytesPerSecond(r.diskWrite) &&
@@ -189,15 +194,17 @@ bool isPlausible(const HistoryRecord& r)
            absentOr(r.thermalLevel, range::thermalLevel);
 }
 
-std::optional<HistoryRecord> decodeHistoryLine(const QByteArray& line)
+std::optional<HistoryRecord> decodeHistoryLine(const QByteArray& line, bool* cleaned)
 {
-    auto own = OwnLineReader(std::string_view(line.constData(), size_t(line.size()))).read();
-    if (!own) return decodeHistoryJson(line);
+    bool cut = false;
+    auto own = OwnLineReader(std::string_view(line.constData(), size_t(line.size()))).read(cut);
+    if (!own) return decodeHistoryJson(line, cleaned);
     if (!isPlausible(*own)) return std::nullopt;
+    if (cleaned) *cleaned = cut;
     return own;
 }
 
-std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line)
+std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line, bool* cleaned)
 {
     QJsonParseError error;
     QJsonDocument doc = QJsonDocument::fromJson(line, &error);
@@ -231,5 +238,8 @@ std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line)
         !optionalDouble(o, QStringLiteral("storageFreeFraction"), r.storageFreeFraction) ||
         !optionalDouble(o, QStringLiteral("peakTemperature"), r.peakTemperature) || !isPlausible(r))
         return std::nullopt;
+    const std::optional<QString> name = nameLine(r.topApp);
+    if (cleaned) *cleaned = name != r.topApp;
+    r.topApp = name;
     return r;
 }

@@ -34,12 +34,14 @@ struct HistoryRecord {
 // record is never written as something it could not be read back from.
 std::optional<QByteArray> encodeHistoryLine(const HistoryRecord& record);
 // One line without its line feed. Needs time, cpu, memory, down, up, diskRead and diskWrite; other
-// keys may be missing and unknown keys are ignored. A line with a value outside its quantity's range
-// is unreadable like a broken one.
-std::optional<HistoryRecord> decodeHistoryLine(const QByteArray& line);
+// keys may be missing and unknown keys are ignored. A line with a value outside its quantity's range,
+// its time included, is unreadable like a broken one; the top application comes back as one short
+// clean line (recordjson::nameLine); `cleaned`, when given, tells whether that changed the name, so
+// that the line is not what this program would write.
+std::optional<HistoryRecord> decodeHistoryLine(const QByteArray& line, bool* cleaned = nullptr);
 // The same through the full JSON reader, which decides every line; decodeHistoryLine reads the
 // compact form this program writes directly (a week loads several times faster) and agrees with it.
-std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line);
+std::optional<HistoryRecord> decodeHistoryJson(const QByteArray& line, bool* cleaned = nullptr);
 // Every value inside its quantity's range (monitor/ReadingRanges.h). Each record the accumulator makes
 // passes, so every minute written is read back.
 bool isPlausible(const HistoryRecord& record);

@@ -1,5 +1,6 @@
 #include "monitor/HistoryStore.h"
 
+#include "monitor/RecordJson.h"
 #include "platform/StoredFile.h"
 
 #include <QFile>
@@ -61,11 +62,10 @@ void HistoryStore::load()
             tidy = tidy && line.isEmpty();
             continue;
         }
-        auto record = decodeHistoryLine(line);
-        if (!record) {
-            tidy = false;
-            continue;
-        }
+        bool cleaned = false;
+        auto record = decodeHistoryLine(line, &cleaned);
+        if (!record || cleaned) tidy = false;  // a name that had to be cleaned is rewritten clean
+        if (!record) continue;
         understood = true;
         if (record->time >= cutoff)
             loaded.push_back(std::move(*record));
@@ -222,6 +222,8 @@ void HistoryStore::recordEvent(const MacAlertEvent& event)
     std::vector<MacAlertEvent> list;
     list.reserve(events_.size() + 1);
     list.push_back(event);
+    // Kept and written as it reads back: a process may give itself any name.
+    list.front().topApp = recordjson::nameLine(event.topApp);
     list.insert(list.end(), events_.begin(), events_.end());
     events_ = pruneEvents(std::move(list), clock_.now());
     emit eventsChanged();

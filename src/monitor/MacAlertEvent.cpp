@@ -8,9 +8,9 @@ using namespace recordjson;
 
 namespace {
 
-// The readings of the moment, each inside its quantity's range. The threshold is left as it is: it
-// comes from the settings, which may hold anything, and the alert engine fires and logs it as it is.
-// Levels outside their names are shown as unknown already.
+// The time and the readings of the moment, each inside its quantity's range. The threshold is left as
+// it is: it comes from the settings, which may hold anything, and the alert engine fires and logs it as
+// it is. Levels outside their names are shown as unknown already.
 bool readingsInRange(const MacAlertEvent& e)
 {
     namespace range = readingrange;
@@ -23,8 +23,9 @@ bool readingsInRange(const MacAlertEvent& e)
     case AlertKind::memory:
     case AlertKind::thermal: break;
     }
-    return extreme && absentOr(e.cpu, range::fraction) && absentOr(e.memoryUsedFraction, range::fraction) &&
-           absentOr(e.storageFreeFraction, range::fraction) && absentOr(e.cpuTemperature, range::celsius);
+    return extreme && range::time(e.triggeredAt.seconds) && absentOr(e.cpu, range::fraction) &&
+           absentOr(e.memoryUsedFraction, range::fraction) && absentOr(e.storageFreeFraction, range::fraction) &&
+           absentOr(e.cpuTemperature, range::celsius);
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ std::optional<MacAlertEvent> eventFromJson(const QJsonValue& value)
         !optionalInt(o, QStringLiteral("memoryPressureLevel"), e.memoryPressureLevel) ||
         !optionalDouble(o, QStringLiteral("storageFreeFraction"), e.storageFreeFraction) ||
         !optionalDouble(o, QStringLiteral("cpuTemperature"), e.cpuTemperature) ||
-        !optionalString(o, QStringLiteral("topApp"), e.topApp) || !readingsInRange(e))
+        !optionalName(o, QStringLiteral("topApp"), e.topApp) || !readingsInRange(e))
         return std::nullopt;
     return e;
 }

@@ -43,6 +43,7 @@ struct MacAlertEvent {
 
 // Absent when a number is not finite: such an event cannot be written without losing it.
 std::optional<QJsonObject> eventToJson(const MacAlertEvent& event);
-// Absent when a required field is missing or malformed, the kind is not one of the five, or a reading
-// lies outside its quantity's range (monitor/ReadingRanges.h).
+// Absent when a required field is missing or malformed, the kind is not one of the five, or the time
+// or a reading lies outside its quantity's range (monitor/ReadingRanges.h). The top application comes
+// back as one short clean line (recordjson::nameLine).
 std::optional<MacAlertEvent> eventFromJson(const QJsonValue& value);

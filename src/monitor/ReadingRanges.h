@@ -17,8 +17,17 @@ inline constexpr double minCelsius = -100;
 inline constexpr double maxCelsius = 250;
 inline constexpr double maxWatts = 100'000;
 
+// A kept time, in seconds since 2001, is a date a clock can show: from the Unix epoch, where a clock
+// that lost its battery starts, to the last of the four-digit years. A clock that ran ahead may leave a
+// minute dated a century on, which ages out once the clock gets there; a number beyond any date never
+// would, and is no time at all.
+inline constexpr double earliestTime = -978'307'200;     // 1970-01-01 UTC
+inline constexpr double latestTime = 252'423'993'600;    // 10000-01-01 UTC
+
 // False for NaN.
 constexpr bool within(double v, double lower, double upper) { return v >= lower && v <= upper; }
+
+constexpr bool time(double seconds) { return within(seconds, earliestTime, latestTime); }
 
 constexpr bool fraction(double v) { return within(v, 0, 1); }
 constexpr bool bytesPerSecond(double v) { return within(v, 0, maxBytesPerSecond); }

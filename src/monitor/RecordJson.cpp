@@ -1,5 +1,7 @@
 #include "monitor/RecordJson.h"
 
+#include "platform/Graphemes.h"
+
 #include <QJsonValue>
 #include <cmath>
 
@@ -79,6 +81,21 @@ bool optionalString(const QJsonObject& o, const QString& key, std::optional<QStr
     if (missing(v)) return true;
     if (!v.isString()) return false;
     out = v.toString();
+    return true;
+}
+
+QString nameLine(const QString& text) { return platform::boundedLine(text, longestName); }
+
+std::optional<QString> nameLine(const std::optional<QString>& text)
+{
+    if (!text) return std::nullopt;
+    return nameLine(*text);
+}
+
+bool optionalName(const QJsonObject& o, const QString& key, std::optional<QString>& out)
+{
+    if (!optionalString(o, key, out)) return false;
+    out = nameLine(out);
     return true;
 }
 

@@ -162,4 +162,21 @@ QString boundedLine(const QString& text, qsizetype count)
     return out;
 }
 
+bool showsNothing(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const QChar::Category category = QChar::category(c);
+        const bool invisible = QChar::isSpace(c) || category == QChar::Other_Format || category == QChar::Other_Control
+            || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || c == 0x115F || c == 0x1160
+            || c == 0x3164 || c == 0xFFA0;
+        if (!invisible) return false;
+    }
+    return true;
+}
+
 }  // namespace platform

@@ -21,4 +21,8 @@ std::vector<qsizetype> wordBoundaries(QStringView text);
 // not by the length of the text, and what comes out comes out again unchanged.
 QString boundedLine(const QString& text, qsizetype count);
 
+// Whether a text would draw as nothing a reader can see: only spaces, format characters (zero-width
+// spaces and joiners, direction marks), variation selectors and the Hangul fillers, or nothing at all.
+bool showsNothing(QStringView text);
+
 }  // namespace platform

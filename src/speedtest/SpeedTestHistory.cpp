@@ -1,5 +1,6 @@
 #include "speedtest/SpeedTestHistory.h"
 
+#include "platform/Graphemes.h"
 #include "platform/NetworkPath.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -18,6 +19,10 @@ namespace {
 
 // Stored values come from a file any program of the user can write: read at most this much.
 constexpr qsizetype storedLimit = 4 << 20;
+
+// The network's label as a record keeps it: one clean line, long enough for any label or a Wi-Fi
+// network's name (32 bytes).
+QString networkLine(const QString& text) { return platform::boundedLine(text, 64); }
 
 void appendKey(QByteArray& out, const char* key)
 {
@@ -80,7 +85,7 @@ std::optional<SpeedTestRecord> decodeRecord(const QJsonValue& value)
     if (!date || !download || !network.isString() || !bytesUsed) return std::nullopt;
     r.date = Date{*date};
     r.download = *download;
-    r.network = network.toString();
+    r.network = networkLine(network.toString());
     r.bytesUsed = *bytesUsed;
     const bool ok =
         optionalField(o, "upload", r.upload, finiteNumber) &&
@@ -216,6 +221,7 @@ void SpeedTestHistory::save()
 void SpeedTestHistory::add(const SpeedTestRecord& record)
 {
     records_.insert(records_.begin(), record);
+    records_.front().network = networkLine(record.network);
     if (records_.size() > limit) records_.resize(limit);
     save();
     emit recordsChanged();

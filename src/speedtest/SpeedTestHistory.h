@@ -34,7 +34,8 @@ struct SpeedTestRecord {
 
 // The stored form: a compact JSON array, fields in their own order, empty optionals left out.
 QByteArray encodeRecords(const std::vector<SpeedTestRecord>& records);
-// Any fault in any record makes the whole array unreadable.
+// Any fault in any record makes the whole array unreadable. The network's label comes back as one
+// clean line of at most 64 characters, as add keeps it.
 std::optional<std::vector<SpeedTestRecord>> decodeRecords(const QByteArray& json);
 
 // Finished tests, newest first, at most 100 after each addition, kept in the settings under

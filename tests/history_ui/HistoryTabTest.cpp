@@ -179,6 +179,24 @@ TEST_F(HistoryTabTest, ClearingEventsDropsTheFocus)
     EXPECT_FALSE(section(tab.get(), "expiredNotice"));
 }
 
+// The longest name the event log keeps stays inside the card: the card takes the width it is given and
+// the name ends in an ellipsis there.
+TEST_F(HistoryTabTest, TheLongestKeptTopProcessEndsInsideTheEventCard)
+{
+    MacAlertEvent e = addEvent(AlertKind::cpu, 0.97, 0.9);
+    e.topApp = QString(256, u'x');
+    ui::AlertEventSummaryView card(e);
+    EXPECT_LE(card.minimumSizeHint().width(), 600);
+    card.resize(600, card.sizeHint().height());
+    card.show();
+    QApplication::processEvents();
+    const auto values = card.findChildren<QLabel*>(QStringLiteral("readingValue"));
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_EQ(values.back()->text(), *e.topApp);
+    for (const QLabel* value : values)
+        EXPECT_LE(value->mapTo(&card, QPoint(value->width(), 0)).x(), card.width() - 16) << value->text().size();
+}
+
 TEST_F(HistoryTabTest, StorageEventCardAndALongTopAppElidedAsPlainText)
 {
     MacAlertEvent e = addEvent(AlertKind::storage, 0.04, 0.1);

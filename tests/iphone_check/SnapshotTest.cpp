@@ -177,6 +177,80 @@ TEST(IPhoneCheckSnapshot, ReadingRequiresTheFourKeysAndRefusesWrongTypes)
     EXPECT_EQ(IPhoneCheckSnapshot::fromJson(longName)->modelName.size(), 300);
 }
 
+// Figures a hand edit leaves in an archived check, beyond what any phone holds: each reads as not read
+// and its row shows no text. The ends of each range are honest and stay.
+TEST(IPhoneCheckSnapshot, ArchivedFiguresBeyondAnyPhoneReadAsNotRead)
+{
+    const QJsonObject base{{"date", 7e8}, {"modelName", "iPhone 14 Pro"}, {"modelCode", "iPhone15,2"},
+                           {"organizationReported", false}, {"camerasRead", 3}};
+    struct Figure {
+        const char* key;
+        double value;
+        IPhoneSnapshotField row;
+        std::optional<QString> text;  // what the row shows; none for not read
+    };
+    const Figure figures[] = {
+        {"batteryHealth", 999, IPhoneSnapshotField::batteryHealth, std::nullopt},  // "99900%"
+        {"batteryHealth", 2.0001, IPhoneSnapshotField::batteryHealth, std::nullopt},
+        {"batteryHealth", 2, IPhoneSnapshotField::batteryHealth, "200%"},
+        {"batteryHealth", 0, IPhoneSnapshotField::batteryHealth, "0%"},
+        {"kernelPanics", 9007199254740992.0, IPhoneSnapshotField::panics, std::nullopt},  // 2^53
+        {"kernelPanics", 100'001, IPhoneSnapshotField::panics, std::nullopt},
+        {"kernelPanics", 100'000, IPhoneSnapshotField::panics, "100000 次"},
+        {"systemResets", 1e12, IPhoneSnapshotField::resets, std::nullopt},
+        {"appCrashes", -1, IPhoneSnapshotField::crashes, std::nullopt},
+        {"appCrashes", 0, IPhoneSnapshotField::crashes, "0 次"},
+        {"profiles", 1e12, IPhoneSnapshotField::profiles, std::nullopt},
+        {"profiles", 10'000, IPhoneSnapshotField::profiles, "10000 个"},
+        {"camerasRead", 65, IPhoneSnapshotField::cameras, std::nullopt},
+        {"camerasUnrecognized", 4, IPhoneSnapshotField::camerasUnrecognized, std::nullopt},  // of 3 read
+        {"camerasUnrecognized", 3, IPhoneSnapshotField::camerasUnrecognized, "3 个"},
+    };
+    for (const Figure& f : figures) {
+        QJsonObject o = base;
+        o.insert(QLatin1String(f.key), f.value);
+        const auto s = IPhoneCheckSnapshot::fromJson(o);
+        ASSERT_TRUE(s) << f.key << ' ' << f.value;
+        EXPECT_EQ(text(f.row, *s), f.text) << f.key << ' ' << f.value;
+    }
+}
+
+// The same bounds hold for a check made from a read: in-range capacities of 1 and 100,000 mAh give no
+// battery health, and counts beyond any phone are left out.
+TEST(IPhoneCheckSnapshot, ImplausibleFiguresOfAReadAreNotArchived)
+{
+    IPhoneReport r = fullReport();
+    r.designCapacity = 1;
+    r.fullChargeCapacity = 100'000;
+    r.profileCount = 1'000'000'000'000;
+    r.crashLogs = CrashLogSummary{std::int64_t(1) << 53, 0, 2, 40, std::nullopt};
+    const IPhoneCheckSnapshot s = IPhoneCheckSnapshot::fromReport(r);
+    EXPECT_FALSE(s.batteryHealth);
+    EXPECT_FALSE(s.profiles);
+    EXPECT_FALSE(s.kernelPanics);
+    EXPECT_EQ(s.designCapacity, 1);
+    EXPECT_EQ(s.appCrashes, 40);
+}
+
+// A model name or code that shows nothing (only direction marks, format characters or spaces) stands in
+// as a read without one would: the name becomes the code, the code "iPhone".
+TEST(IPhoneCheckSnapshot, ModelTextsThatShowNothingTakeTheFallback)
+{
+    const QString invisible = QChar(0x202E) + QString(QChar(0x200B)) + QChar(0x2066) + QStringLiteral(" ");
+    const std::tuple<QString, QString, QString, QString> cases[] = {
+        {invisible, "iPhone15,2", "iPhone15,2", "iPhone15,2"},
+        {invisible, invisible, "iPhone", "iPhone"},
+        {"iPhone 14 Pro", invisible, "iPhone 14 Pro", "iPhone"},
+    };
+    for (const auto& [name, code, shownName, shownCode] : cases) {
+        const auto s = IPhoneCheckSnapshot::fromJson(
+            QJsonObject{{"date", 7e8}, {"modelName", name}, {"modelCode", code}, {"organizationReported", false}});
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->modelName, shownName);
+        EXPECT_EQ(s->modelCode, shownCode);
+    }
+}
+
 TEST(IPhoneSnapshotField, RawValuesMatchExactly)
 {
     EXPECT_EQ(allSnapshotFields.size(), 18u);

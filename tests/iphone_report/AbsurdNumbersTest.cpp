@@ -45,6 +45,13 @@ PlistDict withBatteryData(const char* key, std::int64_t value)
     return battery;
 }
 
+PlistDict withCapacities(std::int64_t design, std::int64_t full)
+{
+    PlistDict battery = healthyBattery();
+    battery.set(QStringLiteral("BatteryData"), PlistDict{{"DesignCapacity", design}, {"NominalChargeCapacity", full}});
+    return battery;
+}
+
 PlistDict withBattery(const char* key, std::int64_t value)
 {
     PlistDict battery = healthyBattery();
@@ -97,6 +104,12 @@ TEST(AbsurdDeviceNumbers, ReadAsNotReadInTheViewThePrintAndTheArchive)
         {"negative full charge", withBatteryData("NominalChargeCapacity", -1), storage, {},
          [](const IPhoneReport& r) { return !r.fullChargeCapacity; },
          {"当前满电容量", "电池健康度（当前满电容量 ÷ 设计容量）"}, {"fullChargeCapacity", "batteryHealth"}, {"-1 mAh", "-0%"}},
+        {"full charge 100,000 times the design", withCapacities(1, 100'000), storage, {},
+         [](const IPhoneReport& r) { return !ui::iphonecheck::reportContent(r, false).battery.health; },
+         {"电池健康度（当前满电容量 ÷ 设计容量）"}, {"batteryHealth"}, {"10000000%"}},
+        {"full charge just over twice the design", withCapacities(1000, 2001), storage, {},
+         [](const IPhoneReport& r) { return !ui::iphonecheck::reportContent(r, false).battery.health; },
+         {"电池健康度（当前满电容量 ÷ 设计容量）"}, {"batteryHealth"}, {"200%"}},
         {"a billion mAh", withBatteryData("DesignCapacity", 1'000'000'000), storage, {},
          [](const IPhoneReport& r) { return !r.designCapacity; }, {"设计容量"}, {"designCapacity"}, {"1000000000"}},
         {"the largest cycle count", withBattery("CycleCount", most), storage, {},
@@ -154,4 +167,29 @@ TEST(AbsurdDeviceNumbers, TheEdgesOfEachRangeStay)
     EXPECT_EQ(report.designCapacity, 0);
     EXPECT_EQ(report.fullChargeCapacity, 0);
     EXPECT_EQ(report.flashCapacity, 0);
+
+    IPhoneReport twice = IPhoneReader::newReport({}, Date{});
+    IPhoneReader::applyBattery(withCapacities(1000, 2000), twice);
+    const auto health = ui::iphonecheck::reportContent(twice, false).battery.health;
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->value, "200%");
+    EXPECT_EQ(IPhoneCheckSnapshot::fromReport(twice).batteryHealth, 2.0);
+}
+
+// A product type made only of what cleaning removes or nobody sees names no product: the title is the
+// generic one, as for a type that is missing or of the wrong type.
+TEST(AbsurdDeviceTexts, AProductTypeThatShowsNothingTakesTheGenericName)
+{
+    const QString steering = QChar(0x202E) + QString(QChar(0x2066)) + QChar(0x200F) + QChar(0x202C);
+    const QString invisible = QString(QChar(0x200B)) + QChar(0xFEFF) + QChar(0x2060) + QStringLiteral(" \n");
+    for (const PlistDict& values : {PlistDict{{"ProductType", steering}}, PlistDict{{"ProductType", invisible}},
+                                    PlistDict{{"ProductType", 15}}, PlistDict{}}) {
+        const IPhoneReport report = IPhoneReader::newReport(values, Date{});
+        EXPECT_EQ(report.productType, "iPhone");
+        EXPECT_EQ(report.productName, "iPhone");
+        EXPECT_EQ(ui::iphonecheck::reportContent(report, false).productName, "iPhone");
+        EXPECT_EQ(IPhoneCheckSnapshot::fromReport(report).modelName, "iPhone");
+    }
+    const IPhoneReport named = IPhoneReader::newReport(PlistDict{{"ProductType", steering + "iPhone15,2"}}, Date{});
+    EXPECT_EQ(named.productName, "iPhone 14 Pro");
 }

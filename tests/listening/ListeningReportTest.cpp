@@ -1,4 +1,8 @@
 #include "listening/ListeningReport.h"
+#include "testing/HostileTexts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -27,7 +31,7 @@ ListeningReport sample()
     const ListeningDay d1{Date{755971200}, 2700, 74.10799621323108};
     const ListeningDay d2{Date{756057600}, 0.1 + 0.2, std::nullopt};
     r.all = summary({d1, d2});
-    r.devices = {{QStringLiteral("AirPods \"Pro\"\n\\ 耳机"), summary({d1})}, {std::nullopt, summary({d2}, std::nullopt)}};
+    r.devices = {{QStringLiteral("AirPods \"Pro\" \\ 耳机"), summary({d1})}, {std::nullopt, summary({d2}, std::nullopt)}};
     return r;
 }
 
@@ -101,6 +105,21 @@ TEST(ListeningReport, Decoding)
     };
     for (const QByteArray& b : broken)
         EXPECT_FALSE(ListeningReport::decode(b)) << b.constData();
+
+    // A hand-edited name comes back as one short clean line; one that shows nothing is no name.
+    const std::pair<QString, std::optional<QString>> names[] = {
+        {testing_texts::accentPile(), QString(QChar(QChar::ReplacementCharacter))},
+        {testing_texts::reversedEvil(), QStringLiteral("evil")},
+        {testing_texts::endlessName(), QString(128, u'x')},
+        {QString(QChar(0x202E)) + QChar(0x200B) + QStringLiteral("\n"), std::nullopt},
+        {QStringLiteral("AirPods Pro"), QStringLiteral("AirPods Pro")},
+    };
+    for (const auto& [stored, kept] : names) {
+        const QByteArray name = QJsonDocument(QJsonArray{stored}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        const auto read = ListeningReport::decode(report(sum, "[{\"name\":" + name + ",\"summary\":" + sum + "}]"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->devices[0].name, kept);
+    }
 }
 
 TEST(ListeningReport, Validation)

@@ -91,6 +91,7 @@ TEST(AlertEvent, ReadingRejectsWhatItCannotTrust)
         {"cpu", "extreme", -5},          {"cpu", "cpu", 1e300},          {"storage", "extreme", 1.5},
         {"cpu", "memoryUsedFraction", -0.1}, {"cpu", "storageFreeFraction", 2},
         {"temperature", "extreme", 1e300}, {"cpu", "cpuTemperature", -300},
+        {"cpu", "triggeredAt", 1e300},     {"cpu", "triggeredAt", -1e9},
     };
     for (const auto& [kind, key, value] : outOfRange) {
         QJsonObject o = parse(base);
@@ -101,6 +102,7 @@ TEST(AlertEvent, ReadingRejectsWhatItCannotTrust)
     const std::tuple<const char*, const char*, double> kept[] = {
         {"cpu", "threshold", -0.5}, {"storage", "threshold", 1e298}, {"memory", "extreme", 7},
         {"thermal", "extreme", -1},  {"temperature", "extreme", 130}, {"cpu", "cpuTemperature", 5},
+        {"cpu", "triggeredAt", -978307200}, {"cpu", "triggeredAt", 252423993600},  // 1970 and 10000
     };
     for (const auto& [kind, key, value] : kept) {
         QJsonObject o = parse(base);

@@ -7,10 +7,13 @@
 
 namespace {
 
-// Both readers must agree on every line: the quick one may only give up, never differ.
+// Both readers must agree on every line, and on whether its name had to be cleaned: the quick one
+// may only give up, never differ.
 void expectAgreement(const QByteArray& line)
 {
-    EXPECT_EQ(decodeHistoryLine(line), decodeHistoryJson(line)) << line.constData();
+    bool quickCleaned = false, jsonCleaned = false;
+    EXPECT_EQ(decodeHistoryLine(line, &quickCleaned), decodeHistoryJson(line, &jsonCleaned)) << line.constData();
+    EXPECT_EQ(quickCleaned, jsonCleaned) << line.constData();
 }
 
 HistoryRecord full()
@@ -76,6 +79,19 @@ TEST(HistoryLineReader, AgreesOnOddLines)
         "",
     };
     for (const char* line : lines) expectAgreement(QByteArray(line));
+
+    // Names are kept to 256 characters, cut or cleaned alike by both.
+    const QByteArray start = R"({"time":1,"cpu":0,"memory":0,"down":0,"up":0,"diskRead":0,"diskWrite":0,"topApp":")";
+    for (const QByteArray& name : {QByteArray(256, 'x'), QByteArray(257, 'x'), QByteArray(300'000, 'x'),
+                                   QByteArray(R"(\u202eevil\u202c)"), QByteArray(R"(a\tb)")}) {
+        const QByteArray line = start + name + "\"}";
+        expectAgreement(line);
+        bool cleaned = false;
+        const auto r = decodeHistoryLine(line, &cleaned);
+        ASSERT_TRUE(r);
+        EXPECT_LE(r->topApp->size(), 256);
+        EXPECT_EQ(cleaned, name.size() != 256);
+    }
 }
 
 TEST(HistoryLineReader, AgreesOnMangledLines)
@@ -112,6 +128,7 @@ TEST(HistoryLineReader, ValuesOutsideTheirRangeMakeTheLineUnreadable)
         {"temperature", "-273.15"}, {"temperature", "251"},    {"peakTemperature", "1e300"},
         {"power", "-5"},            {"power", "1e6"},          {"pressureLevel", "3"},
         {"pressureLevel", "-1"},    {"thermalLevel", "4"},     {"thermalLevel", "-1"},
+        {"time", "1e300"},          {"time", "252423993601"},  {"time", "-978307201"},
     };
     // Honest extremes stay: full and idle fractions, a gauge a little over full, the widest band of
     // temperatures, the top rate and power.
@@ -120,6 +137,7 @@ TEST(HistoryLineReader, ValuesOutsideTheirRangeMakeTheLineUnreadable)
         {"storageFreeFraction", "1"}, {"battery", "1.05"}, {"battery", "2"},       {"down", "1e15"},
         {"diskWrite", "3e-7"}, {"temperature", "-100"}, {"temperature", "250"},   {"peakTemperature", "130"},
         {"power", "0"},        {"power", "100000"},    {"pressureLevel", "2"},    {"thermalLevel", "3"},
+        {"time", "-978307200"}, {"time", "252423993600"},  // 1970 and 10000
     };
     const char* const required[] = {"time", "cpu", "memory", "down", "up", "diskRead", "diskWrite"};
     auto lineWith = [&](const char* key, const QByteArray& value) {

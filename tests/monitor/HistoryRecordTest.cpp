@@ -71,6 +71,7 @@ TEST(HistoryRecordLine, ReadingNeedsTheSevenMeansAndIgnoresTheRest)
     const QByteArray broken[] = {
         R"({"time":1,"cpu":0.1,"memory":0.2,"down":0,"up":0,"diskRead":0})",
         R"({"time":null,"cpu":0.1,"memory":0.2,"down":0,"up":0,"diskRead":0,"diskWrite":0})",
+        R"({"time":1e300,"cpu":0.1,"memory":0.2,"down":0,"up":0,"diskRead":0,"diskWrite":0})",
         good + R"(,"pressureLevel":"2"})",
         good + R"(,"topApp":3})",
         good + "}trailing",

@@ -66,6 +66,24 @@ TEST(BoundedLine, CleansAndCutsOutsideText)
     for (const Case& c : cases) EXPECT_EQ(platform::boundedLine(c.in, c.count), c.out) << c.name;
 }
 
+TEST(BoundedLine, TellsATextThatShowsNothing)
+{
+    const std::pair<QString, bool> cases[] = {
+        {QString(), true},
+        {QStringLiteral("  \t"), true},
+        {QChar(0x200B) + QString(QChar(0x200D)) + QChar(0x2060) + QChar(0xFEFF) + QChar(0x00AD), true},  // format
+        {QChar(0x202E) + QString(QChar(0x2066)) + QChar(0x200F) + QChar(0x061C), true},                 // direction
+        {QChar(0xFE0F) + QString(QChar(0x3164)) + QChar(0x115F) + QChar(0x3000), true},  // selector, fillers, U+3000
+        {QString::fromUtf8("\U000E0041\U000E0100"), true},  // a tag letter and a supplementary selector
+        {QStringLiteral(" x "), false},
+        {QString(QChar(QChar::ReplacementCharacter)), false},
+        {QString(QChar(0x0301)), false},  // a lone accent still draws
+        {flag, false},
+        {QString::fromUtf8("耳机"), false},
+    };
+    for (const auto& [text, nothing] : cases) EXPECT_EQ(platform::showsNothing(text), nothing) << text.toStdString();
+}
+
 TEST(BoundedLine, AMegabyteOfAccentsAndMarksStaysAShortLine)
 {
     // One letter under a million accents, then words mixed with direction marks: what is kept is as

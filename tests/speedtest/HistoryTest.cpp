@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "platform/NetworkPath.h"
 #include "platform/Settings.h"
+#include "testing/HostileTexts.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -143,6 +144,35 @@ TEST_F(HistoryStoreTest, UnreadableValueIsKeptAsideNotLost)
     EXPECT_EQ(settings->value(SpeedTestHistory::unreadableKey).toByteArray(), broken);
     SpeedTestHistory again(*settings);
     EXPECT_EQ(again.records().size(), 1u);
+}
+
+// The network's label, as a hand edit of the settings may leave it and as a record may bring it, comes
+// back and is written as one short clean line.
+TEST_F(HistoryStoreTest, HostileNetworkLabelsAreKeptAsShortCleanLines)
+{
+    const std::pair<QString, QString> labels[] = {
+        {testing_texts::accentPile(), QString(QChar(QChar::ReplacementCharacter))},
+        {testing_texts::reversedEvil(), QStringLiteral("evil")},
+        {testing_texts::endlessName(), QString(64, u'x')},
+    };
+    for (const auto& [stored, kept] : labels) {
+        SpeedTestRecord r = record(1);
+        r.network = stored;
+        QByteArray json = encodeRecords({r});
+        settings->setValue(SpeedTestHistory::key, json);
+        SpeedTestHistory loaded(*settings);
+        ASSERT_EQ(loaded.records().size(), 1u);
+        EXPECT_EQ(loaded.records()[0].network, kept);
+
+        SpeedTestHistory added(*settings);
+        added.clear(NetworkTestRoute::international);
+        added.add(r);
+        EXPECT_EQ(added.records()[0].network, kept);
+        const auto written = decodeRecords(settings->value(SpeedTestHistory::key).toByteArray());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->at(0).network, kept);
+        EXPECT_LT(settings->value(SpeedTestHistory::key).toByteArray().size(), 1024);
+    }
 }
 
 TEST_F(HistoryStoreTest, SettingsFileRoundTripIsByteExact)

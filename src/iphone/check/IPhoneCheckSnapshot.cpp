@@ -9,7 +9,6 @@
 
 #include <QJsonValue>
 #include <cmath>
-#include <limits>
 
 namespace iphone {
 
@@ -85,10 +84,7 @@ IPhoneCheckSnapshot IPhoneCheckSnapshot::fromReport(const IPhoneReport& report)
     s.systemVersion = capped(report.iosVersion, 32);
     s.partNumber = capped(report.partNumber, 48);
     s.storageVendor = capped(report.flashVendor, 64);
-    if (report.designCapacity && *report.designCapacity > 0 && report.fullChargeCapacity) {
-        const double health = double(*report.fullChargeCapacity) / double(*report.designCapacity);
-        if (std::isfinite(health) && health >= 0) s.batteryHealth = health;
-    }
+    s.batteryHealth = plausible::batteryHealth(report.designCapacity, report.fullChargeCapacity);
     s.cycleCount = report.cycleCount;
     s.designCapacity = report.designCapacity;
     s.fullChargeCapacity = report.fullChargeCapacity;
@@ -110,7 +106,18 @@ IPhoneCheckSnapshot IPhoneCheckSnapshot::fromReport(const IPhoneReport& report)
         s.appCrashes = report.crashLogs->appCrashes;
         s.oldestLog = report.crashLogs->oldest;
     }
+    s.keepPlausibleCounts();
     return s;
+}
+
+void IPhoneCheckSnapshot::keepPlausibleCounts()
+{
+    using namespace plausible;
+    profiles = within(profiles, 0, mostProfiles);
+    camerasRead = within(camerasRead, 0, mostCameras);
+    camerasUnrecognized = within(camerasUnrecognized, 0, camerasRead.value_or(0));
+    for (std::optional<std::int64_t>* count : {&kernelPanics, &systemResets, &appCrashes})
+        *count = within(*count, 0, mostCrashLogs);
 }
 
 std::optional<QJsonObject> IPhoneCheckSnapshot::toJson() const
@@ -168,8 +175,11 @@ std::optional<IPhoneCheckSnapshot> IPhoneCheckSnapshot::fromJson(const QJsonObje
     const QJsonValue organization = o.value(QLatin1String("organizationReported"));
     if (!date || !name.isString() || !code.isString() || !organization.isBool()) return std::nullopt;
     s.date = *date;
-    s.modelName = platform::boundedLine(name.toString(), longestStoredText);
+    // A name that shows nothing names no device: the code stands in, as for a read without a name.
     s.modelCode = platform::boundedLine(code.toString(), longestStoredText);
+    if (platform::showsNothing(s.modelCode)) s.modelCode = QStringLiteral("iPhone");
+    s.modelName = platform::boundedLine(name.toString(), longestStoredText);
+    if (platform::showsNothing(s.modelName)) s.modelName = s.modelCode;
     s.organizationReported = organization.toBool();
 
     bool ok = true;
@@ -201,17 +211,12 @@ std::optional<IPhoneCheckSnapshot> IPhoneCheckSnapshot::fromJson(const QJsonObje
     for (std::optional<QString>* text : {&s.systemVersion, &s.partNumber, &s.storageVendor})
         if (*text) **text = platform::boundedLine(**text, longestStoredText);
     using namespace plausible;
-    constexpr std::int64_t anyCount = std::numeric_limits<std::int64_t>::max();
     s.cycleCount = within(s.cycleCount, 0, mostCycles);
     s.designCapacity = within(s.designCapacity, 0, mostMilliampHours);
     s.fullChargeCapacity = within(s.fullChargeCapacity, 0, mostMilliampHours);
     s.storageCapacity = within(s.storageCapacity, 0, mostFlashBytes);
-    for (std::optional<std::int64_t>* count :
-         {&s.profiles, &s.camerasRead, &s.camerasUnrecognized, &s.kernelPanics, &s.systemResets, &s.appCrashes})
-        *count = within(*count, 0, anyCount);
-    // Full charge over design, both in range and the design at least 1.
-    if (s.batteryHealth && !(*s.batteryHealth >= 0 && *s.batteryHealth <= double(mostMilliampHours)))
-        s.batteryHealth.reset();
+    s.keepPlausibleCounts();
+    if (s.batteryHealth && !(*s.batteryHealth >= 0 && *s.batteryHealth <= mostBatteryHealth)) s.batteryHealth.reset();
     return s;
 }
 

@@ -19,7 +19,7 @@ struct IPhoneCheckSnapshot {
     QString modelCode;
     std::optional<QString> systemVersion;
     std::optional<QString> partNumber;
-    std::optional<double> batteryHealth;  // full-charge ÷ design capacity; may exceed 1
+    std::optional<double> batteryHealth;  // full-charge ÷ design capacity; may exceed 1, at most 2
     std::optional<std::int64_t> cycleCount;
     std::optional<std::int64_t> designCapacity;
     std::optional<std::int64_t> fullChargeCapacity;
@@ -43,10 +43,15 @@ struct IPhoneCheckSnapshot {
     // date, modelName, modelCode and organizationReported are required; other keys may be missing
     // or null. A key present with the wrong type makes the whole object unreadable, so a file that
     // is not quite ours is kept rather than half-understood. A text comes back as one line of at most
-    // `longestStoredText` characters, far more than a read keeps, and a number outside its quantity's
+    // `longestStoredText` characters, far more than a read keeps (a model name or code that shows
+    // nothing as the code or "iPhone", like a read without one), and a number outside its quantity's
     // range as not read.
     static std::optional<IPhoneCheckSnapshot> fromJson(const QJsonObject& object);
     static constexpr qsizetype longestStoredText = 512;
+
+    // Counts outside what a phone can hold (more camera modules unrecognized than read, among them)
+    // read as not read.
+    void keepPlausibleCounts();
 
     bool operator==(const IPhoneCheckSnapshot&) const = default;
 };

@@ -90,8 +90,11 @@ Failure unexpectedFailure(const QString& deviceError)
 IPhoneReport newReport(const PlistDict& deviceValues, Date readAt)
 {
     IPhoneReport report;
-    if (const QString* type = deviceValues.string(QStringLiteral("ProductType")))
-        report.productType = platform::boundedLine(*type, 64);
+    // A type that cleans to nothing visible names no product, like one that is missing.
+    if (const QString* type = deviceValues.string(QStringLiteral("ProductType"))) {
+        const QString shown = platform::boundedLine(*type, 64);
+        if (!platform::showsNothing(shown)) report.productType = shown;
+    }
     report.productName = productNames().value(report.productType, report.productType);
     report.readAt = readAt;
     return report;

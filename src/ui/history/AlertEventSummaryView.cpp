@@ -37,7 +37,9 @@ private:
     QString symbol_;
 };
 
-QWidget* readingCell(const history::AlertEventSummaryModel::Reading& reading, QWidget* parent)
+// `outside` marks a value the event only carries (a process's name): it ends in an ellipsis when the
+// card is short of room instead of widening the card.
+QWidget* readingCell(const history::AlertEventSummaryModel::Reading& reading, QWidget* parent, bool outside = false)
 {
     auto* cell = new QWidget(parent);
     auto* row = new QHBoxLayout(cell);
@@ -48,6 +50,7 @@ QWidget* readingCell(const history::AlertEventSummaryModel::Reading& reading, QW
     row->addWidget(label);
     auto* value = new TextLabel(reading.value, TextStyle::callout, cell);
     value->setObjectName(QStringLiteral("readingValue"));
+    value->setElided(outside);
     row->addWidget(value, 1);
     cell->setAccessibleName(reading.label + u' ' + reading.value);
     return cell;
@@ -107,7 +110,7 @@ AlertEventSummaryView::AlertEventSummaryView(const MacAlertEvent& event, QWidget
     for (int i = 0; i < int(model_.readings.size()); ++i) grid->addWidget(readingCell(model_.readings[size_t(i)], this), i / 3, i % 3);
     for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
     readings->addLayout(grid);
-    if (model_.topApp) readings->addWidget(readingCell(*model_.topApp, this));
+    if (model_.topApp) readings->addWidget(readingCell(*model_.topApp, this, true));
     stack->addLayout(readings);
 
     auto* note = new TextLabel(model_.note, TextStyle::caption, this);

@@ -1,5 +1,6 @@
 #include "ui/iphone/IPhoneReportContentModel.h"
 
+#include "iphone/link/Plausible.h"
 #include "monitor/Formatters.h"
 #include "platform/ByteCount.h"
 #include "platform/DateText.h"
@@ -42,9 +43,7 @@ QString dayText(Date date) { return platform::dateText(date, platform::DateStyle
 ReportCard batteryCard(const IPhoneReport& r)
 {
     ReportCard card{L("电池"), QStringLiteral("battery.100"), Tone::green, {}, {}, {}};
-    std::optional<double> ratio;
-    if (r.designCapacity && *r.designCapacity >= 1 && r.fullChargeCapacity)
-        ratio = double(*r.fullChargeCapacity) / double(*r.designCapacity);
+    const std::optional<double> ratio = iphone::plausible::batteryHealth(r.designCapacity, r.fullChargeCapacity);
     if (ratio) {
         const Tone tone = *ratio >= 0.8 ? Tone::green : *ratio >= 0.7 ? Tone::orange : Tone::red;
         card.health = HealthGauge{percentText(*ratio, 0), L("电池健康度（当前满电容量 ÷ 设计容量）"), std::min(1.0, *ratio), tone};

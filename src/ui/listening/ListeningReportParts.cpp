@@ -53,6 +53,7 @@ ContentButton* headphoneRow(const HeadphoneRowModel& model, QWidget* parent)
     texts->setSpacing(6);
     auto* name = new TextLabel(model.name, textFont(TextStyle::headline), primaryText, button);
     name->setObjectName(QStringLiteral("name"));
+    name->setElided(true);  // a name from the export or the saved report, up to 128 characters
     auto* duration = new TextLabel(model.duration, textFont(TextStyle::subheadline), secondaryText, button);
     duration->setObjectName(QStringLiteral("duration"));
     auto* share = new SegmentedBar({{model.share, color(Palette::purple)}}, button, 6);

@@ -250,7 +250,9 @@ void SpeedTestHistoryPanel::rebuild()
         for (const auto& a : averages) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
-            row->addWidget(label(a.network, textFont(TextStyle::subheadline), colors::primaryText));
+            auto* network = label(a.network, textFont(TextStyle::subheadline), colors::primaryText);
+            network->setElided(true);  // a label read from the settings, up to 64 characters
+            row->addWidget(network);
             row->addWidget(label(QStringLiteral("%1 次").arg(qlonglong(a.count)), textFont(TextStyle::caption),
                                  colors::tertiaryText));
             row->addStretch();
@@ -313,7 +315,9 @@ QWidget* SpeedTestHistoryPanel::recordContent(const SpeedTestRecord& record, boo
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
     left->addWidget(label(recordDateText(record.date), textFont(TextStyle::subheadline), colors::primaryText));
-    left->addWidget(label(record.network, textFont(TextStyle::caption), colors::secondaryText));
+    auto* network = label(record.network, textFont(TextStyle::caption), colors::secondaryText);
+    network->setElided(true);
+    left->addWidget(network);
     if (!record.upload)
         left->addWidget(label(QStringLiteral("上传未完成"), textFont(TextStyle::caption), colors::systemOrange));
     summary->addLayout(left);
