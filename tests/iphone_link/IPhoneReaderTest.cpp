@@ -184,7 +184,8 @@ TEST(DeviceValues, ReportFields)
 
     // Missing or mistyped values stay empty.
     const PlistDict sparse{{"ModelNumber", "MQ0G3"}, {"ActivationState", "Unactivated"}, {"ChipID", "0x8120"},
-                           {"ProductionSOC", 1}, {"BasebandVersion", ""}};
+                           {"ProductionSOC", 1}, {"BasebandVersion", ""},
+                           {"ProductVersion", QString::fromUtf8("\u202E\u200B\u2066")}, {"HardwareModel", " "}};
     iphone::IPhoneReport bare = IPhoneReader::newReport(sparse, Date{0});
     IPhoneReader::applyDeviceValues(sparse, bare);
     EXPECT_EQ(bare.productType, "iPhone");
@@ -196,6 +197,7 @@ TEST(DeviceValues, ReportFields)
     EXPECT_EQ(bare.basebandVersion, std::nullopt);
     EXPECT_EQ(bare.simStatus, std::nullopt);
     EXPECT_EQ(bare.iosVersion, std::nullopt);
+    EXPECT_EQ(bare.boardModel, std::nullopt);
 }
 
 TEST(DeviceValues, SimRule)

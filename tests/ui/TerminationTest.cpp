@@ -163,19 +163,24 @@ TEST(Termination, ASignalToEndQuitsAsThePanelDoes)
         second.setProcessEnvironment(env);
         second.start(program, {});
         ASSERT_TRUE(second.waitForFinished(20000));
+        // A few calls answered by the program's event loop, each one turn of that loop, let it take in
+        // what the server sent it before.
+        const auto settle = [&] {
+            for (int turn = 0; turn < 3; ++turn) {
+                QDBusMessage get = QDBusMessage::createMethodCall(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
+                get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Title");
+                QDBusPendingCall answered = hostBus.asyncCall(get, 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(answered.isFinished(), 10000);
+            }
+        };
         xcb_window_t dashboard = 0;
         QTRY_VERIFY_WITH_TIMEOUT((dashboard = x.windowOf(running.processId(), 700)) != 0, 20000);
+        // The window settles its place once it is mapped; the user's drag comes after that.
+        settle();
         x.move(dashboard, c.to);
         const QRect moved = x.geometry(dashboard);
         ASSERT_EQ(moved.topLeft(), c.to);
-        // The server has sent the move to the program; a few calls answered by its event loop, each one
-        // turn of that loop, let it take the move in before the signal comes.
-        for (int turn = 0; turn < 3; ++turn) {
-            QDBusMessage get = QDBusMessage::createMethodCall(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
-            get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Title");
-            QDBusPendingCall answered = hostBus.asyncCall(get, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(answered.isFinished(), 10000);
-        }
+        settle();
 
         ASSERT_EQ(::kill(pid_t(running.processId()), c.signal), 0);
         QTRY_VERIFY_WITH_TIMEOUT(running.state() == QProcess::NotRunning, 20000);

@@ -91,6 +91,9 @@ int main(int argc, char** argv)
     kestrova.openPanel(QRect(400, 30, 0, 0));
     ok &= save(kestrova.panel(), out + QStringLiteral("/panel.png"));
     kestrova.openWindow(QStringLiteral("dashboard"));
+    // The pictures show the window at its designed size, once it has fitted itself to the small offscreen screen.
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+    kestrova.dashboard()->resize(860, 720);
     for (const auto& item : dashboard::commandItems) {
         monitor.setDashboardTab(item.tab);
         ok &= save(kestrova.dashboard(), out + QStringLiteral("/dashboard-%1.png").arg(QChar(item.key)));

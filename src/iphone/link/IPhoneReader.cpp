@@ -102,10 +102,14 @@ IPhoneReport newReport(const PlistDict& deviceValues, Date readAt)
 
 namespace {
 
+// A text that cleans to nothing visible reads as not read, so no line shows a bare label.
 std::optional<QString> string(const PlistDict& d, const char* key, qsizetype length)
 {
-    if (const QString* s = d.string(QLatin1String(key))) return platform::boundedLine(*s, length);
-    return std::nullopt;
+    const QString* s = d.string(QLatin1String(key));
+    if (!s) return std::nullopt;
+    QString line = platform::boundedLine(*s, length);
+    if (platform::showsNothing(line)) return std::nullopt;
+    return line;
 }
 
 // Identifiers are 32-bit; anything else would print as a negative or endless code.
@@ -129,7 +133,6 @@ void applyDeviceValues(const PlistDict& values, IPhoneReport& report)
     else report.chipName.reset();
     report.isProductionChip = values.boolean(QStringLiteral("ProductionSOC"));
     report.basebandVersion = string(values, "BasebandVersion", 64);
-    if (report.basebandVersion && report.basebandVersion->isEmpty()) report.basebandVersion.reset();
 
     const bool esim = values.boolean(QStringLiteral("SIM1IsEmbedded")) == true
         || values.boolean(QStringLiteral("SIM2IsEmbedded")) == true;
