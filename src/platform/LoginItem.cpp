@@ -1,4 +1,5 @@
 #include "platform/LoginItem.h"
+#include "platform/SystemError.h"
 
 #include "platform/Text.h"
 #include "platform/Xdg.h"
@@ -7,10 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace platform {
@@ -88,15 +87,8 @@ std::optional<QString> AutostartLoginItem::registerItem()
                                            "X-GNOME-Autostart-enabled=true\n")
                                 .arg(L("霁岩"), *exec)
                                 .toUtf8();
-    QSaveFile file(filePath());
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(text) != text.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) return file.errorString();
+    // The entry is the desktop's to read, like any other autostart file.
+    if (!writeFileAtomically(filePath(), text, 0644)) return systemErrorText(errno);
     return std::nullopt;
 }
 
@@ -104,7 +96,7 @@ std::optional<QString> AutostartLoginItem::unregisterItem()
 {
     const QByteArray path = QFile::encodeName(filePath());
     if (::unlink(path.constData()) == 0 || errno == ENOENT) return std::nullopt;
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemErrorText(errno);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -117,6 +118,19 @@ TEST(LoginItem, AFolderThatCannotBeMadeFails)
     platform::AutostartLoginItem item(home.filePath(QStringLiteral("file/autostart")), QStringLiteral("/usr/bin/kestrova"));
     EXPECT_NE(item.registerItem(), std::nullopt);
     EXPECT_EQ(item.status(), platform::LoginItemStatus::notRegistered);
+}
+
+// The settings window shows the reason beside the switch: Chinese like every other text, in any locale.
+TEST(LoginItem, AFailureSaysWhyInChinese)
+{
+    QTemporaryDir home;
+    platform::AutostartLoginItem item(home.path(), QStringLiteral("/usr/bin/kestrova"));
+    ASSERT_TRUE(QDir().mkpath(item.filePath() + QStringLiteral("/inside")));  // the entry's place is a folder
+    for (const auto& error : {item.registerItem(), item.unregisterItem()}) {
+        ASSERT_NE(error, std::nullopt);
+        EXPECT_FALSE(error->isEmpty());
+        EXPECT_FALSE(error->contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << error->toStdString();
+    }
 }
 
 TEST(LoginItem, ControlCharactersCannotBeQuoted)
