@@ -6,6 +6,7 @@
 #include "iphone/link/AFCClient.h"
 #include "iphone/link/IPhoneInspector.h"
 #include "iphone/link/IPhoneReader.h"
+#include "iphone/link/Plausible.h"
 #include "iphone/link/SocketStream.h"
 #include "readings/ModelTables.h"
 
@@ -244,6 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
                      r.managingOrganization.reset();
                      r.profileCount.reset();
                  }},
+        Degraded{"MoreProfilesThanAnyPhoneHolds",
+                 [](Scenario& s) {
+                     s.profiles = QStringList();
+                     for (int i = 0; i <= iphone::plausible::mostProfiles; ++i) s.profiles->append(QStringLiteral("p"));
+                 },
+                 [](IPhoneReport& r) { r.profileCount.reset(); }},
         Degraded{"CopyServiceMissing", [](Scenario& s) { s.services[copy].start = Start::refused; },
                  [](IPhoneReport& r) { r.crashLogs.reset(); }},
         Degraded{"MoverSilentAndRetiredUnreadable",

@@ -1,4 +1,5 @@
 #include "iphone/link/IPhoneReader.h"
+#include "iphone/link/Plausible.h"
 
 #include "iphone/link/TLSStream.h"
 #include "platform/FreedMemory.h"
@@ -48,7 +49,8 @@ void readConfiguration(ByteStream& configuration, IPhoneReport& report)
     }
     if (auto profiles = request(PlistDict{{"RequestType", "GetProfileList"}}, configuration, maxConfigurationReply)) {
         const platform::PlistValue* ids = profiles.value().find(QStringLiteral("OrderedIdentifiers"));
-        if (ids && ids->array()) report.profileCount = std::int64_t(ids->array()->size());
+        if (ids && ids->array())
+            report.profileCount = plausible::within(std::int64_t(ids->array()->size()), 0, plausible::mostProfiles);
     }
 }
 
