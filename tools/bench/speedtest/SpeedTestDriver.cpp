@@ -163,9 +163,10 @@ Options parse(int argc, char** argv)
                      toolargs::flag("--loopback", o.loopback), toolargs::flag("--limited", o.limited),
                      toolargs::flag("--run", o.run), toolargs::flag("--baseline", o.baseline)},
                     usage);
-    if (o.loopback == !o.connect.empty()) toolargs::refuse(usage);
-    if (!o.loopback && o.caFile.empty()) toolargs::refuse(usage);
-    if (o.direction != "download" && o.direction != "upload" && o.direction != "both") toolargs::refuse(usage);
+    if (o.loopback == !o.connect.empty()) toolargs::refuse("give either --connect or --loopback", usage);
+    if (!o.loopback && o.caFile.empty()) toolargs::refuse("--connect needs --ca", usage);
+    if (o.direction != "download" && o.direction != "upload" && o.direction != "both")
+        toolargs::refuse("--direction takes download, upload or both, not " + o.direction, usage);
     return o;
 }
 
