@@ -546,5 +546,5 @@ int main(int argc, char** argv)
         std::printf("floor-inflate  %8.1f MB/s of XML  (median %.3f s of %d)\n", double(out) / 1e6 / m, m, runs);
         return 0;
     }
-    toolargs::refuse(usage);
+    toolargs::refuse(command.empty() ? "name a command" : "no command " + command + " with these operands", usage);
 }

@@ -94,13 +94,13 @@ std::string usage()
 int main(int argc, char** argv)
 {
     std::string dirArgument, scenarioName = "typical";
-    toolargs::parse(argc, argv, {toolargs::text("--dir", dirArgument), toolargs::text("--scenario", scenarioName)}, usage());
+    toolargs::parse(argc, argv, {toolargs::outputFolder("--dir", dirArgument), toolargs::text("--scenario", scenarioName)}, usage());
     const QString dir = QString::fromLocal8Bit(dirArgument.c_str());
-    if (dir.isEmpty()) toolargs::refuse(usage());
+    if (dir.isEmpty()) toolargs::refuse("--dir is needed", usage());
     const std::function<void(Scenario&)>* change = nullptr;
     for (const auto& [name, c] : scenarios)
         if (scenarioName == name) change = &c;
-    if (!change) toolargs::refuse(usage());
+    if (!change) toolargs::refuse("no scenario is named " + scenarioName, usage());
     if (!QDir().mkpath(dir)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(dir));
         return 1;

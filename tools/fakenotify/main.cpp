@@ -51,7 +51,7 @@ private:
 int main(int argc, char** argv)
 {
     int clickAfterMs = 2000;
-    toolargs::parse(argc, argv, {toolargs::number("--click-after-ms", clickAfterMs)},
+    toolargs::parse(argc, argv, {toolargs::number("--click-after-ms", clickAfterMs, 0)},
                     "usage: kestrova-fake-notify [--click-after-ms N]\n"
                     "  --click-after-ms N  click each notification's default action N ms after it came (default 2000)\n");
     QCoreApplication app(argc, argv);

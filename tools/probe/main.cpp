@@ -65,11 +65,10 @@ int main(int argc, char** argv)
         } else if (probeReaders().count(a)) {
             names.push_back(a);
         } else {
-            std::fprintf(stderr, "kestrova-probe: unknown reader '%s'\n", a.c_str());
-            toolargs::refuse(usage());
+            toolargs::refuse("no reader is named " + a, usage());
         }
     }
-    if (names.empty()) toolargs::refuse(usage());
+    if (names.empty()) toolargs::refuse("name a reader, or all", usage());
 
     ProbeContext ctx{platform::SysFs(root), samples, interval, root == "/"};
     do {

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
 {
     std::string outArgument = "shots";
     bool real = false;
-    toolargs::parse(argc, argv, {toolargs::text("--out", outArgument), toolargs::flag("--real", real)},
+    toolargs::parse(argc, argv, {toolargs::outputFolder("--out", outArgument), toolargs::flag("--real", real)},
                     "usage: kestrova-shots [--out DIR] [--real]\n"
                     "  --out DIR  the folder the PNG files are written to (default: shots)\n"
                     "  --real     draw the cards from this machine's own readings instead of made-up ones\n");
@@ -62,7 +62,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::applyDarkAppearance(app);
     const QString out = QString::fromLocal8Bit(outArgument.c_str());
-    QDir().mkpath(out);
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "kestrova-shots: cannot make %s.\n", qPrintable(out));
+        return 1;
+    }
 
     // The monitor's history store and settings must not touch the user's own files.
     QTemporaryDir scratch;

@@ -14,32 +14,51 @@
 
 int main(int argc, char** argv)
 {
+    // A terabit a second: far past any link this server is measured over.
+    const double maxMbit = 1e6;
     double sendMbit = 0, readMbit = 0;
     std::string caOut, address = "127.0.0.1";
     toolargs::parse(argc, argv,
-                    {toolargs::text("--listen", address), toolargs::number("--send-mbit", sendMbit),
-                     toolargs::number("--read-mbit", readMbit), toolargs::text("--ca-out", caOut)},
+                    {toolargs::listenAddress("--listen", address),
+                     toolargs::number("--send-mbit", sendMbit, 0, maxMbit),
+                     toolargs::number("--read-mbit", readMbit, 0, maxMbit), toolargs::outputFile("--ca-out", caOut)},
                     "usage: kestrova-speedserver [--listen ADDRESS] [--send-mbit R] [--read-mbit R] [--ca-out FILE]\n"
                     "  --listen ADDRESS  the address to serve on (default 127.0.0.1)\n"
-                    "  --send-mbit R     pace the downloads at R Mbit/s (default: unpaced)\n"
-                    "  --read-mbit R     pace the uploads at R Mbit/s (default: unpaced)\n"
-                    "  --ca-out FILE     write the certificate authority the clients must trust to FILE\n");
+                    "  --send-mbit R     pace the downloads at R Mbit/s, 0 to 1000000 (default 0: unpaced)\n"
+                    "  --read-mbit R     pace the uploads at R Mbit/s, 0 to 1000000 (default 0: unpaced)\n"
+                    "  --ca-out FILE     write the certificate authority the clients must trust to FILE (in a folder that exists)\n");
+    // Blocked before anything starts: the server's threads inherit the mask, and a stop that comes as soon as
+    // the port is out still ends the serving here.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     const auto certs = speedserver::TestCertificates::generate({"intl.test", "maker.test"});
-    if (certs.caPem.empty()) return 1;
-    if (!caOut.empty()) std::ofstream(caOut) << certs.caPem;
+    if (certs.caPem.empty()) {
+        std::fputs("kestrova-speedserver: cannot make the test certificates.\n", stderr);
+        return 1;
+    }
+    if (!caOut.empty()) {
+        std::ofstream file(caOut);
+        file << certs.caPem;
+        file.close();
+        if (!file) {
+            std::fprintf(stderr, "kestrova-speedserver: cannot write %s.\n", caOut.c_str());
+            return 1;
+        }
+    }
 
     speedserver::SpeedServer server(certs.leafPem, certs.leafKeyPem);
-    if (!server.start(address)) return 1;
+    if (!server.start(address)) {
+        std::fprintf(stderr, "kestrova-speedserver: cannot serve on %s.\n", address.c_str());
+        return 1;
+    }
     server.setSendRate(sendMbit * 1e6 / 8);
     server.setReadRate(readMbit * 1e6 / 8);
     std::printf("%u\n", unsigned(server.port()));
     std::fflush(stdout);
 
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
     int sig = 0;
     sigwait(&set, &sig);
     server.stop();

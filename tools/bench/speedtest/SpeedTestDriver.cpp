@@ -163,9 +163,10 @@ Options parse(int argc, char** argv)
                      toolargs::flag("--loopback", o.loopback), toolargs::flag("--limited", o.limited),
                      toolargs::flag("--run", o.run), toolargs::flag("--baseline", o.baseline)},
                     usage);
-    if (o.loopback == !o.connect.empty()) toolargs::refuse(usage);
-    if (!o.loopback && o.caFile.empty()) toolargs::refuse(usage);
-    if (o.direction != "download" && o.direction != "upload" && o.direction != "both") toolargs::refuse(usage);
+    if (o.loopback == !o.connect.empty()) toolargs::refuse("give either --connect or --loopback", usage);
+    if (!o.loopback && o.caFile.empty()) toolargs::refuse("--connect needs --ca", usage);
+    if (o.direction != "download" && o.direction != "upload" && o.direction != "both")
+        toolargs::refuse("--direction takes download, upload or both, not " + o.direction, usage);
     return o;
 }
 
@@ -247,17 +248,27 @@ void wholeRun(const Options& options, const speedtest::HttpEnvironment& http)
     speedtest::SpeedTest model(environment);
 
     QEventLoop loop;
-    QObject::connect(&model, &speedtest::SpeedTest::changed, &loop, [&](quint64 fields) {
-        if ((fields & speedtest::SpeedTest::Field::phase) && !model.phase().isRunning()) loop.quit();
-    });
     const std::int64_t wireBefore = wireBytes(options.wire);
+    // The download's count is in bytesUsed by the time the upload starts; its wire bytes include the probes'.
+    std::int64_t downloadUsed = 0, downloadWire = 0;
+    QObject::connect(&model, &speedtest::SpeedTest::changed, &loop, [&](quint64 fields) {
+        if (!(fields & speedtest::SpeedTest::Field::phase)) return;
+        if (model.phase().kind == speedtest::SpeedTest::Phase::upload) {
+            downloadUsed = model.bytesUsed();
+            downloadWire = wireBytes(options.wire) - wireBefore;
+        }
+        if (!model.phase().isRunning()) loop.quit();
+    });
     model.start(speedtest::NetworkTestRoute::international, true);
     loop.exec();
     spin(500);
     const std::int64_t wire = wireBytes(options.wire) - wireBefore;
-    std::printf("run=%d bytes_used=%lld download_bps=%.0f upload_bps=%.0f wire_bytes=%lld\n",
+    std::printf("run=%d bytes_used=%lld download_bps=%.0f upload_bps=%.0f wire_bytes=%lld download_used=%lld "
+                "upload_used=%lld download_wire=%lld upload_wire=%lld\n",
                 int(model.phase().kind), static_cast<long long>(model.bytesUsed()),
-                model.download().value_or(-1) * 8, model.upload().value_or(-1) * 8, static_cast<long long>(wire));
+                model.download().value_or(-1) * 8, model.upload().value_or(-1) * 8, static_cast<long long>(wire),
+                static_cast<long long>(downloadUsed), static_cast<long long>(model.bytesUsed() - downloadUsed),
+                static_cast<long long>(downloadWire), static_cast<long long>(wire - downloadWire));
     std::fflush(stdout);
 }
 

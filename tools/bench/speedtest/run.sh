@@ -13,8 +13,13 @@
 #
 # --check: the pass/fail form (CTest label "accuracy"): at 50 Mbit/s our download must lie within
 # 0.90-1.02 of iperf3's (our one-second-late mark sits at the link's goodput ceiling, where iperf3's
-# four streams through tbf lose about a percent to retransmits, so "at most 1.00" fails by noise), and a metered test at 1000 Mbit/s must stay within 128 MB x 1.06 + 1 MB on the
-# wire with at most 16 requests per direction at the server. Exit 77 when the bench can't run here.
+# four streams through tbf lose about a percent to retransmits, so "at most 1.00" fails by noise). A
+# metered test at 1000 Mbit/s must count at most 64,000,000 bytes per direction, make at most 16
+# requests per direction at the server, and cost on the wire what curl costs for the same payload
+# over the same link in the same run (16 requests of 4,000,000 bytes each way, 4 at a time, as the
+# engine asks for them), within 3 % and 1 MB for the probes and handshakes: the acknowledgements and
+# retransmits the kernel adds are the link's, not the engine's, and differ from kernel to kernel.
+# Exit 77 when the bench can't run here.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -168,13 +173,43 @@ curl_down() {  # one HTTP/1.1 download of about 8 s at the link rate (the server
   curl_bps=$(awk '{printf "%.0f", $1 * 8}' "$work/curl.out")
 }
 
+# IP bytes both ways so far on the client's veth (its counters less each frame's Ethernet header), as
+# the driver counts them.
+wire_now() {
+  ip netns exec "$nsC" cat /sys/class/net/"$vethC"/statistics/{rx_bytes,tx_bytes,rx_packets,tx_packets} |
+    paste -sd ' ' | awk '{ printf "%.0f", $1 + $2 - 14 * ($3 + $4) }'
+}
+
+# curl_batch down|up: what the metered test moves in one direction, through curl: 16 requests of
+# 4,000,000 bytes, 4 at a time on kept-alive connections, on a fresh server. Sets batch_payload (bytes
+# moved) and batch_wire (wire bytes, including what was still in flight half a second after).
+curl_batch() {
+  local direction=$1 before args=() i
+  [ -s "$work/zeros" ] || head -c 4000000 /dev/zero >"$work/zeros"
+  if [ "$direction" = up ]; then
+    args=(--data-binary @"$work/zeros" -H 'Content-Type: application/octet-stream' -w '%{size_upload}\n')
+    for i in $(seq 16); do args+=(-o /dev/null https://intl.test/__up); done
+  else
+    args=(-w '%{size_download}\n')
+    for i in $(seq 16); do args+=(-o /dev/null "https://intl.test/__down?bytes=4000000"); done
+  fi
+  start_server
+  before=$(wire_now)
+  run "$work/batch.out" ip netns exec "$nsC" curl -s --http1.1 --parallel --parallel-max 4 --cacert "$work/ca.pem" \
+    --connect-to "intl.test:443:$addrS:$server_port" "${args[@]}" 2>"$work/batch.err" || true
+  sleep 0.5
+  batch_wire=$(( $(wire_now) - before ))
+  stop_server
+  batch_payload=$(awk '{ n += $1 } END { printf "%.0f", n }' "$work/batch.out")
+}
+
 mbit() { awk -v v="$1" 'BEGIN { if (v < 0) print "--"; else printf "%.1f", v / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a < 0 || b <= 0) print "--"; else printf "%.3f", a / b }'; }
 per_gb() { awk -v c="$1" -v b="$2" 'BEGIN { if (b <= 0) print "--"; else printf "%.2f", c / (b / 1e9) }'; }
 
 # The metered test as the tab runs it (probes, 64 MB per direction at most), on a fresh server so its
 # request counts are this run's alone. Sets metered to: bytes_used wire_bytes down_bps up_bps
-# requests-down requests-up
+# requests-down requests-up download_used upload_used download_wire upload_wire
 metered_run() {
   start_server
   local line seen
@@ -184,6 +219,8 @@ metered_run() {
   seen=$server_seen
   metered="$(field bytes_used <<<"$line") $(field wire_bytes <<<"$line") $(field download_bps <<<"$line")"
   metered+=" $(field upload_bps <<<"$line") $(field requests-down <<<"$seen") $(field requests-up <<<"$seen")"
+  metered+=" $(field download_used <<<"$line") $(field upload_used <<<"$line")"
+  metered+=" $(field download_wire <<<"$line") $(field upload_wire <<<"$line")"
 }
 
 if [ "$check" -eq 1 ]; then
@@ -201,11 +238,23 @@ if [ "$check" -eq 1 ]; then
 
   shape 1000
   metered_run
-  read -r used wire _ _ down up <<<"$metered"
-  limit=$(( 128000000 * 106 / 100 + 1000000 ))
-  echo "metered at 1000 Mbit/s: ${used} bytes counted, ${wire} on the wire (limit $limit), requests $down down / $up up"
-  [ "$wire" -le "$limit" ] || { echo "FAIL: more than $limit bytes on the wire"; status=1; }
+  read -r used wire _ _ down up d_used u_used d_wire u_wire <<<"$metered"
+  curl_batch down; c_d_payload=$batch_payload; c_d_wire=$batch_wire
+  curl_batch up; c_u_payload=$batch_payload; c_u_wire=$batch_wire
+  # What curl's wire per payload byte would make of the bytes the engine counted, with 3 % for the
+  # spread of retransmits between two runs and 1 MB for the five probes and the handshakes.
+  limit=$(awk -v du="$d_used" -v uu="$u_used" -v cdp="$c_d_payload" -v cdw="$c_d_wire" -v cup="$c_u_payload" \
+    -v cuw="$c_u_wire" 'BEGIN { if (cdp <= 0 || cup <= 0) print -1; else printf "%.0f", (du * cdw / cdp + uu * cuw / cup) * 1.03 + 1000000 }')
+  echo "metered at 1000 Mbit/s: ${used} bytes counted ($d_used down, $u_used up; budget 64000000 each), requests $down down / $up up"
+  echo "metered at 1000 Mbit/s: wire÷counted $(ratio "$d_wire" "$d_used") down, $(ratio "$u_wire" "$u_used") up;" \
+    "curl over the same link $(ratio "$c_d_wire" "$c_d_payload") down, $(ratio "$c_u_wire" "$c_u_payload") up;" \
+    "${wire} bytes on the wire (limit $limit)"
+  [ "$d_used" -gt 0 ] && [ "$u_used" -gt 0 ] || { echo "FAIL: nothing counted in a direction"; status=1; }
+  [ "$d_used" -le 64000000 ] && [ "$u_used" -le 64000000 ] || { echo "FAIL: more than 64000000 bytes counted in a direction"; status=1; }
   [ "$down" -le 16 ] && [ "$up" -le 16 ] || { echo "FAIL: more than 16 requests in a direction"; status=1; }
+  [ "$c_d_payload" -eq 64000000 ] && [ "$c_u_payload" -eq 64000000 ] ||
+    { echo "FAIL: curl moved $c_d_payload down and $c_u_payload up, not 64000000 each"; status=1; }
+  [ "$limit" -ge 0 ] && [ "$wire" -le "$limit" ] || { echo "FAIL: more than $limit bytes on the wire"; status=1; }
   exit $status
 fi
 
@@ -227,7 +276,7 @@ for rate in "${list[@]}"; do
   curl_down "$rate"; c_down=$curl_bps
   stop_server
   metered_run
-  read -r m_used m_wire m_down m_up m_rd m_ru <<<"$metered"
+  read -r m_used m_wire m_down m_up m_rd m_ru _ <<<"$metered"
   rows+=("$(printf '%5s %7s | %7s %7s | %7s %7s | %7s | %6s %6s | %6s %6s | %5s %5s | %7s %7s %6.1f %6.1f %2s/%-2s' \
     "$rate" "$(awk -v l="$rate" 'BEGIN { printf "%.1f", l * 1448 / 1514 }')" "$(mbit "$d_rate")" "$(mbit "$u_rate")" "$(mbit "$i_down")" "$(mbit "$i_up")" "$(mbit "$c_down")" \
     "$(ratio "$d_rate" "$i_down")" "$(ratio "$u_rate" "$i_up")" \
