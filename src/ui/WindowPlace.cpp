@@ -17,7 +17,7 @@ namespace {
 // Enough of the window on a screen to grab its title bar and bring it back.
 const int kGrip = 48;
 // Saved coordinates beyond this are no place on any desktop.
-const int kFar = 1 << 20;
+const qint64 kFar = 1 << 20;
 // Until the window manager has framed one of our windows: about what the common themes draw.
 const QMargins kTypicalFrame(5, 30, 5, 6);
 
@@ -99,7 +99,9 @@ std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRec
                                             const QMargins& frame)
 {
     if (!saved.isValid() || screens.isEmpty()) return std::nullopt;
-    if (std::abs(saved.x()) > kFar || std::abs(saved.y()) > kFar || saved.width() > kFar || saved.height() > kFar)
+    // In 64 bits: a hand-edited value may hold the smallest int, whose negation an int cannot hold.
+    if (std::abs(qint64(saved.x())) > kFar || std::abs(qint64(saved.y())) > kFar || saved.width() > kFar ||
+        saved.height() > kFar)
         return std::nullopt;
     const QRect* home = nullptr;
     qint64 best = 0;

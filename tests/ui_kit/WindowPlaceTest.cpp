@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using ui::restoredWindowGeometry;
 
 TEST(WindowPlace, RestoredOnlyWhereItFits)
@@ -34,6 +36,9 @@ TEST(WindowPlace, RestoredOnlyWhereItFits)
         // Nothing saved, or nonsense.
         {QRect(), {left}, std::nullopt},
         {QRect(5, 5, -20, 40), {left}, std::nullopt},
+        // Hand-edited: no place on any desktop.
+        {QRect(INT_MIN, 0, 900, 700), {left}, std::nullopt},
+        {QRect(0, INT_MIN, 900, 700), {left}, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto opens = restoredWindowGeometry(c.saved, c.screens, minimum);
