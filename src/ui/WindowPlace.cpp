@@ -128,23 +128,23 @@ void WorkAreaKeeper::placeAt(const QRect& wanted)
     place();
 }
 
-void WorkAreaKeeper::place()
+void WorkAreaKeeper::place(std::optional<QMargins> known)
 {
     if (!window_ || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
     const QList<QRect> areas = workAreas();
     if (areas.isEmpty()) return;
-    const QMargins frame = expectedFrame(window_);
+    const QMargins frame = known ? *known : expectedFrame(window_);
     const QSize minimum = window_->minimumSize();
     placed_ = restoredWindowGeometry(wanted_, areas, minimum, frame)
                   .value_or(centredInArea(defaultSize_, areas.first(), frame, minimum));
     if (window_->geometry() != placed_) window_->setGeometry(placed_);
 }
 
-void WorkAreaKeeper::placeAgain()
+void WorkAreaKeeper::placeAgain(std::optional<QMargins> known)
 {
     // Moved or resized since it was put there: that is where it is asked to be now.
     if (window_->geometry() != placed_) wanted_ = window_->geometry();
-    place();
+    place(known);
 }
 
 bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
@@ -160,8 +160,9 @@ bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
         awaitingMap_ = true;
     } else if (watched == handle && event->type() == QEvent::Expose && awaitingMap_ && handle->isExposed()) {
         awaitingMap_ = false;
+        // The frame just read is the one to keep clear, without asking the server again.
         seenFrame = mappedFrame(window_);
-        placeAgain();
+        placeAgain(seenFrame);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -51,8 +51,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void place();
-    void placeAgain();
+    // `known`: the window's frame when it has just been read; else it is looked up.
+    void place(std::optional<QMargins> known = std::nullopt);
+    void placeAgain(std::optional<QMargins> known = std::nullopt);
 
     QPointer<QWidget> window_;
     QRect wanted_;  // where the window was asked to open

@@ -15,15 +15,26 @@ const uint32_t kLargestExtent = 1024;
 
 int logical(uint32_t px, qreal dpr) { return int(std::ceil(px / dpr)); }
 
+// Asked of the server once per connection, not at every look at a frame: an atom never changes.
+xcb_atom_t extentsAtom(xcb_connection_t* c)
+{
+    static xcb_connection_t* known = nullptr;
+    static xcb_atom_t atom = XCB_ATOM_NONE;
+    if (c != known) {
+        atom = xcb::atoms(c, std::array{"_NET_FRAME_EXTENTS"})[0];
+        known = c;
+    }
+    return atom;
+}
+
 }  // namespace
 
 std::optional<QMargins> frameExtents(QWidget* window)
 {
     xcb_connection_t* c = xcb::connection();
     if (!c || !window || !window->testAttribute(Qt::WA_WState_Created)) return std::nullopt;
-    const auto [extents] = xcb::atoms(c, std::array{"_NET_FRAME_EXTENTS"});
     const xcb_get_property_cookie_t cookie =
-        xcb_get_property(c, 0, xcb_window_t(window->winId()), extents, XCB_ATOM_CARDINAL, 0, 4);
+        xcb_get_property(c, 0, xcb_window_t(window->winId()), extentsAtom(c), XCB_ATOM_CARDINAL, 0, 4);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(xcb_get_property_reply(c, cookie, nullptr), &free);
     if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
         return std::nullopt;
