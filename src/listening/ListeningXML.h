@@ -20,7 +20,8 @@ public:
         int maxDepth = 96;
         size_t maxSamples = 750000;
         double maxSpan = 2678400;               // seconds; longer records are skipped
-        size_t maxNameMemory = size_t(64) << 20;  // distinct element and attribute names, by ExpatParser::nameCost
+        // Distinct element and attribute names, by ExpatParser::nameCost.
+        size_t maxNameMemory = platform::xml::ExpatParser::Options{}.maxNameMemory;
     };
 
     explicit ListeningXML(std::stop_token stop = {}) : ListeningXML(Limits{}, std::move(stop)) {}

@@ -23,7 +23,7 @@ class OwnLineReader {
 public:
     explicit OwnLineReader(std::string_view text) : s_(text) {}
 
-    // `cut` tells whether the top application was longer than a kept name.
+    // `cut` tells whether the top application was longer than a kept name, or no name at all.
     std::optional<HistoryRecord> read(bool& cut)
     {
         if (!take('{')) return std::nullopt;
@@ -43,7 +43,11 @@ public:
                 std::string_view value;
                 if (!string(value)) return std::nullopt;
                 // Printable ASCII has nothing to clean and one character per byte: nameLine would
-                // only cut it.
+                // only cut it, or leave it out when it is nothing but spaces.
+                if (value.find_first_not_of(' ') == std::string_view::npos) {
+                    cut = true;
+                    continue;
+                }
                 cut = qsizetype(value.size()) > longestName;
                 r.topApp = QString::fromLatin1(value.data(), std::min(qsizetype(value.size()), longestName));
                 continue;

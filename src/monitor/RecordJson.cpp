@@ -84,12 +84,12 @@ bool optionalString(const QJsonObject& o, const QString& key, std::optional<QStr
     return true;
 }
 
-QString nameLine(const QString& text) { return platform::boundedLine(text, longestName); }
-
 std::optional<QString> nameLine(const std::optional<QString>& text)
 {
     if (!text) return std::nullopt;
-    return nameLine(*text);
+    QString line = platform::boundedLine(*text, longestName);
+    if (platform::showsNothing(line)) return std::nullopt;
+    return line;
 }
 
 bool optionalName(const QJsonObject& o, const QString& key, std::optional<QString>& out)

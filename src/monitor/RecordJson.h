@@ -28,10 +28,10 @@ std::optional<int64_t> requiredInt(const QJsonObject& o, const QString& key);
 [[nodiscard]] bool optionalString(const QJsonObject& o, const QString& key, std::optional<QString>& out);
 
 // A process's name as the records keep it, whatever the file or the reader gave: one clean line
-// (platform::boundedLine) of at most `longestName` characters. An executable's file name has at most
-// 255 bytes, and an application's display name is shorter still.
+// (platform::boundedLine) of at most `longestName` characters, absent when nothing of it shows, so no
+// line shows a bare label. An executable's file name has at most 255 bytes, and an application's
+// display name is shorter still.
 inline constexpr qsizetype longestName = 256;
-QString nameLine(const QString& text);
 std::optional<QString> nameLine(const std::optional<QString>& text);
 // optionalString, the text as nameLine keeps it.
 [[nodiscard]] bool optionalName(const QJsonObject& o, const QString& key, std::optional<QString>& out);

@@ -229,6 +229,24 @@ INSTANTIATE_TEST_SUITE_P(
                      while (s.crashListing.size() <= AFCClient::maxListingBytes) s.crashListing.append("a\0", 2);
                  },
                  [](IPhoneReport& r) { r.crashLogs.reset(); }},
+        // Only direction marks, zero-width and plain spaces: nothing of them shows, so nothing is read.
+        Degraded{"TextsThatShowNothing",
+                 [](Scenario& s) {
+                     const QString invisible = QString::fromUtf8("\u202E\u200B\u2066 ");
+                     s.cloudConfiguration->set(QStringLiteral("OrganizationName"), invisible);
+                     s.registry["AppleSmartBattery"].set(QStringLiteral("AdapterDetails"),
+                                                         PlistDict{{"Watts", 20}, {"Name", invisible}});
+                     s.registry["IONVMeController"] = PlistDict{{"Controller Characteristics",
+                         PlistDict{{"vendor-name", invisible}, {"default-bits-per-cell", 3}, {"capacity", 128000000000LL}}}};
+                     s.values.set(QStringLiteral("RegionInfo"), invisible);
+                     s.values.set(QStringLiteral("ModelNumber"), invisible);
+                 },
+                 [](IPhoneReport& r) {
+                     r.managingOrganization.reset();
+                     r.chargerName.reset();
+                     r.flashVendor.reset();
+                     r.partNumber.reset();
+                 }},
         Degraded{"ConfigurationRefused", [](Scenario& s) { s.services[configuration].start = Start::refused; },
                  [](IPhoneReport& r) {
                      r.isSupervised.reset();

@@ -50,6 +50,10 @@ TEST(AlertEvent, RoundTripsWithDatesUuidsAndKindsAsWritten)
     EXPECT_EQ(bareJson->keys(), (QStringList{"extreme", "id", "kind", "observedDuration", "thermalLevel", "threshold",
                                              "triggeredAt"}));
     EXPECT_EQ(eventFromJson(*bareJson), bare);
+    // A name that shows nothing reads as no name.
+    QJsonObject invisible = *bareJson;
+    invisible.insert("topApp", QString::fromUtf8("\u200B\u202E "));
+    EXPECT_EQ(eventFromJson(invisible), bare);
 }
 
 TEST(AlertEvent, NonFiniteNumbersAreNeverWrittenAsNull)

@@ -92,6 +92,16 @@ TEST(HistoryLineReader, AgreesOnOddLines)
         EXPECT_LE(r->topApp->size(), 256);
         EXPECT_EQ(cleaned, name.size() != 256);
     }
+    // A name that shows nothing is no name: both leave it out, and the line is not what would be written.
+    for (const QByteArray& name : {QByteArray(""), QByteArray("   "), QByteArray(R"(\u200b\u202e )"), QByteArray(R"(\u0001)")}) {
+        const QByteArray line = start + name + "\"}";
+        expectAgreement(line);
+        bool cleaned = false;
+        const auto r = decodeHistoryLine(line, &cleaned);
+        ASSERT_TRUE(r) << line.constData();
+        EXPECT_EQ(r->topApp, std::nullopt) << line.constData();
+        EXPECT_TRUE(cleaned) << line.constData();
+    }
 }
 
 TEST(HistoryLineReader, AgreesOnMangledLines)

@@ -3,7 +3,6 @@
 
 #include "iphone/link/TLSStream.h"
 #include "platform/FreedMemory.h"
-#include "platform/Graphemes.h"
 #include "platform/Text.h"
 
 #include <QLocale>
@@ -42,9 +41,8 @@ void readConfiguration(ByteStream& configuration, IPhoneReport& report)
     if (auto cloud = request(PlistDict{{"RequestType", "GetCloudConfiguration"}}, configuration, maxConfigurationReply)) {
         if (const PlistDict* config = cloud.value().dict(QStringLiteral("CloudConfiguration"))) {
             report.isSupervised = config->boolean(QStringLiteral("IsSupervised"));
-            const QString* organization = config->string(QStringLiteral("OrganizationName"));
-            const QString name = organization ? platform::boundedLine(*organization, 128) : QString();
-            if (!name.isEmpty()) report.managingOrganization = name;
+            if (auto name = shownText(config->string(QStringLiteral("OrganizationName")), 128))
+                report.managingOrganization = name;
         }
     }
     if (auto profiles = request(PlistDict{{"RequestType", "GetProfileList"}}, configuration, maxConfigurationReply)) {

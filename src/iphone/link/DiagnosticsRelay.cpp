@@ -1,7 +1,6 @@
 #include "iphone/link/IPhoneReader.h"
 
 #include "iphone/link/Plausible.h"
-#include "platform/Graphemes.h"
 #include "platform/Text.h"
 #include "readings/ModelTables.h"
 
@@ -42,7 +41,7 @@ void applyBattery(const PlistDict& entry, IPhoneReport& report)
         report.chargerWatts = within(adapter->int64(QStringLiteral("Watts")), 0, mostChargerWatts);
         const QString* name = adapter->string(QStringLiteral("Name"));
         if (!name) name = adapter->string(QStringLiteral("Description"));
-        if (name) report.chargerName = platform::boundedLine(*name, 64);
+        if (auto shown = shownText(name, 64)) report.chargerName = shown;
     }
     if (const auto mv = within(entry.int64(QStringLiteral("Voltage")), 0, mostMillivolts)) {
         report.voltage = double(*mv) / 1000.0;
@@ -56,8 +55,8 @@ void applyStorage(const PlistDict& entry, IPhoneReport& report)
     const PlistDict* c = entry.dict(QStringLiteral("Controller Characteristics"));
     if (!c) return;
     if (const QString* vendor = c->string(QStringLiteral("vendor-name"))) {
-        const QString trimmed = platform::trimBlanks(platform::boundedLine(platform::trimBlanks(*vendor), 64));
-        if (!trimmed.isEmpty()) report.flashVendor = flashVendorName(trimmed);
+        const QString trimmed = platform::trimBlanks(*vendor);
+        if (auto shown = shownText(&trimmed, 64)) report.flashVendor = flashVendorName(platform::trimBlanks(*shown));
     }
     const auto bits = c->int64(QStringLiteral("default-bits-per-cell"));
     report.flashCellType = cellTypeName(bits ? std::optional<long long>(*bits) : std::nullopt);

@@ -87,14 +87,19 @@ Failure unexpectedFailure(const QString& deviceError)
     return Failure{Failure::Kind::unexpected, platform::boundedLine(deviceError, maxErrorLength)};
 }
 
+std::optional<QString> shownText(const QString* text, qsizetype length)
+{
+    if (!text) return std::nullopt;
+    QString line = platform::boundedLine(*text, length);
+    if (platform::showsNothing(line)) return std::nullopt;
+    return line;
+}
+
 IPhoneReport newReport(const PlistDict& deviceValues, Date readAt)
 {
     IPhoneReport report;
-    // A type that cleans to nothing visible names no product, like one that is missing.
-    if (const QString* type = deviceValues.string(QStringLiteral("ProductType"))) {
-        const QString shown = platform::boundedLine(*type, 64);
-        if (!platform::showsNothing(shown)) report.productType = shown;
-    }
+    // A type that shows nothing names no product, like one that is missing.
+    if (auto type = shownText(deviceValues.string(QStringLiteral("ProductType")), 64)) report.productType = *type;
     report.productName = productNames().value(report.productType, report.productType);
     report.readAt = readAt;
     return report;
@@ -102,14 +107,9 @@ IPhoneReport newReport(const PlistDict& deviceValues, Date readAt)
 
 namespace {
 
-// A text that cleans to nothing visible reads as not read, so no line shows a bare label.
 std::optional<QString> string(const PlistDict& d, const char* key, qsizetype length)
 {
-    const QString* s = d.string(QLatin1String(key));
-    if (!s) return std::nullopt;
-    QString line = platform::boundedLine(*s, length);
-    if (platform::showsNothing(line)) return std::nullopt;
-    return line;
+    return shownText(d.string(QLatin1String(key)), length);
 }
 
 // Identifiers are 32-bit; anything else would print as a negative or endless code.
@@ -122,8 +122,10 @@ void applyDeviceValues(const PlistDict& values, IPhoneReport& report)
     report.iosVersion = string(values, "ProductVersion", 32);
     const QString* model = values.string(QStringLiteral("ModelNumber"));
     const QString* region = values.string(QStringLiteral("RegionInfo"));
-    if (model && region)
-        report.partNumber = platform::boundedLine(platform::boundedLine(*model, 48) + platform::boundedLine(*region, 48), 48);
+    if (model && region) {
+        const QString joined = platform::boundedLine(*model, 48) + platform::boundedLine(*region, 48);
+        report.partNumber = shownText(&joined, 48);
+    }
     if (const QString* state = values.string(QStringLiteral("ActivationState")))
         report.isActivated = *state == QLatin1String("Activated");
     else report.isActivated.reset();

@@ -53,6 +53,9 @@ DeviceResult<std::shared_ptr<ByteStream>> startService(const QString& name, Byte
 // not read. An error string the device sends is cut to this many characters.
 inline constexpr qsizetype maxErrorLength = 160;
 Failure unexpectedFailure(const QString& deviceError);
+// A device's text as the views show it: one line of at most `length` characters (boundedLine); absent
+// when there is none or nothing of it shows, so no line shows a bare label.
+std::optional<QString> shownText(const QString* text, qsizetype length);
 
 // A new report: the product from the device values ("iPhone" when they name none), every reading empty.
 IPhoneReport newReport(const platform::PlistDict& deviceValues, Date readAt);
