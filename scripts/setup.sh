@@ -43,18 +43,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: packages installed"
 fi
 
-# A comma-decimal locale lets the tests prove that number texts ignore the user's locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  echo "setup: making the de_DE.UTF-8 locale the tests use"
-  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
-fi
-
-# The Chinese locale the program's users run, for the tests that check texts under it.
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  echo "setup: making the zh_CN.UTF-8 locale the tests use"
-  $sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8 >/dev/null 2>&1 || true
-fi
+# A comma-decimal locale lets the tests prove that number texts ignore the user's locale; the Chinese one
+# is the locale the program's users run, under which the tests check its texts.
+for name in de_DE zh_CN; do
+  if ! locale -a 2>/dev/null | grep -qi "^${name}\.utf-\?8\$"; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    echo "setup: making the ${name}.UTF-8 locale the tests use"
+    $sudo localedef -i "$name" -f UTF-8 "${name}.UTF-8" >/dev/null 2>&1 || true
+  fi
+done
