@@ -190,12 +190,7 @@ struct Reader {
 
 std::optional<QString> headphoneNameLine(const std::optional<QString>& name)
 {
-    if (!name)
-        return std::nullopt;
-    QString line = platform::boundedLine(*name, 128);
-    if (platform::showsNothing(line))
-        return std::nullopt;
-    return line;
+    return platform::shownLine(name, 128);
 }
 
 std::optional<QByteArray> ListeningReport::encode() const

@@ -86,10 +86,7 @@ bool optionalString(const QJsonObject& o, const QString& key, std::optional<QStr
 
 std::optional<QString> nameLine(const std::optional<QString>& text)
 {
-    if (!text) return std::nullopt;
-    QString line = platform::boundedLine(*text, longestName);
-    if (platform::showsNothing(line)) return std::nullopt;
-    return line;
+    return platform::shownLine(text, longestName);
 }
 
 bool optionalName(const QJsonObject& o, const QString& key, std::optional<QString>& out)

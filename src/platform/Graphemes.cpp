@@ -179,4 +179,12 @@ bool showsNothing(QStringView text)
     return true;
 }
 
+std::optional<QString> shownLine(const std::optional<QString>& text, qsizetype count)
+{
+    if (!text) return std::nullopt;
+    QString line = boundedLine(*text, count);
+    if (showsNothing(line)) return std::nullopt;
+    return line;
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -24,5 +25,9 @@ QString boundedLine(const QString& text, qsizetype count);
 // Whether a text would draw as nothing a reader can see: only spaces, format characters (zero-width
 // spaces and joiners, direction marks), variation selectors and the Hangul fillers, or nothing at all.
 bool showsNothing(QStringView text);
+
+// Outside text as boundedLine keeps it, or nothing when none of that line would show: a name or label
+// that draws as blank reads as not given, so no view puts a bare caption before it.
+std::optional<QString> shownLine(const std::optional<QString>& text, qsizetype count);
 
 }  // namespace platform

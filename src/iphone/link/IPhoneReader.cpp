@@ -89,10 +89,7 @@ Failure unexpectedFailure(const QString& deviceError)
 
 std::optional<QString> shownText(const QString* text, qsizetype length)
 {
-    if (!text) return std::nullopt;
-    QString line = platform::boundedLine(*text, length);
-    if (platform::showsNothing(line)) return std::nullopt;
-    return line;
+    return text ? platform::shownLine(*text, length) : std::nullopt;
 }
 
 IPhoneReport newReport(const PlistDict& deviceValues, Date readAt)
