@@ -1,10 +1,9 @@
 #pragma once
 
+#include "AnnouncingProcess.h"
 #include "TestEnvironment.h"
 
 #include <QDBusConnection>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 
 namespace testenv {
@@ -14,35 +13,29 @@ namespace testenv {
 class PrivateBus {
 public:
     PrivateBus()
+        : daemon_(QStringLiteral("dbus-daemon"),
+                  {"--session", "--nofork", "--nopidfile", "--print-address=1", "--address=unix:dir=" + scratchDir()})
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) return;
-        daemon_.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1", "--address=unix:dir=" + scratchDir()});
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(10000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
+    // The connections close before the daemon ends with its member.
     ~PrivateBus()
     {
         for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) daemon_.kill();
-        daemon_.waitForFinished(5000);
     }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     // Empty when dbus-daemon is not installed or did not start.
-    const QString& address() const { return address_; }
+    const QString& address() const { return daemon_.firstLine(); }
     // A connection of this test's own name, closed with the bus.
     QDBusConnection connect(const QString& name)
     {
         names_ << name;
-        return QDBusConnection::connectToBus(address_, name);
+        return QDBusConnection::connectToBus(daemon_.firstLine(), name);
     }
 
 private:
-    QProcess daemon_;
-    QString address_;
+    AnnouncingProcess daemon_;
     QStringList names_;
 };
 

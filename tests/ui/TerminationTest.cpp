@@ -1,4 +1,5 @@
 // The program under a real X server: a signal that asks it to end takes the quit button's way out.
+#include "AnnouncingProcess.h"
 #include "TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,33 +28,11 @@ public slots:
 
 namespace {
 
-// Xvfb on a display number of its own choosing, ended with the test.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (server.isEmpty()) return;
-        process_.start(server, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        if (process_.waitForStarted(5000) && process_.waitForReadyRead(20000))
-            name_ = ':' + QString::fromLatin1(process_.readLine()).trimmed();
-    }
-    ~VirtualDisplay()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished(5000);
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    // Empty when Xvfb is missing or did not start.
-    const QString& name() const { return name_; }
-
-private:
-    QProcess process_;
-    QString name_;
-};
+// Xvfb on a display number of its own choosing, ended with the test; empty when it did not start.
+QString displayName(const testenv::AnnouncingProcess& server)
+{
+    return server.firstLine().isEmpty() ? QString() : ':' + server.firstLine();
+}
 
 struct XConnection {
     xcb_connection_t* c = nullptr;
@@ -128,9 +106,11 @@ QProcessEnvironment programEnvironment(const QString& display, const QString& ho
 TEST(Termination, ASignalToEndQuitsAsThePanelDoes)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
-    XConnection x(display.name());
+    const testenv::AnnouncingProcess xvfb(QStringLiteral("Xvfb"),
+                                          {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    const QString display = displayName(xvfb);
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    XConnection x(display);
     ASSERT_EQ(xcb_connection_has_error(x.c), 0);
 
     QDBusConnection hostBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "quit-host");
@@ -148,7 +128,7 @@ TEST(Termination, ASignalToEndQuitsAsThePanelDoes)
                           Case{"SIGHUP", SIGHUP, {300, 20}}}) {
         SCOPED_TRACE(c.name);
         const QString home = testenv::testPath(QString::fromLatin1(c.name));
-        const QProcessEnvironment env = programEnvironment(display.name(), home);
+        const QProcessEnvironment env = programEnvironment(display, home);
         watcher.registered.clear();
 
         QProcess running;
