@@ -39,6 +39,21 @@ Date utc(int y, int m, int d)
     return Date::fromDateTime(QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone::utc()));
 }
 
+// Every name of a folder, which the read itself never keeps.
+iphone::DeviceResult<QStringList> listing(AFCClient& afc, const QString& path)
+{
+    QStringList names;
+    if (auto failed = afc.forEachEntry(path, [&](const QString& name) { names << name; })) return *failed;
+    return names;
+}
+
+CrashLogSummary summarize(const QStringList& names, Date now)
+{
+    IPhoneReader::CrashLogTally tally(now);
+    for (const QString& name : names) tally.add(name);
+    return tally.summary();
+}
+
 }  // namespace
 
 TEST(AFCClient, NumbersPacketsAndListsFolders)
@@ -47,10 +62,10 @@ TEST(AFCClient, NumbersPacketsAndListsFolders)
     stream->incoming = afcPacket(2, QByteArray(".\0..\0a.ips\0\0b.ips\0\xff\xfe\0", 22))
         + afcPacket(1, QByteArray("\0\0\0\0\0\0\0\0", 8));
     AFCClient afc(stream);
-    auto first = afc.listDirectory("/");
+    auto first = listing(afc, "/");
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(first.value(), (QStringList{"a.ips", "b.ips"}));
-    auto second = afc.listDirectory("/Retired");
+    auto second = listing(afc, "/Retired");
     ASSERT_TRUE(second.ok());
     EXPECT_TRUE(second.value().isEmpty());  // a status reply, not data
 
@@ -146,16 +161,16 @@ TEST(CrashLogs, CountsByName)
         "stacks-2019-05-06.ips",               // not counted, but the oldest date
         "Other-2024-13-40.ips",                // app crash; its date does not parse
     };
-    const CrashLogSummary s = IPhoneReader::summarizeCrashLogs(names, now);
+    const CrashLogSummary s = summarize(names, now);
     EXPECT_EQ(s.kernelPanics, 3);
     EXPECT_EQ(s.recentKernelPanics, 1);
     EXPECT_EQ(s.systemResets, 2);
     EXPECT_EQ(s.appCrashes, 2);
     EXPECT_EQ(s.oldest, utc(2019, 5, 6));
 
-    EXPECT_EQ(IPhoneReader::summarizeCrashLogs({"panic-full-2023-12-20.ips"}, now).recentKernelPanics, 0);
-    EXPECT_EQ(IPhoneReader::summarizeCrashLogs({"panic-full-2023-12-22.ips"}, now).recentKernelPanics, 1);
-    EXPECT_EQ(IPhoneReader::summarizeCrashLogs({}, now), CrashLogSummary{});
+    EXPECT_EQ(summarize({"panic-full-2023-12-20.ips"}, now).recentKernelPanics, 0);
+    EXPECT_EQ(summarize({"panic-full-2023-12-22.ips"}, now).recentKernelPanics, 1);
+    EXPECT_EQ(summarize({}, now), CrashLogSummary{});
 }
 
 TEST(CrashLogs, MoverThenCopyServiceThroughTheDaemon)

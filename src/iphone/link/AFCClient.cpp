@@ -71,11 +71,4 @@ std::optional<DeviceError> AFCClient::forEachEntry(const QString& path, const Vi
     return std::nullopt;
 }
 
-DeviceResult<QStringList> AFCClient::listDirectory(const QString& path)
-{
-    QStringList names;
-    if (auto failed = forEachEntry(path, [&](const QString& name) { names << name; })) return *failed;
-    return names;
-}
-
 }  // namespace iphone

@@ -41,7 +41,6 @@ public:
     // them. Past maxListingBytes or maxListingNames, or past the stream's deadline, it fails as a
     // broken connection; a reply other than data lists nothing.
     std::optional<DeviceError> forEachEntry(const QString& path, const Visit& visit, Listing* account = nullptr);
-    DeviceResult<QStringList> listDirectory(const QString& path);
 
     ByteStream& stream() { return *stream_; }
 

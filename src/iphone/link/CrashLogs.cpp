@@ -49,13 +49,6 @@ void CrashLogTally::add(const QString& name)
     }
 }
 
-CrashLogSummary summarizeCrashLogs(const QStringList& names, Date now)
-{
-    CrashLogTally tally(now);
-    for (const QString& name : names) tally.add(name);
-    return tally.summary();
-}
-
 DeviceResult<CrashLogSummary> readCrashLogs(ByteStream& lockdown, const USBMux::Device& device,
                                             const USBMux::PairRecord& record, Date now,
                                             const USBMux::Endpoint& endpoint)

@@ -103,7 +103,6 @@ private:
     Date cutoff_;
     CrashLogSummary summary_;
 };
-CrashLogSummary summarizeCrashLogs(const QStringList& names, Date now);
 
 }  // namespace iphone::IPhoneReader
 
