@@ -33,7 +33,8 @@ constexpr size_t deviceCacheCap = 1024;
 }  // namespace
 
 ListeningXML::ListeningXML(const Limits& limits, std::stop_token stop)
-    : limits_(limits), stop_(std::move(stop)), parser_(*this, {.maxNameMemory = limits.maxNameMemory})
+    : limits_(limits), stop_(std::move(stop)),
+      parser_(*this, {.maxKeptMemory = limits.maxKeptMemory, .maxDeclaredAttributes = limits.maxDeclaredAttributes})
 {
     if (!parser_.valid())
         throw ListeningImportError::tooLarge;
@@ -51,7 +52,9 @@ void ListeningXML::throwFailure()
     if (failure_)
         throw *failure_;
     switch (parser_.refusal()) {
-    case Refusal::tooManyNames:
+    case Refusal::tooMuchKept:
+    case Refusal::tooManyDeclaredAttributes:
+    case Refusal::tooMuchDefaulting:
         throw ListeningImportError::tooLarge;
     default:
         throw ListeningImportError::invalid;

@@ -20,8 +20,10 @@ public:
         int maxDepth = 96;
         size_t maxSamples = 750000;
         double maxSpan = 2678400;               // seconds; longer records are skipped
-        // Distinct element and attribute names, by ExpatParser::nameCost.
-        size_t maxNameMemory = platform::xml::ExpatParser::Options{}.maxNameMemory;
+        // What the parser keeps to the end (names and attribute declarations) and the attribute
+        // declarations of one element: the XML parser's own bounds.
+        size_t maxKeptMemory = platform::xml::ExpatParser::Options{}.maxKeptMemory;
+        size_t maxDeclaredAttributes = platform::xml::ExpatParser::Options{}.maxDeclaredAttributes;
     };
 
     explicit ListeningXML(std::stop_token stop = {}) : ListeningXML(Limits{}, std::move(stop)) {}

@@ -243,8 +243,79 @@ TEST(ListeningXML, ByteLimits)
     EXPECT_FALSE(many.error);
     EXPECT_EQ(many.samples.size(), 1u);
     ListeningXML::Limits tight;
-    tight.maxNameMemory = 1 << 20;
+    tight.maxKeptMemory = 1 << 20;
     EXPECT_EQ(read(names, 65536, tight).error, tooLarge);
+}
+
+// A headphone export whose internal subset declares, on each of `elements` elements, `count` attributes
+// with defaults of `defaultLength` bytes, and whose body holds `tags` empty elements of the first.
+std::string withDeclarations(int elements, int count, int defaultLength, int tags = 0)
+{
+    HealthExportBuilder b;
+    b.doctype = "<!DOCTYPE HealthData [";
+    for (int e = 0; e < elements; ++e) {
+        b.doctype += "<!ATTLIST Element" + std::to_string(e);
+        for (int i = 0; i < count; ++i)
+            b.doctype += " attribute" + std::to_string(i) + " CDATA \"" + std::string(size_t(defaultLength), 'd') + "\"";
+        b.doctype += ">";
+    }
+    b.doctype += "]>";
+    for (int i = 0; i < tags; ++i)
+        b.body += "<Element0/>";
+    b.headphone(t0, t1);
+    return b.document();
+}
+
+struct LimitCase {
+    const char* name;
+    std::string document;
+    ListeningXML::Limits limits;
+    std::optional<ListeningImportError> error;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class DeclarationLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(DeclarationLimits, WholeAndInSmallChunks)
+{
+    const LimitCase& c = GetParam();
+    for (size_t chunk : {size_t(65536), size_t(7)}) {
+        const Outcome o = read(c.document, chunk, c.limits);
+        EXPECT_EQ(o.error, c.error) << "chunk " << chunk;
+        EXPECT_EQ(o.samples.size(), c.error ? 0u : 1u) << "chunk " << chunk;
+    }
+}
+
+ListeningXML::Limits keeping(size_t bytes)
+{
+    ListeningXML::Limits l;
+    l.maxKeptMemory = bytes;
+    return l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeclarationLimits,
+    testing::Values(
+        // 10,000 defaults of 100 bytes: the parser keeps each to the end, so they count against the budget.
+        LimitCase{"manyAttlistDefaults", withDeclarations(100, 100, 100), keeping(1 << 20), tooLarge},
+        LimitCase{"manyAttlistDefaultsWithinTheBudget", withDeclarations(100, 100, 100), {}, std::nullopt},
+        LimitCase{"declaredAttributesAtTheBound", withDeclarations(1, 1024, 1, 1), {}, std::nullopt},
+        LimitCase{"declaredAttributesPastTheBound", withDeclarations(1, 1025, 1, 1), {}, tooLarge},
+        // Each empty element would take its 1,000 defaults: a few bytes may not cost thousands of steps.
+        LimitCase{"defaultsHandedOverPastTheDocument", withDeclarations(1, 1000, 1, 1000), {}, tooLarge},
+        LimitCase{"defaultsHandedOverWithinTheDocument", withDeclarations(1, 10, 1, 1000), {}, std::nullopt}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+TEST(ListeningXML, ADeclaredDefaultCounts)
+{
+    // A record without a unit takes the one its declaration gives.
+    HealthExportBuilder b;
+    b.doctype = "<!DOCTYPE HealthData [<!ATTLIST Record unit CDATA \"dBASPL\" value CDATA #IMPLIED>]>";
+    b.headphone(t0, t1, "72", "");
+    const Outcome o = read(b.document());
+    ASSERT_EQ(o.samples.size(), 1u);
+    EXPECT_EQ(o.samples[0].decibels, 72);
 }
 
 TEST(ListeningXML, CancellationStopsBeforeTheNextChunk)

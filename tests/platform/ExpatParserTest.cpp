@@ -89,15 +89,15 @@ TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
     Recorder quiet;
     {
         // They fit exactly their own cost however often they repeat.
-        ExpatParser p(quiet, {.maxNameMemory = tenPairs});
+        ExpatParser p(quiet, {.maxKeptMemory = tenPairs});
         const std::string d = document(10, 50);
         EXPECT_TRUE(p.parse(d.data(), d.size(), true));
     }
     {
-        ExpatParser p(quiet, {.maxNameMemory = tenPairs - 1});
+        ExpatParser p(quiet, {.maxKeptMemory = tenPairs - 1});
         const std::string d = document(10, 1);
         EXPECT_FALSE(p.parse(d.data(), d.size(), true));
-        EXPECT_EQ(p.refusal(), R::tooManyNames);
+        EXPECT_EQ(p.refusal(), R::tooMuchKept);
     }
     {
         // Many distinct names are read while they fit.
@@ -107,11 +107,105 @@ TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
     }
     {
         // Names declared in the internal subset count too.
-        ExpatParser p(quiet, {.maxNameMemory = 3 * ExpatParser::nameCost(1)});
+        ExpatParser p(quiet, {.maxKeptMemory = 3 * ExpatParser::nameCost(1)});
         const std::string d = "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #IMPLIED c CDATA #IMPLIED>]><r/>";
         EXPECT_FALSE(p.parse(d.data(), d.size(), true));
-        EXPECT_EQ(p.refusal(), R::tooManyNames);
+        EXPECT_EQ(p.refusal(), R::tooMuchKept);
     }
+}
+
+// A document whose internal subset declares, for the element "e", `count` attributes with defaults of
+// `defaultLength` bytes (none when negative), then holds `tags` empty "e" elements.
+std::string declaring(int count, int defaultLength, int tags = 1)
+{
+    std::string d = "<!DOCTYPE r [<!ATTLIST e";
+    for (int i = 0; i < count; ++i)
+        d += " a" + std::to_string(i) + " CDATA " +
+             (defaultLength < 0 ? std::string("#IMPLIED") : "\"" + std::string(size_t(defaultLength), 'v') + "\"");
+    d += ">]><r>";
+    for (int i = 0; i < tags; ++i)
+        d += "<e/>";
+    return d + "</r>";
+}
+
+// The names "r", "e" and a0 … a(count − 1), and `count` declarations with defaults of `defaultLength`.
+size_t keptBy(int count, int defaultLength)
+{
+    size_t names = ExpatParser::nameCost(1) * 2;
+    for (int i = 0; i < count; ++i)
+        names += ExpatParser::nameCost(1 + std::to_string(i).size());
+    return names + size_t(count) * ExpatParser::declarationCost(size_t(std::max(defaultLength, 0)));
+}
+
+struct DeclarationCase {
+    const char* name;
+    std::string document;
+    ExpatParser::Options options;
+    ExpatParser::Refusal refusal;
+};
+
+void PrintTo(const DeclarationCase& c, std::ostream* os) { *os << c.name; }
+
+class ExpatDeclarations : public testing::TestWithParam<DeclarationCase> {};
+
+TEST_P(ExpatDeclarations, KeptMemoryAndDefaultingAreBounded)
+{
+    const DeclarationCase& c = GetParam();
+    Recorder quiet;
+    ExpatParser p(quiet, c.options);
+    const bool ok = p.parse(c.document.data(), c.document.size(), true);
+    EXPECT_EQ(ok, c.refusal == R::none);
+    EXPECT_EQ(p.refusal(), c.refusal);
+}
+
+ExpatParser::Options keeping(size_t bytes) { return {.maxKeptMemory = bytes}; }
+ExpatParser::Options declaredUpTo(size_t attributes) { return {.maxDeclaredAttributes = attributes}; }
+// Tags enough that the walked declarations pass the document's own length and the allowance.
+constexpr int defaultingTags = int(ExpatParser::defaultingAllowance / 10);
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ExpatDeclarations,
+    testing::Values(
+        // Each default is kept for good and counts with its length, as do bare declarations.
+        DeclarationCase{"defaultsFit", declaring(100, 1000), keeping(keptBy(100, 1000)), R::none},
+        DeclarationCase{"defaultsPastKept", declaring(100, 1000), keeping(keptBy(100, 1000) - 1), R::tooMuchKept},
+        DeclarationCase{"impliedFit", declaring(100, -1), keeping(keptBy(100, 0)), R::none},
+        DeclarationCase{"impliedPastKept", declaring(100, -1), keeping(keptBy(100, 0) - 1), R::tooMuchKept},
+        // Repeats of one declaration are kept by the parser each time, so they count each time.
+        DeclarationCase{"repeatsAtBound", "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED a CDATA #IMPLIED>]><r/>",
+                        declaredUpTo(2), R::none},
+        DeclarationCase{"repeatsPastBound",
+                        "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED a CDATA #IMPLIED a CDATA #IMPLIED>]><r/>",
+                        declaredUpTo(2), R::tooManyDeclaredAttributes},
+        DeclarationCase{"declaredAtBound", declaring(1024, 1), {}, R::none},
+        DeclarationCase{"declaredPastBound", declaring(1025, 1), {}, R::tooManyDeclaredAttributes},
+        DeclarationCase{"declaredPastBoundOverDeclarations",
+                        "<!DOCTYPE r [<!ATTLIST e a CDATA \"1\"><!ATTLIST e b CDATA #IMPLIED>]><r/>", declaredUpTo(1),
+                        R::tooManyDeclaredAttributes},
+        // Walking declared attributes at start tags may not outgrow the document read.
+        DeclarationCase{"defaultingWithinTheDocument", declaring(4, 1, defaultingTags), {}, R::none},
+        DeclarationCase{"defaultingPastTheDocument", declaring(100, 1, defaultingTags), {}, R::tooMuchDefaulting},
+        DeclarationCase{"impliedWalkingPastTheDocument", declaring(100, -1, defaultingTags), {},
+                        R::tooMuchDefaulting},
+        // An element declaration keeps nothing, however many names its content model holds.
+        DeclarationCase{"contentModelNames",
+                        [] {
+                            std::string d = "<!DOCTYPE r [<!ELEMENT r (b0";
+                            for (int i = 1; i < 20000; ++i)
+                                d += "|b" + std::to_string(i);
+                            return d + ")*>]><r/>";
+                        }(),
+                        keeping(ExpatParser::nameCost(1)), R::none}),
+    [](const testing::TestParamInfo<DeclarationCase>& info) { return std::string(info.param.name); });
+
+TEST(ExpatParser, DefaultsAreHandedOverAfterTheSpecifiedAttributes)
+{
+    Recorder r;
+    ExpatParser p(r);
+    const std::string d = "<!DOCTYPE r [<!ATTLIST e u CDATA \"dB\" v CDATA #IMPLIED w CDATA \"x\">]>"
+                          "<r><e w=\"y\"/></r>";
+    EXPECT_TRUE(p.parse(d.data(), d.size(), true));
+    EXPECT_EQ(r.events, "<r><e w=y u=dB></e></r>");
 }
 
 TEST(ExpatParser, TextAndStoppingFromAHandler)

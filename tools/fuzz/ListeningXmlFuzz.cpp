@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     listening::ListeningXML::Limits limits;
     limits.maxUnconsumed = 1 << 16;
     limits.maxSamples = 1000;
-    limits.maxNameMemory = 1 << 16;
+    limits.maxKeptMemory = 1 << 16;
     try {
         listening::ListeningXML reader(limits, {});
         for (size_t i = 0; i < size; i += chunk)

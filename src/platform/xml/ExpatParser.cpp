@@ -26,7 +26,8 @@ struct ExpatParser::Callbacks {
         ExpatParser& p = self(data);
         if (p.stopped_)
             return;
-        if (!p.noteElementName(name))
+        const uint32_t element = p.noteElementName(name);
+        if (element == refused)
             return;
         if (atts) {
             for (const XML_Char** a = atts; *a; a += 2) {
@@ -34,6 +35,8 @@ struct ExpatParser::Callbacks {
                     return;
             }
         }
+        if (!p.noteDefaulting(element))
+            return;
         p.handler_.startElement(name, atts);
     }
     static void end(void* data, const XML_Char* name)
@@ -58,19 +61,12 @@ struct ExpatParser::Callbacks {
         if (sysid || pubid)
             self(data).refuse(Refusal::externalDoctype);
     }
-    static void elementDecl(void* data, const XML_Char* name, XML_Content* model)
-    {
-        ExpatParser& p = self(data);
-        XML_FreeContentModel(P(p.parser_), model);
-        if (!p.stopped_)
-            p.noteName(name);
-    }
     static void attlistDecl(void* data, const XML_Char* element, const XML_Char* attribute,
-                            const XML_Char*, const XML_Char*, int)
+                            const XML_Char*, const XML_Char* defaultValue, int)
     {
         ExpatParser& p = self(data);
-        if (!p.stopped_ && p.noteName(element))
-            p.noteName(attribute);
+        if (!p.stopped_)
+            p.noteAttributeDeclaration(element, attribute, defaultValue);
     }
 };
 
@@ -86,7 +82,8 @@ ExpatParser::ExpatParser(XmlHandler& handler, Options options) : handler_(handle
         XML_SetCharacterDataHandler(parser, &Callbacks::text);
     XML_SetEntityDeclHandler(parser, &Callbacks::entity);
     XML_SetStartDoctypeDeclHandler(parser, &Callbacks::doctype);
-    XML_SetElementDeclHandler(parser, &Callbacks::elementDecl);
+    // No element declaration handler: with one, expat would build and keep each declaration's
+    // content model and every name in it, some 30 bytes for each byte of the declaration.
     XML_SetAttlistDeclHandler(parser, &Callbacks::attlistDecl);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     slots_.assign(64, emptySlot);
@@ -133,7 +130,17 @@ void ExpatParser::refuse(Refusal why)
     stop();
 }
 
-bool ExpatParser::noteName(const char* name)
+bool ExpatParser::spend(size_t cost)
+{
+    if (cost > options_.maxKeptMemory - keptMemory_) {
+        refuse(Refusal::tooMuchKept);
+        return false;
+    }
+    keptMemory_ += cost;
+    return true;
+}
+
+uint32_t ExpatParser::noteName(const char* name)
 {
     const size_t n = std::strlen(name);
     const uint32_t mask = static_cast<uint32_t>(slots_.size() - 1);
@@ -141,16 +148,19 @@ bool ExpatParser::noteName(const char* name)
     while (slots_[i] != emptySlot) {
         const std::string& known = names_[slots_[i]];
         if (known.size() == n && std::memcmp(known.data(), name, n) == 0)
-            return true;
+            return slots_[i];
         i = (i + 1) & mask;
     }
-    if (nameCost(n) > options_.maxNameMemory - nameMemory_ || names_.size() >= emptySlot / 2) {
-        refuse(Refusal::tooManyNames);
-        return false;
+    if (names_.size() >= emptySlot / 2) {
+        refuse(Refusal::tooMuchKept);
+        return refused;
     }
-    nameMemory_ += nameCost(n);
-    slots_[i] = static_cast<uint32_t>(names_.size());
+    if (!spend(nameCost(n)))
+        return refused;
+    const uint32_t index = static_cast<uint32_t>(names_.size());
+    slots_[i] = index;
     names_.emplace_back(name, n);
+    declaredAttributes_.push_back(0);
     if (names_.size() * 2 > slots_.size()) {
         std::vector<uint32_t> grown(slots_.size() * 2, emptySlot);
         const uint32_t m = static_cast<uint32_t>(grown.size() - 1);
@@ -162,20 +172,23 @@ bool ExpatParser::noteName(const char* name)
         }
         slots_.swap(grown);
     }
-    return true;
+    return index;
 }
 
-bool ExpatParser::noteElementName(const char* name)
+uint32_t ExpatParser::noteElementName(const char* name)
 {
     const size_t n = std::strlen(name);
-    for (const std::string& recent : recentElements_)
-        if (recent.size() == n && std::memcmp(recent.data(), name, n) == 0)
-            return true;
-    if (!noteName(name))
-        return false;
-    recentElements_[1].swap(recentElements_[0]);
-    recentElements_[0].assign(name, n);
-    return true;
+    for (const RecentElement& recent : recentElements_)
+        if (recent.name.size() == n && std::memcmp(recent.name.data(), name, n) == 0)
+            return recent.index;
+    const uint32_t index = noteName(name);
+    if (index == refused)
+        return refused;
+    recentElements_[1].name.swap(recentElements_[0].name);
+    recentElements_[1].index = recentElements_[0].index;
+    recentElements_[0].name.assign(name, n);
+    recentElements_[0].index = index;
+    return index;
 }
 
 bool ExpatParser::noteAttributeName(const char* name)
@@ -190,7 +203,7 @@ bool ExpatParser::noteAttributeName(const char* name)
             return true;
         i = (i + 1) & mask;
     }
-    if (!noteName(name))
+    if (noteName(name) == refused)
         return false;
     // Each address stands for one distinct name, so the count of these is bounded like the names.
     knownAttributes_[i] = name;
@@ -206,6 +219,36 @@ bool ExpatParser::noteAttributeName(const char* name)
             grown[j] = known;
         }
         knownAttributes_.swap(grown);
+    }
+    return true;
+}
+
+bool ExpatParser::noteAttributeDeclaration(const char* element, const char* attribute, const char* defaultValue)
+{
+    // expat keeps every declaration, a repeated one too, and walks them all at each start tag of the
+    // element; a declaration with a default is first compared with each one before it.
+    if (noteName(attribute) == refused || !spend(declarationCost(defaultValue ? std::strlen(defaultValue) : 0)))
+        return false;
+    const uint32_t index = noteName(element);
+    if (index == refused)
+        return false;
+    if (declaredAttributes_[index] >= options_.maxDeclaredAttributes) {
+        refuse(Refusal::tooManyDeclaredAttributes);
+        return false;
+    }
+    ++declaredAttributes_[index];
+    return true;
+}
+
+bool ExpatParser::noteDefaulting(uint32_t element)
+{
+    const uint32_t declared = declaredAttributes_[element];
+    if (declared == 0)
+        return true;
+    defaulting_ += declared;
+    if (defaulting_ > static_cast<uint64_t>(consumedBytes()) + defaultingAllowance) {
+        refuse(Refusal::tooMuchDefaulting);
+        return false;
     }
     return true;
 }

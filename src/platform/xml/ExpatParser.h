@@ -19,26 +19,41 @@ public:
 
 // A streaming expat parser that outside files can't turn against us: any entity declaration (general
 // or parameter, internal or external) and any document type that names an external subset stop it;
-// parameter entities are never parsed; and because expat keeps every distinct element and attribute
-// name for the parser's whole life, the memory those names take is capped, so a document of endless
-// new names can't grow memory without bound. No namespace processing.
+// parameter entities are never parsed. expat keeps every distinct element and attribute name and every
+// attribute declaration (with its default) for the parser's whole life, so the memory those take is
+// capped, and since it walks an element's declared attributes at each of its start tags and hands the
+// defaulted ones over, that walking may not outgrow the document: a few bytes of declarations can't
+// make each short tag cost thousands of steps. No namespace processing.
 class ExpatParser {
 public:
     enum class Refusal {
         none,
-        entityDeclaration,  // <!ENTITY …> anywhere
-        externalDoctype,    // <!DOCTYPE x SYSTEM/PUBLIC …>
-        tooManyNames,       // the distinct element/attribute names would take more memory than allowed
+        entityDeclaration,          // <!ENTITY …> anywhere
+        externalDoctype,            // <!DOCTYPE x SYSTEM/PUBLIC …>
+        tooMuchKept,                // names and attribute declarations would take more memory than allowed
+        tooManyDeclaredAttributes,  // one element has more attribute declarations than allowed
+        tooMuchDefaulting,          // the declared attributes walked at start tags outgrow the document
     };
     struct Options {
-        // What the distinct names may take, counted by nameCost: some 300,000 names of a dozen bytes.
-        size_t maxNameMemory = size_t(64) << 20;
+        // What the parser keeps until the document ends, counted by nameCost and declarationCost: some
+        // 290,000 names of a dozen bytes, or a million attribute declarations without defaults.
+        size_t maxKeptMemory = size_t(64) << 20;
+        // Attribute declarations of one element, defaults or not (Health's own elements declare fewer
+        // than 30).
+        size_t maxDeclaredAttributes = 1024;
         bool wantText = false;
     };
 
-    // The memory one distinct name of `length` bytes is counted as: expat's copy and entry, and ours
-    // with its table slots (measured with glibc's allocator, rounded up).
-    static constexpr size_t nameCost(size_t length) { return 2 * length + 192; }
+    // The memory one distinct name of `length` bytes is counted as: expat's copy in its pool (which
+    // grows by doubling, so a long name takes up to twice its length there) and entry, and ours with
+    // its table slots (measured with glibc's allocator, rounded up).
+    static constexpr size_t nameCost(size_t length) { return 3 * length + 192; }
+    // The memory one attribute declaration is counted as, with a default of `defaultLength` bytes or
+    // none: expat's entry for it in a doubling array, and the default in its pool (measured up to
+    // 1.8 × its length for defaults of megabytes).
+    static constexpr size_t declarationCost(size_t defaultLength) { return 64 + 2 * defaultLength; }
+    // Declared attributes walked at start tags, beyond one per byte of the document read so far.
+    static constexpr uint64_t defaultingAllowance = 65536;
 
     ExpatParser(XmlHandler& handler, Options options);
     explicit ExpatParser(XmlHandler& handler) : ExpatParser(handler, Options{}) {}
@@ -69,27 +84,40 @@ public:
 private:
     struct Callbacks;
     friend struct Callbacks;
+    static constexpr uint32_t refused = UINT32_MAX;
     void refuse(Refusal why);
-    bool noteName(const char* name);
-    bool noteElementName(const char* name);
+    bool spend(size_t cost);
+    // The index of a distinct name, or `refused`.
+    uint32_t noteName(const char* name);
+    uint32_t noteElementName(const char* name);
     bool noteAttributeName(const char* name);
+    bool noteAttributeDeclaration(const char* element, const char* attribute, const char* defaultValue);
+    bool noteDefaulting(uint32_t element);
 
     XmlHandler& handler_;
     Options options_;
     void* parser_ = nullptr;  // XML_Parser
     Refusal refusal_ = Refusal::none;
     bool stopped_ = false;
-    // Distinct names seen, as an open-addressed table of indices into `names_`.
+    size_t keptMemory_ = 0;
+    // Distinct names seen, as an open-addressed table of indices into `names_`; beside each, the
+    // number of attribute declarations of the element of that name.
     std::vector<std::string> names_;
+    std::vector<uint32_t> declaredAttributes_;
     std::vector<uint32_t> slots_;
-    size_t nameMemory_ = 0;
-    // The names of the two elements met last: a document repeats a handful of element names, and a
-    // name found here needs no hashing.
-    std::string recentElements_[2];
+    // The two elements met last: a document repeats a handful of element names, and a name found
+    // here needs no hashing.
+    struct RecentElement {
+        std::string name;
+        uint32_t index = refused;
+    };
+    RecentElement recentElements_[2];
     // expat keeps one copy of each attribute name for the parser's life and always hands out that
     // copy, so a name met before is known by its address alone (open-addressed, null when empty).
     std::vector<const char*> knownAttributes_;
     size_t knownAttributeCount_ = 0;
+    // Declared attributes walked at start tags so far.
+    uint64_t defaulting_ = 0;
 };
 
 }  // namespace platform::xml
