@@ -3,6 +3,10 @@
 //                             records headphone records (default 0.03; 1 gives only those)
 //   gen-names OUT.xml COUNT   an export of COUNT elements, each with its own element and attribute name,
 //                             and one headphone record: what the names cost the import (see `import`)
+//   gen-defaults OUT.xml ELEMENTS ATTRIBUTES LENGTH [TAGS]  an export whose internal subset gives each of
+//                             ELEMENTS elements ATTRIBUTES attributes with defaults of LENGTH bytes (the same
+//                             attribute names on each), then TAGS empty elements of the first, and one headphone
+//                             record: what kept and handed-over defaults cost the import
 //   floor-xml FILE [RUNS]     expat with empty handlers, same chunks and settings as the reader
 //   zip IN.xml OUT.zip [LEVEL] the document as the one entry of a ZIP64 archive (deflate, level 6)
 //   floor-inflate FILE.zip    raw inflate and CRC-32 of that entry into one 64 KiB buffer
@@ -10,7 +14,8 @@
 //   cancel FILE [RUNS]        stops the import after 0.3 s: how long it takes to return
 //   import FILE [RUNS [DOC]]  the real import; runs the floor in turns with it and prints the ratio. For a ZIP,
 //                             DOC is its document as plain XML: the serial floor 1 / (1/parse + 1/inflate)
-//                             is then measured in turns too. Ends with the resident memory of one import
+//                             is then measured in turns too. Ends with the resident memory of one import.
+//                             A file the reader refuses gives the time the refusal takes instead
 //   report FILE [RUNS]        the import and the report built from its samples, beside the expat floor
 // Sizes are MB = 10^6 bytes. Medians over RUNS (default 5) after one warm-up read of the file.
 #include "listening/HealthExport.h"
@@ -173,6 +178,45 @@ int genNames(const char* out, long long count)
     return ok ? 0 : 1;
 }
 
+int genDefaults(const char* out, long long elements, long long attributes, long long length, long long tags)
+{
+    FILE* f = std::fopen(out, "wb");
+    if (!f)
+        return 1;
+    const std::string value(static_cast<size_t>(length), 'd');
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE HealthData [\n", f);
+    for (long long e = 0; e < elements; ++e) {
+        std::fprintf(f, "<!ATTLIST e%lld", e);
+        for (long long a = 0; a < attributes; ++a)
+            std::fprintf(f, "\n  a%lld CDATA \"%s\"", a, value.c_str());
+        std::fputs(">\n", f);
+    }
+    std::fputs("]>\n<HealthData locale=\"zh_CN\">\n", f);
+    for (long long t = 0; t < tags; ++t)
+        std::fputs(t % 16 == 15 ? "<e0/>\n" : "<e0/>", f);
+    std::fputs("\n <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit=\"dBASPL\" value=\"70\""
+               " startDate=\"2024-03-01 10:00:00 +0800\" endDate=\"2024-03-01 10:30:00 +0800\"/>\n</HealthData>\n", f);
+    const long pos = std::ftell(f);
+    const bool ok = std::fclose(f) == 0;
+    std::printf("%s: %.1f MB, %lld elements × %lld attributes with %lld-byte defaults, %lld tags\n", out,
+                double(pos) / 1e6, elements, attributes, length, tags);
+    return ok ? 0 : 1;
+}
+
+// A file the reader refuses: the median time the refusal takes and what one costs in memory.
+int refused(const char* path, int runs, const listening::ImportFailure& failure)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        (void)listening::parseHealthExport(QString::fromLocal8Bit(path));
+        times.push_back(seconds(t0, Clock::now()));
+    }
+    std::printf("refused        %s  (median %.3f s of %d)\n", qPrintable(failure.message()), bench::median(times), runs);
+    bench::printMemory("of one import", bench::measureMemory([&] { (void)listening::parseHealthExport(QString::fromLocal8Bit(path)); }));
+    return 0;
+}
+
 const char* xmlDocument = nullptr;  // the archive's document, for the serial floor
 
 uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -318,8 +362,11 @@ int import(const char* path, int runs)
         const listening::ImportResult r = listening::parseHealthExport(QString::fromLocal8Bit(path));
         times.push_back(seconds(t0, Clock::now()));
         if (!r.ok()) {
-            std::fprintf(stderr, "import failed: %s\n", qPrintable(r.failure->message()));
-            return 1;
+            if (r.failure->kind != listening::ImportFailure::Kind::import) {
+                std::fprintf(stderr, "import failed: %s\n", qPrintable(r.failure->message()));
+                return 1;
+            }
+            return refused(path, runs, *r.failure);
         }
         samples = r.samples.size();
     }
@@ -449,6 +496,7 @@ const char* const usage =
     "usage: listening-bench COMMAND ARGUMENTS\n"
     "  gen OUT.xml MB [SEED [SHARE]]  a seeded synthetic export of about MB megabytes (SHARE: headphone share)\n"
     "  gen-names OUT.xml COUNT     COUNT elements with distinct element and attribute names\n"
+    "  gen-defaults OUT.xml ELEMENTS ATTRIBUTES LENGTH [TAGS]  declared attribute defaults, then TAGS empty elements\n"
     "  report FILE [RUNS]          the import through to the report\n"
     "  floor-xml FILE [RUNS]       expat with empty handlers\n"
     "  zip IN.xml OUT.zip [LEVEL]  the document as the one entry of a ZIP64 archive\n"
@@ -461,7 +509,7 @@ const char* const usage =
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> operands = toolargs::parse(argc, argv, {}, usage, 5);
+    const std::vector<std::string> operands = toolargs::parse(argc, argv, {}, usage, 6);
     QCoreApplication app(argc, argv);
     const std::string command = operands.empty() ? std::string() : operands[0];
     const auto has = [&](const char* name, std::size_t count) { return command == name && operands.size() >= count; };
@@ -472,6 +520,11 @@ int main(int argc, char** argv)
                    toolargs::numberOperand(operands, 4, 0.03, 0.0, usage));
     if (has("gen-names", 3))
         return genNames(file, toolargs::numberOperand(operands, 2, 0, 1, usage));
+    if (has("gen-defaults", 5))
+        return genDefaults(file, toolargs::numberOperand(operands, 2, 0, 1, usage),
+                           toolargs::numberOperand(operands, 3, 0, 1, usage),
+                           toolargs::numberOperand(operands, 4, 0, 0, usage),
+                           toolargs::numberOperand(operands, 5, 0, 0, usage));
     if (has("zip", 3))
         return zipFile(file, operands[2].c_str(), toolargs::numberOperand(operands, 3, 6, -1, usage));
     const int runs = toolargs::numberOperand(operands, command == "build" ? 1 : 2, 5, 1, usage);
