@@ -1,17 +1,26 @@
 #include "readings/DiskIOSampler.h"
 
-#include "readings/ByteBounds.h"
+#include "readings/Plausible.h"
 
 namespace {
 
 // A counter beyond the bound is broken and gives no rate (nor does the next, as it went back from it).
-bool plausible(uint64_t bytes) { return bytes <= readings::mostBytes; }
+bool plausible(std::optional<uint64_t> bytes) { return bytes && *bytes <= readings::mostBytes; }
 
-// Absent once the sum passes the bound; both parts are within it, so the sum cannot wrap.
-void addBounded(std::optional<uint64_t>& total, uint64_t bytes)
+// Absent once the sum misses a counter or passes the bound.
+void addBounded(std::optional<uint64_t>& total, std::optional<uint64_t> bytes)
 {
-    if (total && plausible(bytes) && plausible(*total + bytes)) *total += bytes;
+    if (!plausible(bytes)) total.reset();
+    else if (auto sum = readings::checkedAdd(total, bytes); plausible(sum)) total = sum;
     else total.reset();
+}
+
+// What a counter moved since it was last read; nothing when it went back (a restarted driver says
+// nothing about the interval) or either reading is missing.
+std::optional<uint64_t> moved(std::optional<uint64_t> now, std::optional<uint64_t> was)
+{
+    if (!plausible(now) || !was || *now < *was) return std::nullopt;
+    return *now - *was;
 }
 
 }  // namespace
@@ -40,11 +49,11 @@ std::optional<DiskIOReading> DiskIOSampler::sample()
         if (old == previous_->drives.end()) continue;
         // A counter that went back (a restarted driver) says nothing about this interval.
         const Counters& was = old->second;
-        if (c.read >= was.read && plausible(c.read))
-            r.readRate += double(c.read - was.read) / elapsed;
-        if (c.written >= was.written && plausible(c.written))
-            r.writeRate += double(c.written - was.written) / elapsed;
+        if (auto bytes = moved(c.read, was.read)) r.readRate += double(*bytes) / elapsed;
+        if (auto bytes = moved(c.written, was.written)) r.writeRate += double(*bytes) / elapsed;
     }
     previous_ = Previous{std::move(*drives), now};
+    // The next second measures from the counters as they now stand.
+    if (r.readRate > readings::mostBytesPerSecond || r.writeRate > readings::mostBytesPerSecond) return std::nullopt;
     return r;
 }

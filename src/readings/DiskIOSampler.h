@@ -11,7 +11,8 @@
 
 // Disk throughput over the interval between two samples (bytes per second, over the disks present in
 // both) and the byte totals since boot over all disks. A total beyond what disks can move
-// (`readings::mostBytes`) is absent: the counters behind it are broken.
+// (`readings::mostBytes`), or one that misses a disk whose counter could not be read, is absent: the
+// counters behind it are broken.
 struct DiskIOReading {
     double readRate = 0;
     double writeRate = 0;
@@ -26,9 +27,10 @@ struct DiskIOReading {
 // sampler per caller.
 class DiskIOSampler {
 public:
+    // Absent when the kernel's figure could not be read.
     struct Counters {
-        uint64_t read = 0;
-        uint64_t written = 0;
+        std::optional<uint64_t> read = 0;
+        std::optional<uint64_t> written = 0;
     };
     // Keyed by the disk's name plus its sequence number where the kernel has one, so a disk plugged
     // in again under the same name counts as a new disk instead of a jump in its counters.
@@ -46,7 +48,8 @@ public:
     // The disks of the kernel under `fs`.
     explicit DiskIOSampler(const platform::SysFs& fs, const platform::Clock& clock = platform::Clock::system());
 
-    // The first sample, and the first after a failed read, has rates 0 and real totals.
+    // The first sample, and the first after a failed read, has rates 0 and real totals. Nothing when a
+    // rate is beyond what disks can carry (`readings::mostBytesPerSecond`): a counter jumped.
     std::optional<DiskIOReading> sample();
 
 private:

@@ -1,19 +1,32 @@
 #include "readings/MemoryReading.h"
 
 #include "platform/Text.h"
+#include "readings/Plausible.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 namespace {
+
+using readings::checkedAdd;
 
 uint64_t orZero(std::optional<uint64_t> v) { return v.value_or(0); }
 
 uint64_t saturatingSubtract(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
-std::optional<MemoryReading> memoryFrom(const MemoryCounters& m, uint64_t compressedDevices, uint64_t footprint)
+// The sum of the parts (a missing part counts 0), or nothing when it does not fit.
+std::optional<uint64_t> sumOf(std::initializer_list<std::optional<uint64_t>> parts)
 {
-    if (!m.total || *m.total == 0 || !m.free) return std::nullopt;
+    std::optional<uint64_t> sum = 0;
+    for (const auto& part : parts) sum = checkedAdd<uint64_t>(sum, orZero(part));
+    return sum;
+}
+
+std::optional<MemoryReading> memoryFrom(const MemoryCounters& m, std::optional<uint64_t> compressedDevices, uint64_t footprint)
+{
+    if (!m.total || *m.total == 0 || *m.total > readings::mostBytes || !m.free) return std::nullopt;
+    const uint64_t total = *m.total;
 
     // The kernel's counters in place of the page counts the categories are defined on:
     //   free count     = free
@@ -25,21 +38,29 @@ std::optional<MemoryReading> memoryFrom(const MemoryCounters& m, uint64_t compre
     //   active         = the rest, total − free − cached − wired − compressed (at least 0)
     // so used = active + wired + compressed = total − free − cached, and used + cached + free equals
     // total whenever used + cached < total (that is, whenever free > 0).
-    uint64_t cached = saturatingSubtract(orZero(m.buffers) + orZero(m.cached) + orZero(m.reclaimableSlab), orZero(m.shared));
-    uint64_t wired = orZero(m.unreclaimableSlab) + orZero(m.kernelStacks) + orZero(m.pageTables);
-    uint64_t compressor = orZero(m.compressedPool) + compressedDevices;
-    uint64_t active = saturatingSubtract(*m.total, *m.free + cached + wired + compressor);
+    // Each of them is memory the machine has: more than its total is a broken counter and no figure.
+    const auto inMemory = [total](std::optional<uint64_t> v) { return v && *v <= total ? v : std::nullopt; };
+    const auto file = sumOf({m.buffers, m.cached, m.reclaimableSlab});
+    const auto cached = inMemory(file ? std::optional(saturatingSubtract(*file, orZero(m.shared))) : std::nullopt);
+    const auto wired = inMemory(sumOf({m.unreclaimableSlab, m.kernelStacks, m.pageTables}));
+    const auto compressor = inMemory(checkedAdd<uint64_t>(orZero(m.compressedPool), compressedDevices));
+    const auto freeCount = inMemory(m.free);
+
+    // A broken figure counts as a missing one; each part is within the total, so the sum cannot wrap.
+    const uint64_t c = orZero(cached), w = orZero(wired), z = orZero(compressor);
+    const uint64_t active = saturatingSubtract(total, orZero(freeCount) + c + w + z);
 
     MemoryReading r;
-    r.total = *m.total;
-    r.used = std::min(*m.total, active + wired + compressor);
+    r.total = total;
+    r.used = std::min(total, active + w + z);
     r.cached = cached;
-    r.free = r.used + r.cached < r.total ? r.total - r.used - r.cached : *m.free;
+    if (cached && r.used + *cached < total) r.free = total - r.used - *cached;
+    else r.free = freeCount;
     r.compressed = compressor;
     r.wired = wired;
     // The footprint counts swapped-out pages too; more than memory and swap together is a broken figure.
     const uint64_t swap = orZero(m.swapTotal);
-    const uint64_t most = swap > UINT64_MAX - *m.total ? UINT64_MAX : *m.total + swap;
+    const uint64_t most = swap > UINT64_MAX - total ? UINT64_MAX : total + swap;
     r.appFootprint = footprint <= most ? footprint : 0;
     return r;
 }
@@ -49,7 +70,7 @@ MacPressureReading pressureFrom(const std::optional<MemoryCounters>& m, std::vec
     MacPressureReading r;
     if (m) {
         // The kernel's own estimate of memory that can be had without swapping, as a whole percent.
-        if (m->total && m->available && *m->total > 0)
+        if (m->total && m->available && *m->total > 0 && *m->total <= readings::mostBytes && *m->available <= *m->total)
             r.memoryFreePercent = int64_t(*m->available / 1024 * 100 / (*m->total / 1024));
         if (m->swapTotal && m->swapFree) {
             r.swapTotal = *m->swapTotal;
@@ -94,7 +115,7 @@ std::optional<MemoryReading> MemoryReader::memory()
 {
     unused_ = source_->counters();
     if (!unused_) return std::nullopt;
-    const uint64_t devices = source_->compressedDevices();
+    const auto devices = source_->compressedDevices();
     return memoryFrom(*unused_, devices, source_->ownFootprint());
 }
 

@@ -9,17 +9,19 @@
 #include <vector>
 
 // The whole machine's memory, in bytes. `cached` is not part of `used`; when used + cached < total,
-// the three add up to `total`.
+// the three add up to `total`. A figure beyond the machine's memory comes from broken counters and is
+// absent; `used` is held to `total`.
 struct MemoryReading {
     uint64_t total = 0;
     uint64_t used = 0;
-    uint64_t cached = 0;
-    uint64_t free = 0;
-    uint64_t compressed = 0;
-    uint64_t wired = 0;
+    std::optional<uint64_t> cached = 0;
+    std::optional<uint64_t> free = 0;
+    std::optional<uint64_t> compressed = 0;
+    std::optional<uint64_t> wired = 0;
     uint64_t appFootprint = 0;  // our own process; 0 when it could not be read
 
-    // Nothing when the kernel's memory counters cannot be read.
+    // Nothing when the kernel's memory counters cannot be read, or when its total is beyond any
+    // machine's (`readings::mostBytes`).
     static std::optional<MemoryReading> read(const platform::SysFs& fs);
 
     bool operator==(const MemoryReading&) const = default;
@@ -74,8 +76,9 @@ public:
         virtual ~Source() = default;
         // Nothing when the counters cannot be read at all.
         virtual std::optional<MemoryCounters> counters() = 0;
-        // Memory that compressed swap devices hold in RAM besides the pool.
-        virtual uint64_t compressedDevices() = 0;
+        // Memory that compressed swap devices hold in RAM besides the pool; nothing when their sum
+        // does not fit in a count.
+        virtual std::optional<uint64_t> compressedDevices() = 0;
         // This process's own share of memory; 0 when it could not be read.
         virtual uint64_t ownFootprint() = 0;
         // The 1-, 5- and 15-minute load averages, as many as could be read.

@@ -1,6 +1,7 @@
 #include "readings/ProcessSampler.h"
 
 #include "platform/Text.h"
+#include "readings/Plausible.h"
 
 #include <QLocale>
 
@@ -181,7 +182,8 @@ std::vector<ProcessUsage> ProcessSampler::finalize(std::vector<ProcessUsage> gro
             const Entry* entry = measuredLast(c.id);
             c.name = entry && entry->path && !entry->path->isEmpty() ? lastPathComponent(*entry->path)
                                                                      : unnamedProcess(c.id);
-            c.threadCount = entry ? int64_t(entry->raw.threadCount) : 0;
+            // More threads than the kernel can hold is a broken figure: counted as not read.
+            c.threadCount = entry && entry->raw.threadCount <= uint64_t(readings::mostThreads) ? int64_t(entry->raw.threadCount) : 0;
         }
         if (g.appPath) {
             auto& cache = displayNameCache();

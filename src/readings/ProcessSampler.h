@@ -24,7 +24,7 @@ struct ChildProcess {
     QString name;
     double cpu = 0;
     uint64_t memory = 0;
-    int64_t threadCount = 0;
+    int64_t threadCount = 0;  // 0 when it could not be read; at most `readings::mostThreads`
 
     bool operator==(const ChildProcess&) const = default;
 };

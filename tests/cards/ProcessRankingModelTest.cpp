@@ -115,6 +115,30 @@ TEST(ProcessRankingModel, MembersCappedAtFifteen)
     EXPECT_EQ(m16.header, QStringLiteral("16 个进程 · 48 个线程"));
 }
 
+// The whole machine holds no more threads than the kernel's limit, so neither can a group: a sum
+// beyond it is shown as not read, never wrapped.
+TEST(ProcessRankingModel, GroupThreadSumBeyondTheKernelLimitIsNotShown)
+{
+    const int64_t limit = 0x3fffffff;
+    const struct {
+        std::vector<int64_t> threads;
+        const char* header;
+    } rows[] = {
+        {{limit}, "1 个进程 · 1073741823 个线程"},
+        {{limit - 1, 1}, "2 个进程 · 1073741823 个线程"},
+        {{limit, 1}, "2 个进程 · -- 个线程"},
+        {{limit, limit}, "2 个进程 · -- 个线程"},
+        {{INT64_MAX, INT64_MAX}, "2 个进程 · -- 个线程"},  // would wrap
+        {{-1}, "1 个进程 · -- 个线程"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.header);
+        ProcessUsage g = group("many", 0, 0, int64_t(row.threads.size()));
+        for (int64_t t : row.threads) g.children.push_back({1, QStringLiteral("many"), 0, 0, t});
+        EXPECT_EQ(membersModel(g, false, {}).header, QString::fromUtf8(row.header));
+    }
+}
+
 TEST(ProcessRankingModel, MembersSortStablyByTheActiveKey)
 {
     ProcessUsage g = group("app", 1, 1, 4);

@@ -59,6 +59,9 @@ public:
         write(root() + "/proc/diskstats", text);
     }
 
+    // Lines as the kernel would write them, or as a broken one would.
+    void setStatsText(const std::string& text) { write(root() + "/proc/diskstats", text); }
+
     void removeStats() { fs::remove(root() + "/proc/diskstats"); }
 
 private:
@@ -72,6 +75,37 @@ private:
 };
 
 constexpr double mb = 512.0 * 1000;  // 1000 sectors
+
+// Two whole disks, nvme0n1 and sda, and a sampler of them on a clock the test moves.
+class TwoDisks {
+public:
+    TwoDisks() : sampler(withDisks(tree), clock) {}
+
+    // A sample a second after the previous one, of these counters.
+    std::optional<DiskIOReading> next(const std::vector<Stat>& stats)
+    {
+        clock.advance(1);
+        tree.setStats(stats);
+        return sampler.sample();
+    }
+
+    DiskTree tree;
+    platform::FakeClock clock;
+    DiskIOSampler sampler;
+
+private:
+    static platform::SysFs withDisks(DiskTree& t)
+    {
+        t.addDisk("nvme0n1");
+        t.addDisk("sda");
+        return platform::SysFs(t.root());
+    }
+};
+
+std::optional<uint64_t> sectorBytes(std::optional<uint64_t> sectors)
+{
+    return sectors ? std::optional<uint64_t>(*sectors * 512) : std::nullopt;
+}
 
 }  // namespace
 
@@ -223,22 +257,86 @@ TEST(DiskIOSampler, FiguresBeyondWhatDisksMoveAreAbsent)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        DiskTree t;
-        t.addDisk("nvme0n1");
-        t.addDisk("sda");
-        platform::FakeClock clock;
-        DiskIOSampler sampler(platform::SysFs(t.root()), clock);
-        t.setStats(row.before);
-        ASSERT_TRUE(sampler.sample());
-        clock.advance(1);
-        t.setStats(row.after);
-        auto r = sampler.sample();
+        TwoDisks d;
+        ASSERT_TRUE(d.next(row.before));
+        auto r = d.next(row.after);
         ASSERT_TRUE(r);
-        auto bytes = [](std::optional<uint64_t> sectors) { return sectors ? std::optional<uint64_t>(*sectors * 512) : std::nullopt; };
-        EXPECT_EQ(r->totalRead, bytes(row.totalRead));
-        EXPECT_EQ(r->totalWritten, bytes(row.totalWritten));
+        EXPECT_EQ(r->totalRead, sectorBytes(row.totalRead));
+        EXPECT_EQ(r->totalWritten, sectorBytes(row.totalWritten));
         EXPECT_EQ(r->readRate, double(row.readRate * 512));
         EXPECT_EQ(r->writeRate, double(row.writeRate * 512));
+    }
+}
+
+// No disk or link carries a terabyte a second: a second whose rate says more is absent, and the next
+// measures from the counters as they then stood.
+TEST(DiskIOSampler, RatesBeyondWhatDisksCarryAreAbsentForThatSecond)
+{
+    const uint64_t bound = 1'953'125'000;  // sectors a second: exactly 10^12 bytes
+    struct Row {
+        const char* what;
+        std::vector<Stat> after;  // a second after {nvme0n1 1000 1000, sda 1000 1000}
+        bool absent;
+    } rows[] = {
+        {"read at the bound", {{"nvme0n1", 1000 + bound, 1000}, {"sda", 1000, 1000}}, false},
+        {"read a sector past it", {{"nvme0n1", 1001 + bound, 1000}, {"sda", 1000, 1000}}, true},
+        {"write at the bound over two disks", {{"nvme0n1", 1000, 1000 + bound / 2}, {"sda", 1000, 1000 + bound / 2}}, false},
+        {"write a sector past it over two disks", {{"nvme0n1", 1000, 1000 + bound / 2}, {"sda", 1000, 1001 + bound / 2}}, true},
+        {"a counter that jumps by 2^45 sectors", {{"nvme0n1", 1000 + (uint64_t(1) << 45), 1000}, {"sda", 1000, 1000}}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TwoDisks d;
+        ASSERT_TRUE(d.next({{"nvme0n1", 1000, 1000}, {"sda", 1000, 1000}}));
+        auto r = d.next(row.after);
+        EXPECT_EQ(!r, row.absent);
+        if (r) {
+            EXPECT_EQ(r->readRate + r->writeRate, double(bound) * 512);
+        }
+
+        // Another second of ordinary work reads again.
+        std::vector<Stat> next = row.after;
+        next[0].sectorsRead += 1000;
+        auto after = d.next(next);
+        ASSERT_TRUE(after);
+        EXPECT_DOUBLE_EQ(after->readRate, mb);
+        EXPECT_EQ(after->writeRate, 0);
+    }
+}
+
+// A disk whose counter cannot be read is no disk with nothing moved: the totals that would miss it
+// are absent, and it gives no rate until two samples read it.
+TEST(DiskIOSampler, TotalsThatMissADiskAreAbsent)
+{
+    const std::string good = " 259 0 nvme0n1 100 0 4000 50 200 0 6000 70 0 90 120 0 0 0 0 0 0\n";
+    struct Row {
+        const char* what;
+        std::string sda;
+        std::optional<uint64_t> totalRead;  // sectors
+        std::optional<uint64_t> totalWritten;
+    } rows[] = {
+        {"both read", "   8 0 sda 100 0 2000 50 200 0 3000 70 0 90 120 0 0 0 0 0 0\n", 6000, 9000},
+        {"read count garbled", "   8 0 sda 100 0 20x0 50 200 0 3000 70 0 90 120 0 0 0 0 0 0\n", std::nullopt, 9000},
+        {"write count negative", "   8 0 sda 100 0 2000 50 200 0 -3000 70 0 90 120 0 0 0 0 0 0\n", 6000, std::nullopt},
+        {"read count past any number", "   8 0 sda 100 0 99999999999999999999 50 200 0 3000 70 0 90 120 0 0 0 0 0 0\n", std::nullopt, 9000},
+        {"line cut before the writes", "   8 0 sda 100 0 2000 50\n", 6000, std::nullopt},
+        {"line cut after the name", "   8 0 sda\n", std::nullopt, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TwoDisks d;
+        d.tree.setStatsText(good + row.sda);
+        auto r = d.sampler.sample();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->totalRead, sectorBytes(row.totalRead));
+        EXPECT_EQ(r->totalWritten, sectorBytes(row.totalWritten));
+
+        // Read again a second later: the unreadable counter gave nothing to measure from, so only the
+        // other disk's 1000 sectors count, not all that sda ever moved.
+        r = d.next({{"nvme0n1", 5000, 6000}, {"sda", 2000, 3000}});
+        ASSERT_TRUE(r);
+        EXPECT_DOUBLE_EQ(r->readRate, mb);
+        EXPECT_EQ(r->writeRate, 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,13 +60,14 @@ TEST(MemoryReading, CategoriesAddUpToTheTotal)
     EXPECT_EQ(r->compressed, 8000 * KiB);    // zswap + zram
     EXPECT_EQ(r->used, 480000 * KiB);        // everything that is neither free nor cache
     EXPECT_EQ(r->free, 200000 * KiB);
-    EXPECT_EQ(r->used + r->cached + r->free, r->total);
+    EXPECT_EQ(r->used + *r->cached + *r->free, r->total);
     EXPECT_EQ(r->appFootprint, 1600 * KiB);  // anonymous resident + swapped out
 }
 
 TEST(MemoryReading, KernelMemoryBeyondTheTotalCapsUsedAndFallsBackToTheFreeCount)
 {
-    auto fs = tree("over", {{"/proc/meminfo", "MemTotal: 1000000 kB\nMemFree: 100000 kB\nSUnreclaim: 1200000 kB\n"}});
+    // Each part within the memory, together past it.
+    auto fs = tree("over", {{"/proc/meminfo", "MemTotal: 1000000 kB\nMemFree: 100000 kB\nSUnreclaim: 700000 kB\nZswap: 500000 kB\n"}});
     auto r = MemoryReading::read(fs);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->used, r->total);
@@ -98,6 +100,67 @@ TEST(MemoryReading, OwnFootprintBeyondMemoryAndSwapIsZero)
         ASSERT_TRUE(reading);
         EXPECT_EQ(reading->appFootprint, r.expectedKB * KiB);
     }
+}
+
+// Every figure is memory the machine has: one beyond its total is a broken counter and absent, never
+// wrapped or shown as is, and counts toward `used` as a missing line would.
+TEST(MemoryReading, FiguresBeyondTheMachinesMemoryAreAbsent)
+{
+    const std::optional<uint64_t> absent;
+    const struct {
+        const char* what;
+        std::string meminfo;
+        std::vector<std::string> zram;  // each device's mm_stat
+        uint64_t usedKB;
+        std::optional<uint64_t> cachedKB, wiredKB, compressedKB, freeKB;
+    } rows[] = {
+        {"cache as large as the memory", "MemTotal: 1000000 kB\nMemFree: 0 kB\nCached: 1000000 kB\n", {}, 0, 1000000, 0, 0, 0},
+        {"a kilobyte more", "MemTotal: 1000000 kB\nMemFree: 0 kB\nCached: 1000001 kB\n", {}, 1000000, absent, 0, 0, 0},
+        {"three parts of 2^53 kB whose sum wraps",
+         "MemTotal: 1000000 kB\nMemFree: 100000 kB\nBuffers: 9007199254740992 kB\nCached: 9007199254740992 kB\n"
+         "SReclaimable: 9007199254740992 kB\n",
+         {}, 900000, absent, 0, 0, 100000},
+        {"64 GB of cache on a 32 GB machine", "MemTotal: 33554432 kB\nMemFree: 1000000 kB\nCached: 67108864 kB\n", {}, 32554432, absent, 0, 0,
+         1000000},
+        {"kernel memory as large as the memory",
+         "MemTotal: 1000000 kB\nMemFree: 100000 kB\nSUnreclaim: 500000 kB\nKernelStack: 300000 kB\nPageTables: 200000 kB\n",
+         {}, 1000000, 0, 1000000, 0, 100000},
+        {"a kilobyte more",
+         "MemTotal: 1000000 kB\nMemFree: 100000 kB\nSUnreclaim: 500000 kB\nKernelStack: 300000 kB\nPageTables: 200001 kB\n",
+         {}, 900000, 0, absent, 0, 100000},
+        {"compressed as large as the memory", "MemTotal: 1000000 kB\nMemFree: 0 kB\nZswap: 500000 kB\n",
+         {"1 1 512000000 0 0 0 0 0 0\n"}, 1000000, 0, 0, 1000000, 0},
+        {"a byte more", "MemTotal: 1000000 kB\nMemFree: 0 kB\nZswap: 500000 kB\n", {"1 1 512000001 0 0 0 0 0 0\n"}, 1000000, 0, 0, absent, 0},
+        {"two compressed devices whose sum wraps to 10 bytes", "MemTotal: 1000000 kB\nMemFree: 100000 kB\n",
+         {"1 1 9223372036854775813 0 0 0 0 0 0\n", "1 1 9223372036854775813 0 0 0 0 0 0\n"}, 900000, 0, 0, absent, 100000},
+        {"a free count past the memory", "MemTotal: 1000000 kB\nMemFree: 1000001 kB\nSUnreclaim: 1000000 kB\n", {}, 1000000, 0, 1000000, 0, absent},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::map<QString, QByteArray> files{{"/proc/meminfo", QByteArray::fromStdString(row.meminfo)}, {"/sys/block/vda/size", "100\n"}};
+        for (size_t i = 0; i < row.zram.size(); ++i)
+            files[QStringLiteral("/sys/block/zram%1/mm_stat").arg(i)] = QByteArray::fromStdString(row.zram[i]);
+        auto r = MemoryReading::read(tree(("beyond-" + std::to_string(n++)).c_str(), files));
+        ASSERT_TRUE(r);
+        auto bytes = [](std::optional<uint64_t> kb) { return kb ? std::optional<uint64_t>(*kb * KiB) : std::nullopt; };
+        EXPECT_LE(r->used, r->total);
+        EXPECT_EQ(r->used, row.usedKB * KiB);
+        EXPECT_EQ(r->cached, bytes(row.cachedKB));
+        EXPECT_EQ(r->wired, bytes(row.wiredKB));
+        EXPECT_EQ(r->compressed, bytes(row.compressedKB));
+        EXPECT_EQ(r->free, bytes(row.freeKB));
+    }
+}
+
+// More memory than any machine holds (2^55 bytes) is no total to judge the other figures by.
+TEST(MemoryReading, TotalBeyondAnyMachineGivesNoReading)
+{
+    auto at = MemoryReading::read(tree("total-bound", {{"/proc/meminfo", "MemTotal: 35184372088832 kB\nMemFree: 1000 kB\n"}}));
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->total, uint64_t(1) << 55);
+    EXPECT_EQ(MemoryReading::read(tree("total-past", {{"/proc/meminfo", "MemTotal: 35184372088833 kB\nMemFree: 1000 kB\n"}})),
+              std::nullopt);
 }
 
 TEST(MemoryReading, NoReadingWithoutTheCounters)
@@ -135,6 +198,27 @@ TEST(MacPressureReading, ReadsPercentSwapAndLoad)
     // The percent is whole and rounds down, like the kernel's own figure.
     auto low = tree("floor", {{"/proc/meminfo", "MemTotal: 10000 kB\nMemAvailable: 2499 kB\n"}});
     EXPECT_EQ(MacPressureReading::read(low).memoryFreePercent, 24);
+}
+
+// The kernel cannot have more available than it has: such a figure gives no percent.
+TEST(MacPressureReading, AvailableBeyondTheMemoryGivesNoPercent)
+{
+    const struct {
+        const char* meminfo;
+        std::optional<int64_t> percent;
+    } rows[] = {
+        {"MemTotal: 1000000 kB\nMemAvailable: 1000000 kB\n", 100},
+        {"MemTotal: 1000000 kB\nMemAvailable: 1000001 kB\n", std::nullopt},
+        {"MemTotal: 1000000 kB\nMemAvailable: 9007199254740992 kB\n", std::nullopt},
+        {"MemTotal: 35184372088832 kB\nMemAvailable: 35184372088832 kB\n", 100},
+        {"MemTotal: 35184372088833 kB\nMemAvailable: 35184372088833 kB\n", std::nullopt},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.meminfo);
+        auto fs = tree(("available-" + std::to_string(n++)).c_str(), {{"/proc/meminfo", row.meminfo}});
+        EXPECT_EQ(MacPressureReading::read(fs).memoryFreePercent, row.percent);
+    }
 }
 
 TEST(MacPressureReading, MissingPartsDegradeFieldByField)

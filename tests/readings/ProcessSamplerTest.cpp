@@ -35,7 +35,7 @@ private:
 
 fs::path fixture(const char* snapshot) { return fs::path(testenv::fixtures().toStdString()) / "processes" / snapshot; }
 
-std::string statLine(int pid, const std::string& name, uint64_t ticks, int threads = 1, char state = 'S')
+std::string statLine(int pid, const std::string& name, uint64_t ticks, uint64_t threads = 1, char state = 'S')
 {
     return std::to_string(pid) + " (" + name + ") " + state + " 1 1 1 0 -1 4194560 0 0 0 0 " + std::to_string(ticks) +
            " 0 0 0 20 0 " + std::to_string(threads) + " 0 100 0 0\n";
@@ -50,6 +50,20 @@ void writeProcesses(const fs::path& root, const std::vector<std::tuple<int, std:
         writeFile(dir / "status", "Name:\t" + name + "\nRssAnon:\t" + std::to_string(kb) + " kB\nVmSwap:\t0 kB\n");
     }
 }
+
+// A sampler of the tree under `root` and the groups of its second sample, a second after its first.
+struct SampledASecondApart {
+    platform::FakeClock clock;
+    ProcessSampler sampler;
+    std::optional<std::vector<ProcessUsage>> groups;
+
+    explicit SampledASecondApart(const fs::path& root) : sampler(platform::SysFs(root.string()), clock, 100)
+    {
+        sampler.sample();
+        clock.advance(1.0);
+        groups = sampler.sample();
+    }
+};
 
 std::map<QString, ProcessUsage> byId(const std::vector<ProcessUsage>& groups)
 {
@@ -373,13 +387,9 @@ TEST(ProcessSampler, MemoryFromStatmUnlessSwapIsInUse)
         writeFile(dir / "status", "Name:\ttool\nRssAnon:\t16000 kB\nVmSwap:\t800 kB\n");
         if (c.withStatm) writeFile(dir / "statm", "9000 5000 1000 10 0 6000 0\n");
         if (c.meminfo) writeFile(root / "proc" / "meminfo", c.meminfo);
-        platform::FakeClock clock;
-        ProcessSampler sampler(platform::SysFs(root.string()), clock, 100);
-        sampler.sample();
-        clock.advance(1.0);
-        auto groups = sampler.sample();
-        ASSERT_TRUE(groups && groups->size() == 1);
-        EXPECT_EQ(groups->front().memory, c.expectedKB * 1024);
+        const SampledASecondApart sampled(root);
+        ASSERT_TRUE(sampled.groups && sampled.groups->size() == 1);
+        EXPECT_EQ(sampled.groups->front().memory, c.expectedKB * 1024);
     }
 }
 
@@ -448,6 +458,37 @@ TEST(ProcessSampler, MemoryBeyondTheMachineIsAbsent)
             EXPECT_EQ(sampler.readableCount(), 1);
             EXPECT_EQ(sampler.totalCount(), 2);
         }
+    }
+}
+
+// No process holds more threads than the kernel's limit; a count beyond it is no count, read as 0
+// like one that could not be read, and never turns negative.
+TEST(ProcessSampler, ThreadCountsBeyondTheKernelLimitAreNotRead)
+{
+    const uint64_t limit = 0x3fffffff;
+    const struct {
+        uint64_t threads;
+        int64_t expected;
+    } rows[] = {
+        {limit, int64_t(limit)},
+        {limit + 1, 0},
+        {uint64_t(1) << 63, 0},
+        {UINT64_MAX, 0},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.threads);
+        fs::path root = fs::path(testenv::scratchDir().toStdString()) / ("threads-" + std::to_string(n++));
+        writeFile(root / "proc" / "meminfo", "MemTotal: 16000000 kB\n");
+        writeProcesses(root, {{801, "many", 10, 64}, {802, "many", 10, 64}});
+        writeFile(root / "proc" / "801" / "stat", statLine(801, "many", 10, row.threads));
+        writeFile(root / "proc" / "802" / "stat", statLine(802, "many", 10, row.threads));
+        SampledASecondApart sampled(root);
+        ASSERT_TRUE(sampled.groups && sampled.groups->size() == 1);
+        const ProcessUsage g = sampled.sampler.finalize(*sampled.groups).front();
+        ASSERT_EQ(g.children.size(), 2u);
+        EXPECT_EQ(g.children[0].threadCount, row.expected);
+        EXPECT_EQ(g.children[1].threadCount, row.expected);
     }
 }
 

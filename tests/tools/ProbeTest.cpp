@@ -38,15 +38,17 @@ TEST(Probe, ExtremeKernelNumbersGiveAbsentReadings)
         EXPECT_TRUE(fan.toObject().value("rpm").isUndefined()) << "a fan turning INT64_MAX times a minute";
 }
 
-// Byte figures beyond their quantity (disk sectors of 2^55, a card using 2^63 - 1 bytes of its 8 GiB,
-// a process at 12 TiB on a 16 GB machine): no figure printed passes its bound, the honest ones stand.
+// Figures beyond their quantity (disk sectors of 2^55, a card using 2^63 - 1 bytes of its 8 GiB,
+// a process at 12 TiB on a 16 GB machine or with 2^63 threads, three cache figures of 2^53 kB, two
+// compressed devices of about 2^63 bytes, a battery at 2^63 - 1 cycles): no figure printed passes its
+// bound, the honest ones stand.
 TEST(Probe, ByteFiguresBeyondTheirQuantityAreAbsent)
 {
     QProcess p;
     p.start(QStringLiteral(KESTROVA_BINARY_DIR "/tools/kestrova-probe"),
             {QStringLiteral("--root"), QStringLiteral(KESTROVA_FIXTURES "/absurd"), QStringLiteral("--samples"),
              QStringLiteral("2"), QStringLiteral("--interval"), QStringLiteral("10"), QStringLiteral("diskIO"),
-             QStringLiteral("gpu"), QStringLiteral("processes")});
+             QStringLiteral("gpu"), QStringLiteral("processes"), QStringLiteral("memory"), QStringLiteral("battery")});
     ASSERT_TRUE(p.waitForFinished(30000));  // a hang guard, not a measure
     ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -62,4 +64,13 @@ TEST(Probe, ByteFiguresBeyondTheirQuantityAreAbsent)
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups[0].toObject().value("id").toString(), QStringLiteral("pid:steady"));
     EXPECT_EQ(groups[0].toObject().value("memory").toDouble(), 64000.0 * 1024);
+    EXPECT_EQ(groups[0].toObject().value("children").toArray()[0].toObject().value("threadCount").toDouble(), 0.0);
+    const QJsonObject memory = all.value("memory").toObject();
+    EXPECT_EQ(memory.value("total").toDouble(), 16000000.0 * 1024);
+    EXPECT_FALSE(memory.contains("cached"));
+    EXPECT_FALSE(memory.contains("compressed"));
+    EXPECT_EQ(memory.value("free").toDouble(), 8000000.0 * 1024);
+    const QJsonObject battery = all.value("battery").toObject();
+    EXPECT_DOUBLE_EQ(battery.value("level").toDouble(), 0.62);
+    EXPECT_FALSE(battery.contains("cycleCount"));
 }

@@ -91,6 +91,30 @@ TEST(MemoryCard, TotalZeroAndSwap)
     EXPECT_EQ(m.rows[3].value, QStringLiteral("0 KB / 2 GB"));
 }
 
+// A figure the counters could not give reads as not read, and its bar segment is empty.
+TEST(MemoryCard, FiguresNotReadShowDashes)
+{
+    MemoryReading mem;
+    mem.total = 16ull << 30;
+    mem.used = 8ull << 30;
+    mem.cached = std::nullopt;
+    mem.compressed = std::nullopt;
+    MemoryCardModel m = memoryCardModel(mem, MacPressureReading{});
+    ASSERT_EQ(m.bar.size(), 2u);
+    EXPECT_EQ(m.bar[1].fraction, 0);
+    EXPECT_EQ(m.rows[1].label, QStringLiteral("缓存（可回收）"));
+    EXPECT_EQ(m.rows[1].value, QStringLiteral("--"));
+    EXPECT_EQ(m.rows[2].label, QStringLiteral("其中压缩"));
+    EXPECT_EQ(m.rows[2].value, QStringLiteral("--"));
+
+    mem.cached = 4ull << 30;
+    mem.compressed = 1ull << 30;
+    m = memoryCardModel(mem, MacPressureReading{});
+    EXPECT_DOUBLE_EQ(m.bar[1].fraction, 0.25);
+    EXPECT_EQ(m.rows[1].value, QStringLiteral("4 GB"));
+    EXPECT_EQ(m.rows[2].value, QStringLiteral("1 GB"));
+}
+
 TEST(GpuCard, OptionalRows)
 {
     GpuCardModel bare = gpuCardModel(GPUReading{0.4, {}, {}, {}}, History{}, GPUInfo{});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readings/Plausible.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -7,7 +9,7 @@
 // broken or hostile reply, or from a hand-edited archive, and reads as not read.
 namespace iphone::plausible {
 
-inline constexpr std::int64_t mostCycles = 100'000;
+using readings::mostCycles;
 inline constexpr std::int64_t mostMilliampHours = 100'000;
 inline constexpr std::int64_t mostChargerWatts = 1'000;
 inline constexpr std::int64_t mostMillivolts = 30'000;

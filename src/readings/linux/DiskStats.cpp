@@ -12,7 +12,13 @@ namespace {
 constexpr uint64_t sectorBytes = 512;  // the kernel counts 512-byte sectors whatever the disk's own size
 constexpr uint64_t maxCount = std::numeric_limits<uint64_t>::max();
 
-uint64_t sectorsToBytes(uint64_t sectors) { return sectors > maxCount / sectorBytes ? maxCount : sectors * sectorBytes; }
+// Absent when the field is no count.
+std::optional<uint64_t> sectorsToBytes(std::string_view field)
+{
+    auto sectors = platform::parseUInt(field);
+    if (!sectors) return std::nullopt;
+    return *sectors > maxCount / sectorBytes ? maxCount : *sectors * sectorBytes;
+}
 
 // The fields of a statistics line that count: the name and the sectors read and written.
 struct StatLine {
@@ -22,7 +28,7 @@ struct StatLine {
 };
 
 // major minor name reads merged sectors-read ms writes merged sectors-written ...; nothing for a line
-// of fewer than ten fields.
+// without a name. A line cut short names its disk with counts that cannot be read.
 std::optional<StatLine> parseLine(std::string_view line)
 {
     std::string_view f[10];
@@ -33,7 +39,7 @@ std::optional<StatLine> parseLine(std::string_view line)
         while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
         if (i > start) f[count++] = line.substr(start, i - start);
     }
-    if (count < 10) return std::nullopt;
+    if (count < 3) return std::nullopt;
     return StatLine{f[2], f[5], f[9]};
 }
 
@@ -75,8 +81,8 @@ std::optional<DiskIOSampler::Drives> DiskStats::counters()
         Device& device = devices_[i];
         if (!device.whole) continue;
         DiskIOSampler::Counters c;
-        c.read = sectorsToBytes(platform::parseUInt(lines[i].sectorsRead).value_or(0));
-        c.written = sectorsToBytes(platform::parseUInt(lines[i].sectorsWritten).value_or(0));
+        c.read = sectorsToBytes(lines[i].sectorsRead);
+        c.written = sectorsToBytes(lines[i].sectorsWritten);
         // Read every time: a disk plugged in again under the same name has a new number.
         std::string key = device.name;
         if (auto seq = device.sequence.readUInt()) {

@@ -1,6 +1,6 @@
 #include "readings/GPUReading.h"
 
-#include "readings/ByteBounds.h"
+#include "readings/Plausible.h"
 #include "readings/linux/GpuCounters.h"
 #include "platform/AbsentFolders.h"
 #include "platform/Text.h"

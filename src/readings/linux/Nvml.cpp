@@ -1,6 +1,6 @@
 #include "readings/linux/Nvml.h"
 
-#include "readings/ByteBounds.h"
+#include "readings/Plausible.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "readings/linux/PidFiles.h"
 
-#include "readings/ByteBounds.h"
+#include "readings/Plausible.h"
 #include "readings/linux/KernelText.h"
 
 #include <algorithm>

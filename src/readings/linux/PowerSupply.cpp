@@ -3,6 +3,7 @@
 #include "platform/AbsentFolders.h"
 #include "platform/Text.h"
 #include "readings/AccessoryBattery.h"
+#include "readings/Plausible.h"
 #include "readings/PowerReading.h"
 #include "readings/linux/KernelText.h"
 
@@ -340,7 +341,7 @@ std::vector<PowerSupply> readPowerSupplies(const platform::SysFs& fs)
         s.currentMax = within("current_max", 0, maxCurrent);
         s.timeToEmpty = num("time_to_empty_now");
         s.timeToFull = num("time_to_full_now");
-        s.cycleCount = num("cycle_count");
+        s.cycleCount = within("cycle_count", 0, readings::mostCycles);
         s.manufacturer = text(fs, base + "manufacturer");
         s.modelName = text(fs, base + "model_name");
         out.push_back(std::move(s));
@@ -359,7 +360,7 @@ std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>
     if (b->voltageNow) p.insert("Voltage", qlonglong(milli(*b->voltageNow)));
     if (b->currentNow) p.insert("InstantAmperage", qlonglong(milli(signedByStatus(*b->currentNow, b->status))));
     else if (b->powerNow) p.insert("BatteryPower", qlonglong(milli(signedByStatus(*b->powerNow, b->status))));
-    if (b->cycleCount && *b->cycleCount >= 0) p.insert("CycleCount", qlonglong(*b->cycleCount));
+    if (b->cycleCount) p.insert("CycleCount", qlonglong(*b->cycleCount));
     if (auto design = milliampHours(*b, b->chargeFullDesign, b->energyFullDesign)) p.insert("DesignCapacity", qlonglong(*design));
     if (auto full = milliampHours(*b, b->chargeFull, b->energyFull)) p.insert("AppleRawMaxCapacity", qlonglong(*full));
     if (external) p.insert("AdapterDetails", adapterDetails(supplies));

@@ -1,5 +1,6 @@
 #include "readings/linux/ProcMemory.h"
 
+#include "readings/Plausible.h"
 #include "readings/linux/KernelText.h"
 
 #include <charconv>
@@ -56,7 +57,7 @@ std::optional<MemoryCounters> ProcMemory::counters()
 }
 
 // The devices are looked for again only when the list of block devices changed.
-uint64_t ProcMemory::compressedDevices()
+std::optional<uint64_t> ProcMemory::compressedDevices()
 {
     auto listed = blocks_.entries();
     if (listed != blockListed_) {
@@ -65,9 +66,9 @@ uint64_t ProcMemory::compressedDevices()
             if (entry.name.rfind("zram", 0) == 0) zram_.emplace_back(fs_, "/sys/block/" + entry.name + "/mm_stat");
         blockListed_ = std::move(listed);
     }
-    uint64_t sum = 0;
+    std::optional<uint64_t> sum = 0;
     for (auto& stat : zram_)
-        if (auto text = stat.read(4096)) sum += zramUsed(*text);
+        if (auto text = stat.read(4096)) sum = readings::checkedAdd<uint64_t>(sum, zramUsed(*text));
     return sum;
 }
 

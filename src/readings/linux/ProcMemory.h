@@ -14,7 +14,7 @@ public:
     explicit ProcMemory(platform::SysFs fs);
 
     std::optional<MemoryCounters> counters() override;
-    uint64_t compressedDevices() override;
+    std::optional<uint64_t> compressedDevices() override;
     uint64_t ownFootprint() override;
     std::vector<double> loadAverage() override;
 

@@ -2,7 +2,7 @@
 
 #include "platform/KeptFile.h"
 #include "platform/SysFs.h"
-#include "readings/ByteBounds.h"
+#include "readings/Plausible.h"
 #include "readings/ProcessSampler.h"
 #include "readings/linux/PidFiles.h"
 

@@ -3,6 +3,7 @@
 #include "monitor/Formatters.h"
 #include "platform/ByteCount.h"
 #include "platform/Text.h"
+#include "readings/Plausible.h"
 
 #include <algorithm>
 
@@ -72,9 +73,12 @@ RankingModel rankingModel(const std::vector<ProcessUsage>& list, bool sortByMemo
 MembersModel membersModel(const ProcessUsage& group, bool sortByMemory, const QSet<int32_t>& expandedProcesses)
 {
     MembersModel m;
-    int64_t threads = 0;
-    for (const ChildProcess& c : group.children) threads += c.threadCount;
-    m.header = QString::number(group.processCount) + L(" 个进程 · ") + QString::number(threads) + L(" 个线程");
+    // All threads of the machine stay within the kernel's limit; a sum beyond it is not shown.
+    std::optional<int64_t> threads = 0;
+    for (const ChildProcess& c : group.children) threads = readings::checkedAdd<int64_t>(threads, c.threadCount);
+    if (threads && (*threads < 0 || *threads > readings::mostThreads)) threads.reset();
+    m.header = QString::number(group.processCount) + L(" 个进程 · ") + (threads ? QString::number(*threads) : QStringLiteral("--")) +
+               L(" 个线程");
 
     std::vector<const ChildProcess*> sorted;
     sorted.reserve(group.children.size());

@@ -68,14 +68,16 @@ MemoryCardModel memoryCardModel(const std::optional<MemoryReading>& memory, cons
     MemoryCardModel m;
     if (!memory) return m;
     m.hasReading = true;
-    const uint64_t t = memory->total, u = memory->used, k = memory->cached, z = memory->compressed;
+    const uint64_t t = memory->total, u = memory->used;
+    // A figure the counters could not give is shown as not read.
+    const auto orDashes = [](std::optional<uint64_t> v) { return v ? memoryText(*v) : QStringLiteral("--"); };
     m.value = percentText(t == 0 ? 0.0 : double(u) / double(t), 0);
     m.caption = L("已用 ") + memoryText(u) + L(" / 共 ") + memoryText(t);
     const double d = t == 0 ? 1.0 : double(t);
-    m.bar = {{double(u) / d, color(Palette::purple)}, {double(k) / d, color(Palette::purple, 0.4)}};
+    m.bar = {{double(u) / d, color(Palette::purple)}, {double(memory->cached.value_or(0)) / d, color(Palette::purple, 0.4)}};
     m.rows.push_back({L("内存压力"), pressure.levelLabel(), pressureColor(pressure.memoryFreePercent)});
-    m.rows.push_back({L("缓存（可回收）"), memoryText(k), std::nullopt});
-    m.rows.push_back({L("其中压缩"), memoryText(z), std::nullopt});
+    m.rows.push_back({L("缓存（可回收）"), orDashes(memory->cached), std::nullopt});
+    m.rows.push_back({L("其中压缩"), orDashes(memory->compressed), std::nullopt});
     m.rows.push_back({L("交换区"),
                       pressure.swapTotal != 0 ? memoryText(pressure.swapUsed) + QStringLiteral(" / ") + memoryText(pressure.swapTotal)
                                               : L("未使用"),
