@@ -22,6 +22,9 @@ packages=(
   tzdata ca-certificates
 )
 
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -30,8 +33,6 @@ for p in "${packages[@]}"; do
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   echo "setup: missing Debian packages: ${missing[*]}"
   echo "setup: updating the package lists (apt-get update)"
   # sudo drops the environment: the variable goes through `env` on its command line.
@@ -43,13 +44,27 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: packages installed"
 fi
 
-# A comma-decimal locale lets the tests prove that number texts ignore the user's locale; the Chinese one
-# is the locale the program's users run, under which the tests check its texts.
-for name in de_DE zh_CN; do
-  if ! locale -a 2>/dev/null | grep -qi "^${name}\.utf-\?8\$"; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    echo "setup: making the ${name}.UTF-8 locale the tests use"
-    $sudo localedef -i "$name" -f UTF-8 "${name}.UTF-8" >/dev/null 2>&1 || true
+# The locales the tests run under: a comma-decimal one proves that number texts ignore the user's locale;
+# the Chinese one is the locale the program's users run, under which the tests check its texts; the others
+# show that the program's Simplified Chinese and its dates hold under other CJK and European locales.
+# They are enabled in /etc/locale.gen, so the locale-gen that every glibc update runs makes them again.
+test_locales=(de_DE zh_CN zh_TW zh_HK ja_JP ko_KR fr_FR)
+
+generate=0
+for name in "${test_locales[@]}"; do
+  line="${name}.UTF-8 UTF-8"
+  if ! grep -q "^[[:space:]]*${name}\.UTF-8[[:space:]]\+UTF-8[[:space:]]*\$" /etc/locale.gen 2>/dev/null; then
+    echo "setup: enabling ${line} in /etc/locale.gen"
+    if grep -q "^#[[:space:]]*${name}\.UTF-8[[:space:]]\+UTF-8[[:space:]]*\$" /etc/locale.gen 2>/dev/null; then
+      $sudo sed -i "s/^#[[:space:]]*\(${name}\.UTF-8[[:space:]]\+UTF-8\)[[:space:]]*\$/\1/" /etc/locale.gen
+    else
+      echo "$line" | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
   fi
+  if ! locale -a 2>/dev/null | grep -qi "^${name}\.utf-\?8\$"; then generate=1; fi
 done
+if [ "$generate" -eq 1 ]; then
+  echo "setup: generating the locales the tests use (locale-gen)"
+  # --keep-existing: the locales already made stay usable while the missing ones are made.
+  $sudo locale-gen --keep-existing >/dev/null
+fi

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,19 +41,41 @@ bool ensureDirectory(const QString& path, mode_t mode)
     return QFileInfo(path).isDir();
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode)
+namespace {
+
+// The folder part of a file's path as the kernel reads it: no cleaning of "..", which a linked folder
+// would make wrong.
+QByteArray folderOf(const QByteArray& path)
 {
-    QFileInfo info(path);
-    if (info.isDir()) {
-        errno = EISDIR;
-        return false;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// A temporary file in `folder` named after `name` (the pattern removeStaleTemporaries knows), made
+// with `mode` less the umask; -1 with errno when it can't be made.
+int makeTemporary(const QByteArray& folder, const QByteArray& name, mode_t mode, QByteArray& made)
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = folder + "/." + name + '.';
+        for (int i = 0; i < 6; ++i) made += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    QByteArray target = QFile::encodeName(path);
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                        QStringLiteral(".XXXXXX"));
-    int fd = ::mkstemp(tmpl.data());
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes `data` to a new temporary file beside `target`, then renames it onto `target`. The file gets
+// `exact` as its mode, or without it the mode the umask (or the folder's default ACL) gives a new file.
+bool replaceWith(const QByteArray& target, const QByteArray& data, std::optional<mode_t> exact)
+{
+    QByteArray tmpl;
+    // An exact mode is set on a file that only its owner can open meanwhile.
+    const int fd = makeTemporary(folderOf(target), target.mid(target.lastIndexOf('/') + 1), exact ? 0600 : 0666, tmpl);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0;
+    bool ok = !exact || ::fchmod(fd, *exact) == 0;
     const char* p = data.constData();
     qsizetype left = data.size();
     while (ok && left > 0) {
@@ -75,6 +100,59 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, mode_t mod
     ::unlink(tmpl.constData());
     errno = why;
     return false;
+}
+
+// The file a chosen path names: its links followed, as far as the kernel's own limit of 40, to a file
+// or to the name a dangling link gives. Empty with errno set past the limit or for an unreadable link.
+QByteArray linkTarget(QByteArray path)
+{
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char named[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), named, sizeof named);
+        if (n <= 0 || size_t(n) >= sizeof named) {
+            if (n >= 0) errno = ENAMETOOLONG;
+            return {};
+        }
+        const QByteArray next(named, n);
+        path = next.startsWith('/') ? next : folderOf(path) + '/' + next;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+}  // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode)
+{
+    if (QFileInfo(path).isDir()) {
+        errno = EISDIR;
+        return false;
+    }
+    return replaceWith(QFile::encodeName(path), data, mode);
+}
+
+bool writeChosenFileAtomically(const QString& path, const QByteArray& data)
+{
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const QByteArray target = linkTarget(QFile::encodeName(path));
+    if (target.isEmpty()) return false;
+    std::optional<mode_t> kept;
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+        kept = st.st_mode & 0777;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    return replaceWith(target, data, kept);
 }
 
 }  // namespace platform

@@ -17,7 +17,15 @@ QString configHome(); // the config home itself (autostart lives beside the prog
 bool ensureDirectory(const QString& path, mode_t mode = 0700);
 
 // Writes the whole file or nothing: a temporary file beside it, fsync, rename. The previous file
-// stays when anything fails, and errno then tells why.
+// stays when anything fails, and errno then tells why. For the program's own files: the file gets
+// `mode` whatever was there, and a symbolic link at `path` is replaced, never followed.
 bool writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode = 0600);
+
+// The same whole-or-nothing write for a file the user chose (an exported picture or report, a
+// developer program's output): a new file gets the mode the user's umask allows, a replaced file keeps
+// its mode, and a symbolic link is written through to the file it names (a dangling one too), so the
+// link stays. A loop of links fails with ELOOP; a device, pipe or socket there fails with EINVAL
+// rather than being replaced by a file.
+bool writeChosenFileAtomically(const QString& path, const QByteArray& data);
 
 }  // namespace platform

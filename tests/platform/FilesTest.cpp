@@ -4,10 +4,14 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Xdg, FoldersFollowTheEnvironment)
 {
@@ -37,6 +41,141 @@ TEST(Xdg, AtomicWriteReplacesWholeOrLeavesThePreviousFile)
     QDir().mkpath(dir + "/blocked.json");
     EXPECT_FALSE(platform::writeFileAtomically(dir + "/blocked.json", "x"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+}
+
+void link(const QString& to, const QString& at)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()), 0);
+}
+
+}  // namespace
+
+// A file the user chose: a new one gets what the umask allows, a replaced one keeps its mode, a link
+// stays a link and its target takes the text; a loop or a device fails and changes nothing.
+TEST(Xdg, AChosenFileFollowsTheUmaskItsOldModeAndItsLink)
+{
+    const struct {
+        const char* name;
+        mode_t umask;
+        std::function<void(const QString& dir)> before;
+        const char* written;  // the path written, in the case's folder
+        bool ok;
+        int error;
+        const char* holder;  // where the text lands (or, on failure, what must be unchanged)
+        mode_t mode;          // the holder's mode afterwards
+    } cases[] = {
+        {"new under 077", 077, [](const QString&) {}, "a.png", true, 0, "a.png", 0600},
+        {"new under 022", 022, [](const QString&) {}, "a.png", true, 0, "a.png", 0644},
+        {"new under 002", 002, [](const QString&) {}, "a.png", true, 0, "a.png", 0664},
+        {"replaced keeps 0640 under 022", 022,
+         [](const QString& d) {
+             testenv::writeFile((d + "/a.png").toStdString(), "old");
+             ::chmod(QFile::encodeName(d + "/a.png").constData(), 0640);
+         },
+         "a.png", true, 0, "a.png", 0640},
+        {"replaced keeps 0644 under 077", 077,
+         [](const QString& d) {
+             testenv::writeFile((d + "/a.png").toStdString(), "old");
+             ::chmod(QFile::encodeName(d + "/a.png").constData(), 0644);
+         },
+         "a.png", true, 0, "a.png", 0644},
+        {"through a relative link into another folder", 022,
+         [](const QString& d) {
+             testenv::writeFile((d + "/real/a.png").toStdString(), "old");
+             ::chmod(QFile::encodeName(d + "/real/a.png").constData(), 0600);
+             link("real/a.png", d + "/link.png");
+         },
+         "link.png", true, 0, "real/a.png", 0600},
+        {"through a chain of absolute links", 022,
+         [](const QString& d) {
+             testenv::writeFile((d + "/a.png").toStdString(), "old");
+             link(d + "/a.png", d + "/one.png");
+             link(d + "/one.png", d + "/two.png");
+         },
+         "two.png", true, 0, "a.png", 0644},
+        {"a dangling link makes the file it names", 077,
+         [](const QString& d) {
+             QDir().mkpath(d + "/real");
+             link("real/new.png", d + "/link.png");
+         },
+         "link.png", true, 0, "real/new.png", 0600},
+        {"a dangling link into a missing folder", 022, [](const QString& d) { link("gone/new.png", d + "/link.png"); },
+         "link.png", false, ENOENT, "gone/new.png", 0},
+        {"a loop of links", 022,
+         [](const QString& d) {
+             link("b.png", d + "/a.png");
+             link("a.png", d + "/b.png");
+         },
+         "a.png", false, ELOOP, "a.png", S_IFLNK | 0777},
+        {"a pipe is not replaced", 022,
+         [](const QString& d) { ASSERT_EQ(::mkfifo(QFile::encodeName(d + "/a.png").constData(), 0600), 0); },
+         "a.png", false, EINVAL, "a.png", S_IFIFO | 0600},
+        {"a folder", 022, [](const QString& d) { QDir().mkpath(d + "/a.png"); }, "a.png", false, EISDIR, "a.png",
+         S_IFDIR | 0755},
+    };
+    const mode_t saved = ::umask(022);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = testenv::testPath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ::umask(022);
+        c.before(dir);
+        ::umask(c.umask);
+        errno = 0;
+        const bool ok = platform::writeChosenFileAtomically(dir + '/' + c.written, "new");
+        const int error = errno;
+        ::umask(022);
+        EXPECT_EQ(ok, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(error, c.error);
+        }
+        const QString holder = dir + '/' + c.holder;
+        if (c.ok) {
+            EXPECT_EQ(contents(holder), "new");
+            EXPECT_EQ(modeOf(holder), S_IFREG | c.mode);
+        } else {
+            EXPECT_EQ(modeOf(holder), c.mode);
+        }
+        // A link written through is still a link, and no temporary file is left anywhere.
+        if (QString(c.written) != c.holder) {
+            EXPECT_TRUE(S_ISLNK(modeOf(dir + '/' + c.written)));
+        }
+        QDirIterator files(dir, {QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+        EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+    }
+    ::umask(saved);
+}
+
+// The program's own files stay private whatever the umask, and a link in their place is replaced, not
+// followed out of the program's folder.
+TEST(Xdg, AProgramFileStaysPrivateAndReplacesALink)
+{
+    const QString dir = testenv::testPath();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    testenv::writeFile((dir + "/elsewhere").toStdString(), "theirs");
+    link(dir + "/elsewhere", dir + "/own.json");
+    const mode_t saved = ::umask(0);
+    EXPECT_TRUE(platform::writeFileAtomically(dir + "/own.json", "ours", 0600));
+    ::umask(saved);
+    EXPECT_EQ(modeOf(dir + "/own.json"), S_IFREG | 0600);
+    EXPECT_EQ(contents(dir + "/own.json"), "ours");
+    EXPECT_EQ(contents(dir + "/elsewhere"), "theirs");
 }
 
 TEST(Date, SecondsSince2001AndJson)

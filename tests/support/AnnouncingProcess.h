@@ -19,7 +19,10 @@ public:
         if (process_.waitForStarted(5000) && process_.waitForReadyRead(20000))
             line_ = QString::fromUtf8(process_.readLine()).trimmed();
     }
-    ~AnnouncingProcess()
+    ~AnnouncingProcess() { end(); }
+
+    // Asks the server to end, and kills it when it does not.
+    void end()
     {
         if (process_.state() == QProcess::NotRunning) return;
         process_.terminate();
@@ -31,6 +34,8 @@ public:
 
     // Empty when the program is not installed or said nothing.
     const QString& firstLine() const { return line_; }
+    // 0 once it has ended.
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QProcess process_;

@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
@@ -12,7 +14,7 @@ struct Outcome {
     QByteArray out, err;
 };
 
-Outcome runTool(const QString& tool, const QStringList& arguments)
+Outcome runTool(const QString& tool, const QStringList& arguments, const QStringList& wrapper = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -20,7 +22,11 @@ Outcome runTool(const QString& tool, const QStringList& arguments)
     env.remove("DBUS_SESSION_BUS_ADDRESS");  // a tool that wrongly went on would find no bus to serve
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(testenv::scratchDir());
-    p.start(QStringLiteral(KESTROVA_BINARY_DIR "/tools/") + tool, arguments);
+    const QString program = QStringLiteral(KESTROVA_BINARY_DIR "/tools/") + tool;
+    if (wrapper.isEmpty())
+        p.start(program, arguments);
+    else
+        p.start(wrapper.first(), wrapper.mid(1) + QStringList{program} + arguments);
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
@@ -76,6 +82,7 @@ TEST(ToolArguments, UnusableArgumentsAreRefused)
         {"kestrova-speedserver", {"--ca-out", "missing/ca.pem"}, "--ca-out cannot write missing/ca.pem: the folder missing does not exist."},
         {"kestrova-speedserver", {"--ca-out", "plain/ca.pem"}, "--ca-out cannot write plain/ca.pem: plain is not a folder."},
         {"kestrova-speedserver", {"--ca-out", "."}, "--ca-out takes a file to write, and . is a folder."},
+        {"kestrova-speedserver", {"--ca-out", "/dev/full"}, "--ca-out takes a file to write, and /dev/full is no regular file."},
         {"kestrova-shots", {"--bogus"}, "unknown option --bogus."},
         {"kestrova-shots", {"--out", "pictures", "stray"}, "unexpected argument stray."},
         {"kestrova-shots", {"--out", "plain/pictures"}, "--out cannot write into plain/pictures: plain is not a folder."},
@@ -85,9 +92,12 @@ TEST(ToolArguments, UnusableArgumentsAreRefused)
         {"kestrova-probe", {"--interval", "-5", "cpu"}, "--interval takes a whole number of at least 0, not -5."},
         {"kestrova-probe", {"--interval", "99999999999", "cpu"}, "not 99999999999."},
         {"kestrova-probe", {"no-such-reader"}, "no reader is named no-such-reader."},
+        {"kestrova-probe", {"--root", "missing", "cpu"}, "--root takes a folder to read, and missing does not exist."},
+        {"kestrova-probe", {"--root", "plain", "cpu"}, "--root takes a folder to read, and plain is not a folder."},
         {"kestrova-fake-iphone", {"--dir", "fake", "--bogus"}, "unknown option --bogus."},
         {"kestrova-fake-iphone", {"--dir", "fake", "--scenario", "no-such-scenario"}, "no scenario is named no-such-scenario."},
         {"kestrova-fake-iphone", {"--dir", "plain/fake"}, "--dir cannot write into plain/fake: plain is not a folder."},
+        {"kestrova-fake-iphone", {"--dir", "fake/" + QString(100, 'd')}, " is too long a path for the daemon's socket: "},
         {"kestrova-fake-notify", {"--bogus"}, "unknown option --bogus."},
         {"kestrova-fake-notify", {"--click-after-ms"}, "--click-after-ms needs a value."},
         {"kestrova-fake-notify", {"--click-after-ms", "-5"}, "--click-after-ms takes a whole number of at least 0, not -5."},
@@ -106,6 +116,53 @@ TEST(ToolArguments, UnusableArgumentsAreRefused)
     EXPECT_FALSE(QFileInfo::exists(testenv::scratchDir() + "/pictures"));
     EXPECT_FALSE(QFileInfo::exists(testenv::scratchDir() + "/fake"));
     EXPECT_FALSE(QFileInfo::exists(testenv::scratchDir() + "/missing"));
+}
+
+namespace {
+
+// Runs a tool with `folder` on a full disk of its own: a 4 KiB file system, filled, mounted there in a mount
+// namespace of the tool's own. The last line of standard error then lists the files left in the folder.
+// Empty when this machine can't make one (it takes root).
+QStringList onFullDisk(const QString& folder)
+{
+    if (QProcess::execute("unshare", {"--mount", "true"}) != 0) return {};
+    const char* script = R"sh(d=$1; shift
+mount -t tmpfs -o size=4k kestrova-full "$d" || exit 77
+head -c 4096 /dev/zero >"$d/.filler" 2>/dev/null
+"$@"; status=$?
+echo "left:$(cd "$d" && find . -type f ! -name .filler | sort | tr '\n' ' ')" >&2
+exit $status)sh";
+    return {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", folder};
+}
+
+}  // namespace
+
+// A write that fails on a full disk ends the program with status 1 and the reason, and leaves no file behind:
+// no empty CA file for a client to trust, no empty picture reported as written.
+TEST(ToolArguments, AFullDiskLeavesNoFile)
+{
+    const QString dir = testenv::testPath();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QStringList full = onFullDisk(dir);
+    if (full.isEmpty()) GTEST_SKIP() << "no mount namespace here (it takes root)";
+    const QByteArray folder = QFile::encodeName(dir);
+
+    const Outcome server = runTool("kestrova-speedserver", {"--ca-out", dir + "/ca.pem"}, full);
+    ASSERT_NE(server.exitCode, 77) << "no file system could be mounted";
+    EXPECT_EQ(server.exitCode, 1);
+    EXPECT_EQ(server.err, "kestrova-speedserver: cannot write " + folder + "/ca.pem: No space left on device.\nleft:\n");
+    EXPECT_TRUE(server.out.isEmpty()) << server.out.constData();
+
+    const Outcome shots = runTool("kestrova-shots", {"--out", dir + "/pictures"}, full);
+    EXPECT_EQ(shots.exitCode, 1);
+    EXPECT_FALSE(shots.out.contains("wrote")) << shots.out.constData();
+    QList<QByteArray> lines = shots.err.trimmed().split('\n');
+    EXPECT_EQ(lines.takeLast(), "left:");
+    EXPECT_GT(lines.size(), 10);
+    for (const QByteArray& line : lines)
+        EXPECT_TRUE(line.startsWith("kestrova-shots: cannot write " + folder + "/pictures/") &&
+                    (line.endsWith(".png: No space left on device.") || line.endsWith(".pdf: No space left on device.")))
+            << line.constData();
 }
 
 // The values at the edges of what the speed server takes start it: it tells its port and writes the CA.

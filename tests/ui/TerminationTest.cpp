@@ -1,6 +1,6 @@
 // The program under a real X server: a signal that asks it to end takes the quit button's way out.
-#include "AnnouncingProcess.h"
 #include "TestEnvironment.h"
+#include "XServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -27,12 +27,6 @@ public slots:
 };
 
 namespace {
-
-// Xvfb on a display number of its own choosing, ended with the test; empty when it did not start.
-QString displayName(const testenv::AnnouncingProcess& server)
-{
-    return server.firstLine().isEmpty() ? QString() : ':' + server.firstLine();
-}
 
 struct XConnection {
     xcb_connection_t* c = nullptr;
@@ -106,9 +100,8 @@ QProcessEnvironment programEnvironment(const QString& display, const QString& ho
 TEST(Termination, ASignalToEndQuitsAsThePanelDoes)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-    const testenv::AnnouncingProcess xvfb(QStringLiteral("Xvfb"),
-                                          {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    const QString display = displayName(xvfb);
+    const testenv::XServer xvfb;
+    const QString display = xvfb.display();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
     XConnection x(display);
     ASSERT_EQ(xcb_connection_has_error(x.c), 0);

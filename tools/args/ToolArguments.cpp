@@ -156,10 +156,24 @@ Option outputFile(std::string name, std::string& value)
                 const fs::path path(v);
                 std::error_code error;
                 if (fs::is_directory(path, error)) return "takes a file to write, and " + v + " is a folder";
+                if (fs::exists(path, error) && !fs::is_regular_file(path, error))
+                    return "takes a file to write, and " + v + " is no regular file";
                 if (std::string why = unwritableFolder(path.parent_path()); !why.empty())
                     return "cannot write " + v + ": " + why;
                 if (fs::exists(path, error) && ::access(path.c_str(), W_OK) != 0)
                     return "cannot write " + v + " (" + std::strerror(errno) + ")";
+                value = v;
+                return {};
+            }};
+}
+
+Option inputFolder(std::string name, std::string& value)
+{
+    return {std::move(name), true, [&value](const std::string& v) -> std::string {
+                if (v.empty()) return "takes the name of a folder to read";
+                std::error_code error;
+                if (!fs::exists(v, error)) return "takes a folder to read, and " + v + " does not exist";
+                if (!fs::is_directory(v, error)) return "takes a folder to read, and " + v + " is not a folder";
                 value = v;
                 return {};
             }};
@@ -180,9 +194,11 @@ Option outputFolder(std::string name, std::string& value)
             }};
 }
 
+void complain(const std::string& why) { std::fprintf(stderr, "%s: %s.\n", program(), why.c_str()); }
+
 void refuse(const std::string& why, const std::string& usage)
 {
-    std::fprintf(stderr, "%s: %s.\n", program(), why.c_str());
+    complain(why);
     std::fputs(usage.c_str(), stderr);
     std::exit(2);
 }

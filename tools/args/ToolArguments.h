@@ -27,8 +27,10 @@ Option number(std::string name, double& value, double minimum = std::numeric_lim
               double maximum = std::numeric_limits<double>::max());
 // A numeric IPv4 address a socket of this machine can be bound to, tried before it is taken.
 Option listenAddress(std::string name, std::string& value);
-// A file the program will write: its folder must exist and be writable, and the name no folder.
+// A file the program will write: its folder must exist and be writable, and the name no folder, device or pipe.
 Option outputFile(std::string name, std::string& value);
+// A folder the program will read: it must exist and be a folder.
+Option inputFolder(std::string name, std::string& value);
 // A folder the program will make if need be and write into: it, or the nearest folder above it that exists,
 // must be a writable folder.
 Option outputFolder(std::string name, std::string& value);
@@ -49,5 +51,9 @@ double numberOperand(const std::vector<std::string>& operands, std::size_t index
 // Prints `why` (a sentence, after the program's name) and `usage` to standard error and exits 2: for what a
 // program finds wrong after the parse.
 [[noreturn]] void refuse(const std::string& why, const std::string& usage);
+
+// Prints `why` (a sentence, after the program's name) to standard error: for a failure that is no usage
+// error, after which the program ends with status 1.
+void complain(const std::string& why);
 
 }  // namespace toolargs

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <limits>
 #include <pthread.h>
 #include <utility>
@@ -101,13 +102,15 @@ int main(int argc, char** argv)
     for (const auto& [name, c] : scenarios)
         if (scenarioName == name) change = &c;
     if (!change) toolargs::refuse("no scenario is named " + scenarioName, usage());
-    if (!QDir().mkpath(dir)) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(dir));
-        return 1;
-    }
+    // The program reads at most 103 bytes of the socket's path: a longer one is refused before any folder is made.
     const QString folder = QFileInfo(dir).absoluteFilePath();
-    if (QFile::encodeName(folder + QStringLiteral("/usbmuxd")).size() > 103) {
-        std::fputs("the folder's path is too long for a socket address\n", stderr);
+    const QByteArray socketPath = QFile::encodeName(folder + QStringLiteral("/usbmuxd"));
+    if (socketPath.size() > 103)
+        toolargs::refuse("--dir " + dirArgument + " is too long a path for the daemon's socket: " + socketPath.toStdString() +
+                             " is " + std::to_string(socketPath.size()) + " bytes long, and a socket's path holds 103",
+                         usage());
+    if (!QDir().mkpath(dir)) {
+        toolargs::complain("cannot make the folder " + dirArgument);
         return 1;
     }
 

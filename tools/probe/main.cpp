@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     bool watch = false;
     const std::vector<std::string> operands =
         toolargs::parse(argc, argv,
-                        {toolargs::text("--root", root), toolargs::number("--samples", samples, 1),
+                        {toolargs::inputFolder("--root", root), toolargs::number("--samples", samples, 1),
                          toolargs::number("--interval", interval, 0), toolargs::flag("--watch", watch)},
                         usage(), SIZE_MAX);
     std::vector<std::string> names;

@@ -1,4 +1,6 @@
 #include "BatteryShots.h"
+#include "ShotFile.h"
+#include "ToolArguments.h"
 
 #include "batterylog/BatteryLogPDF.h"
 #include "batterylog/MacBatteryImport.h"
@@ -7,8 +9,6 @@
 #include "testing/ManualExecutor.h"
 
 #include <QApplication>
-#include <QFile>
-#include <cstdio>
 
 namespace {
 
@@ -39,9 +39,7 @@ bool grab(QWidget* w, const QString& path)
     w->ensurePolished();
     QApplication::processEvents();
     QApplication::processEvents();
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(w->grab(), path);
 }
 
 }  // namespace
@@ -78,8 +76,10 @@ bool saveBatteryShots(const QString& out)
     ok &= grab(&view, out + QStringLiteral("/battery-6-failure-with-records.png"));
 
     const auto pdf = BatteryLogPDF{sample(812, 87, false), sample(640, std::nullopt, true)}.makeDocument();
-    QFile file(out + QStringLiteral("/battery-report.pdf"));
-    ok &= pdf && file.open(QIODevice::WriteOnly) && file.write(*pdf) == pdf->size();
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file.fileName()));
-    return ok;
+    const QString path = out + QStringLiteral("/battery-report.pdf");
+    if (!pdf) {
+        toolargs::complain("cannot draw " + path.toStdString());
+        return false;
+    }
+    return writeShotFile(path, *pdf) && ok;
 }

@@ -1,5 +1,6 @@
 // Pictures of the disk, hardware and process cards over the fixture monitor.
 #include "CardShots.h"
+#include "ShotFile.h"
 
 #include "FixtureMonitor.h"
 
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <cstdio>
 
 namespace {
 
@@ -50,9 +50,7 @@ bool save(QWidget* frame, const QString& path)
         // The word-wrapped notes make the height depend on the width.
         frame->resize(frame->width(), std::max(frame->sizeHint().height(), frame->heightForWidth(frame->width())));
     }
-    const bool ok = frame->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(frame->grab(), path);
 }
 
 bool save(QWidget* content, int width, const QString& path)

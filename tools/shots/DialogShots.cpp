@@ -1,4 +1,6 @@
 #include "DialogShots.h"
+#include "ShotFile.h"
+#include "ToolArguments.h"
 
 #include "history/HistoryEventBinding.h"
 #include "iphone/check/IPhoneCheckArchive.h"
@@ -26,7 +28,6 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <QUuid>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -34,9 +35,7 @@ namespace {
 bool grabTo(QWidget* w, const QString& path)
 {
     for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(w->grab(), path);
 }
 
 // Runs what opens a dialog, as the user would, and pictures the dialog it opened; then closes it unanswered.
@@ -48,7 +47,7 @@ bool grabOpened(const std::function<void()>& open, const QString& path)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<ui::ConfirmationDialog*>(w); d && d->isVisible()) dialog = d;
     if (!dialog) {
-        std::printf("FAILED %s (no dialog opened)\n", qPrintable(path));
+        toolargs::complain("no dialog opened for " + path.toStdString());
         return false;
     }
     const bool ok = grabTo(dialog, path);

@@ -1,5 +1,7 @@
 // Pictures of the health check, from the fixture monitor and from a made-up report that needs care.
 #include "HealthShots.h"
+#include "ShotFile.h"
+#include "ToolArguments.h"
 
 #include "monitor/MacMonitor.h"
 #include "ui/health/HealthCheckBanner.h"
@@ -13,16 +15,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <functional>
 
 namespace {
-
-bool report(bool ok, const QString& path)
-{
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
 
 QWidget* blackFrame(int width)
 {
@@ -69,7 +64,11 @@ bool saveSheet(const QString& path, HealthReport r, int height)
     sheet.show();
     const bool ready = waitFor([page] { return !page->shareImage().isNull(); });
     QApplication::processEvents();
-    return report(ready && sheet.grab().save(path), path);
+    if (!ready) {
+        toolargs::complain("the health check sheet made no picture for " + path.toStdString());
+        return false;
+    }
+    return writeShot(sheet.grab(), path);
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ bool saveHealthShots(const QString& out, MacMonitor& monitor)
     bannerLayout->setContentsMargins(20, 20, 20, 20);
     bannerLayout->addWidget(new ui::HealthCheckBanner(bannerFrame));
     bannerFrame->adjustSize();
-    ok &= report(bannerFrame->grab().save(out + QStringLiteral("/health-banner.png")), out + QStringLiteral("/health-banner.png"));
+    ok &= writeShot(bannerFrame->grab(), out + QStringLiteral("/health-banner.png"));
     delete bannerFrame;
 
     QWidget* checkingFrame = blackFrame(560);
@@ -95,18 +94,15 @@ bool saveHealthShots(const QString& out, MacMonitor& monitor)
     checkingFrame->show();
     checking->setCheckingIndex(2);
     QApplication::processEvents();
-    ok &= report(checkingFrame->grab().save(out + QStringLiteral("/health-checking.png")),
-                 out + QStringLiteral("/health-checking.png"));
+    ok &= writeShot(checkingFrame->grab(), out + QStringLiteral("/health-checking.png"));
     delete checkingFrame;
 
     const HealthReport fixture = monitor.makeHealthReport();
     const HealthReport care = needsCare();
     ok &= saveSheet(out + QStringLiteral("/health-result.png"), fixture, 1120);
     ok &= saveSheet(out + QStringLiteral("/health-result-care.png"), care, 1400);
-    ok &= report(ui::renderHealthShareCard(fixture).save(out + QStringLiteral("/health-card.png")),
-                 out + QStringLiteral("/health-card.png"));
-    ok &= report(ui::renderHealthShareCard(care).save(out + QStringLiteral("/health-card-care.png")),
-                 out + QStringLiteral("/health-card-care.png"));
+    ok &= writeShot(ui::renderHealthShareCard(fixture), out + QStringLiteral("/health-card.png"));
+    ok &= writeShot(ui::renderHealthShareCard(care), out + QStringLiteral("/health-card-care.png"));
     ui::setReduceMotion(false);
     return ok;
 }

@@ -1,4 +1,6 @@
 #include "HistoryShots.h"
+#include "ShotFile.h"
+#include "ToolArguments.h"
 
 #include "../bench/SyntheticWeek.h"
 #include "history/HistoryChartSelection.h"
@@ -13,7 +15,6 @@
 #include <QApplication>
 #include <QLayout>
 #include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 
@@ -49,7 +50,7 @@ std::vector<MacAlertEvent> fixtureEvents()
     return events;
 }
 
-void writeFixture(const QString& folder)
+bool writeFixture(const QString& folder)
 {
     QByteArray file;
     for (int i = 0; i < 10080; ++i) {
@@ -61,7 +62,7 @@ void writeFixture(const QString& folder)
         file += *encodeHistoryLine(r);
     }
     QFile out(folder + QStringLiteral("/history.jsonl"));
-    if (out.open(QIODevice::WriteOnly)) out.write(file);
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size() && out.flush();
 }
 
 bool grabTab(ui::HistoryTab* tab, const QString& path)
@@ -73,9 +74,7 @@ bool grabTab(ui::HistoryTab* tab, const QString& path)
     QPixmap pixmap(tab->size());
     pixmap.fill(ui::colors::windowBackground);
     tab->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
-    const bool ok = pixmap.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(pixmap, path);
 }
 
 }  // namespace
@@ -83,11 +82,16 @@ bool grabTab(ui::HistoryTab* tab, const QString& path)
 bool saveHistoryShots(const QString& out)
 {
     QTemporaryDir folder;
-    writeFixture(folder.path());
+    const bool written = writeFixture(folder.path());
     const platform::FakeClock clock(now);
     HistoryStore store(folder.path(), clock, -1);
     for (const MacAlertEvent& e : fixtureEvents()) store.recordEvent(e);
     const auto events = store.events();
+    // A full disk leaves the made-up week unwritten: nothing to draw.
+    if (!written || store.records().size() < 15 || events.size() < 2) {
+        toolargs::complain("cannot write the history to draw in " + folder.path().toStdString());
+        return false;
+    }
     StoredEventBinding binding;
 
     bool ok = true;

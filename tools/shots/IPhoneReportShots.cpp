@@ -1,4 +1,5 @@
 #include "IPhoneReportShots.h"
+#include "ShotFile.h"
 
 #include "iphone/check/IPhoneReportPDF.h"
 #include "ui/iphone/IPhoneReportPDFPreview.h"
@@ -9,7 +10,6 @@
 #include <QPdfDocument>
 #include <QTemporaryDir>
 #include <QThread>
-#include <cstdio>
 
 namespace {
 
@@ -45,9 +45,7 @@ bool grab(QWidget* w, const QString& path)
         QApplication::processEvents();
         QThread::msleep(20);
     }
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(w->grab(), path);
 }
 
 bool savePages(const QString& pdf, const QString& out, const QString& name)
@@ -57,9 +55,7 @@ bool savePages(const QString& pdf, const QString& out, const QString& name)
     bool ok = document.pageCount() > 0;
     for (int page = 0; page < document.pageCount(); ++page) {
         const QString path = out + QStringLiteral("/%1-page%2.png").arg(name).arg(page + 1);
-        const bool saved = document.render(page, QSize(595 * 2, 842 * 2)).save(path);
-        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-        ok &= saved;
+        ok &= writeShot(document.render(page, QSize(595 * 2, 842 * 2)), path);
     }
     return ok;
 }

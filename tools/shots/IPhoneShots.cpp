@@ -1,4 +1,5 @@
 #include "testing/ManualExecutor.h"
+#include "ShotFile.h"
 #include "testing/FakeClock.h"
 #include "IPhoneShots.h"
 
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QDir>
 #include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 
@@ -25,16 +25,7 @@ bool grab(QWidget* w, const QString& path)
     w->ensurePolished();
     QApplication::processEvents();
     QApplication::processEvents();
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
-bool saveImage(const QImage& image, const QString& path)
-{
-    const bool ok = !image.isNull() && image.save(path);
-    std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), image.width(), image.height());
-    return ok;
+    return writeShot(w->grab(), path);
 }
 
 }  // namespace
@@ -84,7 +75,7 @@ bool saveIPhoneShots(const QString& out)
     content.adjustSize();
     content.show();
     ok &= grab(&content, out + QStringLiteral("/iphone-report.png"));
-    ok &= saveImage(ui::renderIPhoneShareImage(report), out + QStringLiteral("/iphone-share.png"));
+    ok &= writeShot(ui::renderIPhoneShareImage(report), out + QStringLiteral("/iphone-share.png"));
 
     QTemporaryDir dir;
     iphone::IPhoneCheckArchive archive(dir.path() + QStringLiteral("/archive-v1.json"));

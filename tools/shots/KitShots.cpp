@@ -1,5 +1,6 @@
 // Pictures of the shared components and the live charts.
 #include "KitShots.h"
+#include "ShotFile.h"
 
 #include "ui/kit/Kit.h"
 
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -19,8 +19,7 @@ bool save(QWidget* w, const QString& path)
     w->ensurePolished();
     w->adjustSize();
     QApplication::processEvents();
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    const bool ok = writeShot(w->grab(), path);
     delete w;  // each page is drawn once
     return ok;
 }

@@ -1,4 +1,5 @@
 #include "ListeningShots.h"
+#include "ShotFile.h"
 
 #include "listening/ListeningReportStore.h"
 #include "ui/listening/ListeningChart.h"
@@ -14,7 +15,6 @@
 #include <QThread>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -40,9 +40,7 @@ void settle(int ms = 250)
 bool grab(QWidget* w, const QString& path)
 {
     settle();
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(w->grab(), path);
 }
 
 Date dayStart(const QDate& day, const QTimeZone& zone)
@@ -104,7 +102,7 @@ bool saveListeningShots(const QString& out)
         auto* store = makeStore();
         ListeningReportView view(dialogs, store);
         view.resize(1000, 760);
-        ok &= view.grab().save(out + QStringLiteral("/listening-1-loading.png"));
+        ok &= writeShot(view.grab(), out + QStringLiteral("/listening-1-loading.png"));
         view.show();
         ok &= grab(&view, out + QStringLiteral("/listening-2-empty.png"));
         view.handlePickedFile({QStringLiteral("/exports/export.zip"), false});
@@ -158,9 +156,7 @@ bool saveListeningShots(const QString& out)
         for (size_t i = 0; i < std::size(times); ++i)
             ListeningEmblem::paintFrame(p, QRectF(double(i) * 90 + 4, 4, 82, 82), times[i]);
         p.end();
-        const bool saved = strip.save(out + QStringLiteral("/listening-emblem.png"));
-        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(out + QStringLiteral("/listening-emblem.png")));
-        ok &= saved;
+        ok &= writeShot(strip, out + QStringLiteral("/listening-emblem.png"));
     }
     return ok;
 }

@@ -1,5 +1,6 @@
 // Pictures of the live tab: with a GPU card, without one, and just opened (readings on their way).
 #include "LiveShots.h"
+#include "ShotFile.h"
 
 #include "FixtureMonitor.h"
 
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -30,9 +30,7 @@ bool save(QWidget* w, int width, const QString& path)
     QApplication::processEvents();
     w->resize(width, w->sizeHint().height());
     QApplication::processEvents();
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(w->grab(), path);
 }
 
 struct LiveFixture {

@@ -2,6 +2,7 @@
 // opened, a hot machine on battery without a GPU and with a failing accessory, and the buttons in
 // their symbol form under a larger font.
 #include "testing/ManualExecutor.h"
+#include "ShotFile.h"
 #include "testing/FakeClock.h"
 #include "PanelShots.h"
 
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -113,8 +113,7 @@ bool save(State state, const QString& path, bool largeButtons = false)
         QApplication::processEvents();
     }
     QApplication::processEvents();
-    const bool ok = panel->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    const bool ok = writeShot(panel->grab(), path);
     delete panel;
     return ok;
 }

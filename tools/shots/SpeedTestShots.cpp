@@ -1,4 +1,5 @@
 #include "SpeedTestShots.h"
+#include "ShotFile.h"
 
 #include "LoopbackHosts.h"
 #include "net/HttpSession.h"
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <cstdio>
 
 namespace {
 
@@ -33,9 +33,7 @@ bool save(QWidget& view, const QString& path)
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 350) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    const bool ok = view.grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(view.grab(), path);
 }
 
 speedtest::SpeedTestEndpoints endpoints()

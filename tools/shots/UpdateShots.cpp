@@ -1,5 +1,6 @@
 // The update sheet with a finished check, as the dashboard shows it.
 #include "UpdateShots.h"
+#include "ShotFile.h"
 
 #include "platform/Text.h"
 #include "ui/Theme.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstdio>
 
 namespace {
 
@@ -34,9 +34,7 @@ bool saveSheet(const update::UpdateResult& result, const QString& path)
     sheet.ensurePolished();
     sheet.adjustSize();
     QApplication::processEvents();
-    const bool ok = sheet.grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(sheet.grab(), path);
 }
 
 }  // namespace

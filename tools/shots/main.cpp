@@ -1,6 +1,7 @@
 // kestrova-shots --out DIR: pictures of the tray strip, the panel, the dashboard with each tab and the dialogs,
 // drawn from a monitor of made-up readings, for checking the views by eye.
 #include "FixtureMonitor.h"
+#include "ShotFile.h"
 #include "BatteryShots.h"
 #include "DialogShots.h"
 #include "ListeningShots.h"
@@ -32,7 +33,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 
@@ -42,9 +42,7 @@ bool save(QWidget* w, const QString& path)
     // A page put on screen is shown from the event loop, and its nested layouts settle one pass
     // later; a single pass would draw them before they have their sizes.
     for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
-    bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return writeShot(w->grab(), path);
 }
 
 }  // namespace
@@ -63,7 +61,7 @@ int main(int argc, char** argv)
     ui::applyDarkAppearance(app);
     const QString out = QString::fromLocal8Bit(outArgument.c_str());
     if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "kestrova-shots: cannot make %s.\n", qPrintable(out));
+        toolargs::complain("cannot make the folder " + outArgument);
         return 1;
     }
 

@@ -5,10 +5,12 @@
 #include "SpeedServer.h"
 #include "TestCertificates.h"
 #include "ToolArguments.h"
+#include "platform/Xdg.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -36,22 +38,19 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     const auto certs = speedserver::TestCertificates::generate({"intl.test", "maker.test"});
     if (certs.caPem.empty()) {
-        std::fputs("kestrova-speedserver: cannot make the test certificates.\n", stderr);
+        toolargs::complain("cannot make the test certificates");
         return 1;
     }
-    if (!caOut.empty()) {
-        std::ofstream file(caOut);
-        file << certs.caPem;
-        file.close();
-        if (!file) {
-            std::fprintf(stderr, "kestrova-speedserver: cannot write %s.\n", caOut.c_str());
-            return 1;
-        }
+    // Whole or not at all: a full disk leaves no empty CA file for a client to trust.
+    if (!caOut.empty() && !platform::writeChosenFileAtomically(QString::fromLocal8Bit(caOut.c_str()),
+                                                               QByteArray::fromStdString(certs.caPem))) {
+        toolargs::complain("cannot write " + caOut + ": " + std::strerror(errno));
+        return 1;
     }
 
     speedserver::SpeedServer server(certs.leafPem, certs.leafKeyPem);
     if (!server.start(address)) {
-        std::fprintf(stderr, "kestrova-speedserver: cannot serve on %s.\n", address.c_str());
+        toolargs::complain("cannot serve on " + address);
         return 1;
     }
     server.setSendRate(sendMbit * 1e6 / 8);

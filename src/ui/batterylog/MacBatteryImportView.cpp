@@ -251,7 +251,7 @@ void MacBatteryImportView::handleSavePath(const QString& path)
     exportingReport_ = false;
     if (path.isEmpty() || !model_.record()) return;
     const auto bytes = BatteryLogPDF{*model_.record(), model_.comparison()}.makeDocument();
-    if (!bytes || !platform::writeFileAtomically(path, *bytes, 0644)) {
+    if (!bytes || !platform::writeChosenFileAtomically(path, *bytes)) {
         exportFailed_ = true;
         dialogs_->showExportFailed(this);
     }

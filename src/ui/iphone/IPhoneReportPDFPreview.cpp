@@ -234,7 +234,7 @@ void IPhoneReportPDFPreview::exportCopy()
         if (!self || path.isEmpty()) return;
         QByteArray bytes;
         const bool ok = platform::readStoredFile(source, exportLimit, bytes) == platform::StoredRead::read &&
-                        platform::writeFileAtomically(path, bytes, 0644);
+                        platform::writeChosenFileAtomically(path, bytes);
         if (ok) return;
         alert(self, L("无法保存 PDF 报告，请重试。"), {}, L("确定"), {})->setObjectName(QStringLiteral("exportFailed"));
     });

@@ -40,7 +40,7 @@ bool saveImageAs(QWidget* parent, const QImage& image, const QString& suggestedN
     if (!buffer.open(QIODevice::WriteOnly) || !QImageWriter(&buffer, "png").write(image)) {
         error = QStringLiteral("无法生成 PNG 图片");
     } else {
-        if (platform::writeFileAtomically(path, png, 0644)) return true;
+        if (platform::writeChosenFileAtomically(path, png)) return true;
         error = platform::systemErrorText(errno);
     }
     alert(parent, QStringLiteral("存储为图片…"), QStringLiteral("图片没有存好：") + error, QStringLiteral("好"), {});

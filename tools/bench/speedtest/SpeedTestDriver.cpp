@@ -167,6 +167,10 @@ Options parse(int argc, char** argv)
     if (!o.loopback && o.caFile.empty()) toolargs::refuse("--connect needs --ca", usage);
     if (o.direction != "download" && o.direction != "upload" && o.direction != "both")
         toolargs::refuse("--direction takes download, upload or both, not " + o.direction, usage);
+    // An interface without counters here would count 0 bytes on the wire, as if the test cost nothing.
+    if (!o.wire.empty() && (o.wire.find('/') != std::string::npos ||
+                            !QFile::exists(QString::fromStdString("/sys/class/net/" + o.wire + "/statistics/rx_bytes"))))
+        toolargs::refuse("--wire takes a network interface of this machine, and " + o.wire + " is none", usage);
     return o;
 }
 
