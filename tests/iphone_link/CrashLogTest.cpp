@@ -113,7 +113,7 @@ TEST(AFCClient, ListingsPastTheirBoundsAreRefusedKeepingLittle)
     const char* const kinds[] = {"panic-full-2026-11-02-", "SystemMemoryReset-2026-09-01-", "MyApp-2026-11-02-",
                                  "JetsamEvent-2026-11-02-"};
     for (int i = 0; i < 20'000; ++i) twentyThousand += kinds[i % 4] + QByteArray::number(100000 + i) + ".ips" + '\0';
-    // Names of the longest a file name can be, filling the bound exactly, and one byte past it.
+    // Names of 255 bytes (the longest a file name can be) filling the bound exactly, and one byte past it.
     const QByteArray longest = QByteArray(255, 'x') + '\0';
     const QByteArray atBound = longest.repeated(AFCClient::maxListingBytes / longest.size());
     ASSERT_EQ(atBound.size(), AFCClient::maxListingBytes);
@@ -189,8 +189,22 @@ TEST(CrashLogs, CountsByName)
     EXPECT_EQ(s.oldest, utc(2019, 5, 6));
 
     EXPECT_EQ(summarize({"panic-full-2023-12-20.ips"}, now).recentKernelPanics, 0);
+    // The cutoff falls on this day's midnight, which is then not later than it.
+    EXPECT_EQ(summarize({"panic-full-2023-12-21.ips"}, now).recentKernelPanics, 0);
     EXPECT_EQ(summarize({"panic-full-2023-12-22.ips"}, now).recentKernelPanics, 1);
     EXPECT_EQ(summarize({}, now), CrashLogSummary{});
+
+    // Only the first match counts, and it makes a date only when its digits are ASCII and the day exists.
+    const std::pair<QString, std::optional<Date>> dated[] = {
+        {"MyApp-2024-02-30.ips", std::nullopt},
+        {"MyApp-0000-01-01.ips", std::nullopt},
+        {QString::fromUtf8("MyApp-\u0662\u0660\u0662\u0664-\u0660\u0661-\u0660\u0662-2019-01-01.ips"), std::nullopt},
+        {QString::fromUtf8("MyApp-\uFF12\uFF10\uFF12\uFF14-01-02.ips"), std::nullopt},
+        {"MyApp-12024-01-02.ips", utc(2024, 1, 2)},
+        {"MyApp-2024-1-02-2023-05-06.ips", utc(2023, 5, 6)},
+        {"1999-12-31", utc(1999, 12, 31)},
+    };
+    for (const auto& [name, oldest] : dated) EXPECT_EQ(summarize({name}, now).oldest, oldest) << name.toStdString();
 }
 
 TEST(CrashLogs, MoverThenCopyServiceThroughTheDaemon)
