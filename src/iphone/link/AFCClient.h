@@ -18,10 +18,11 @@ public:
     static constexpr std::uint64_t maxLength = 0x3FFFFFF;
 
     // A crash-report folder holds some hundreds of names of some tens of bytes each, and one never
-    // emptied tens of thousands. Names are counted, not kept, so only the reply is bounded: 8 MiB holds
-    // 32,768 names of the longest a file name can be (255 bytes), over 200,000 of the usual length.
-    // A longer listing is refused, unread.
-    static constexpr qsizetype maxListingBytes = qsizetype(8) << 20;
+    // emptied tens of thousands. Names are counted, not kept, so only the reply is bounded: 4 MiB holds
+    // over 100,000 names of the usual length (the most crash logs a phone plausibly reports), 20,000
+    // of 200 bytes, and its most names, all one letter long, take well under a second to count. A
+    // longer listing is refused, unread.
+    static constexpr qsizetype maxListingBytes = qsizetype(4) << 20;
 
     explicit AFCClient(std::shared_ptr<ByteStream> stream) : stream_(std::move(stream)) {}
 
