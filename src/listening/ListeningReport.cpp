@@ -190,7 +190,11 @@ struct Reader {
 
 std::optional<QString> headphoneNameLine(const std::optional<QString>& name)
 {
-    return platform::shownLine(name, 128);
+    if (!name)
+        return std::nullopt;
+    // Trimmed on both sides of the cleaning: a line break or a removed mark at an end leaves a space.
+    const std::optional<QString> line = platform::shownLine(name->trimmed(), 128);
+    return line ? std::optional<QString>(line->trimmed()) : std::nullopt;
 }
 
 std::optional<QByteArray> ListeningReport::encode() const

@@ -32,8 +32,9 @@ struct ListeningSummary {
     bool isValid() const;
 };
 
-// A headphone's name as a report keeps it, built or read back: one clean line of at most 128
-// characters (an imported name has at most 100); absent when nothing of it shows.
+// A headphone's name as a report keeps it, built or read back, and as the builder groups it: one
+// trimmed clean line of at most 128 characters (an imported name has at most 100); absent when nothing
+// of it shows.
 std::optional<QString> headphoneNameLine(const std::optional<QString>& name);
 
 struct ListeningDevice {

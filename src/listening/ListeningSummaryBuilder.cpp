@@ -217,21 +217,22 @@ ListeningReport ListeningReport::build(std::vector<ListeningSample> samples, con
             const auto known = groupOfName.constFind(*s.headphones);
             if (known != groupOfName.cend()) {
                 group = *known;
-            } else {
-                const QString display = s.headphones->trimmed();
-                const QString key = foldWidth(display).toCaseFolded();
+            } else if (const std::optional<QString> display = headphoneNameLine(s.headphones)) {
+                // Grouped by the name as the tab shows it: names that show alike are one headphone to
+                // the user, and one that shows nothing joins the records without a name.
+                const QString key = foldWidth(*display).toCaseFolded();
                 const auto existing = groupOfKey.constFind(key);
                 if (existing != groupOfKey.cend()) {
                     group = *existing;
                 } else {
                     group = groups.size();
                     groups.emplace_back();
-                    names.emplace_back();
+                    names.push_back(display);
                     groupOfKey.insert(key, group);
                 }
-                if (!display.isEmpty() && !names[group])
-                    names[group] = display;
                 groupOfName.insert(*s.headphones, group);
+            } else {
+                groupOfName.insert(*s.headphones, 0);
             }
         }
         const bool noLevel = !s.decibels;
@@ -246,7 +247,7 @@ ListeningReport ListeningReport::build(std::vector<ListeningSample> samples, con
     std::vector<ListeningDevice> devices;
     for (size_t g = 0; g < groups.size(); ++g) {
         if (std::optional<ListeningSummary> summary = groups[g].summary())
-            devices.push_back({headphoneNameLine(names[g]), std::move(*summary)});
+            devices.push_back({names[g], std::move(*summary)});
     }
     // Sorted through indices: moving the devices themselves about is needless work.
     std::vector<size_t> byOrder(devices.size());

@@ -63,12 +63,12 @@ inline QByteArray millionKeys()
     return xmlSession(body + "</dict>");
 }
 
-// An AFC folder listing of 60 MB: 30 M one-letter names.
-inline QByteArray oneLetterNames()
+// An AFC folder listing of one-letter names, 60 MB (30 M names) unless told.
+inline QByteArray oneLetterNames(qsizetype bytes = 60'000'000)
 {
     QByteArray names;
-    names.reserve(60'000'000);
-    for (int i = 0; i < 30'000'000; ++i) names.append("a\0", 2);
+    names.reserve(bytes);
+    while (names.size() + 2 <= bytes) names.append("a\0", 2);
     return names;
 }
 

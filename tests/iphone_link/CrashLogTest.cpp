@@ -101,28 +101,43 @@ TEST(AFCClient, MalformedReplyHeaders)
     }
 }
 
-// A folder is counted as its names are split off the reply, none kept, and refused past a few times
-// what a real crash folder holds, or past the read's deadline: the listing's own accounting shows what
-// it held on the way.
+// A folder is counted as its names are split off the reply, none kept, and refused past what any
+// real crash folder's listing takes, or past the read's deadline: the listing's own accounting shows
+// what it held on the way.
 TEST(AFCClient, ListingsPastTheirBoundsAreRefusedKeepingLittle)
 {
     QByteArray honest;
     for (int i = 0; i < 600; ++i) honest += "MyApp-2024-01-02-" + QByteArray::number(100000 + i) + ".ips" + '\0';
-    QByteArray halfMegabyte;
-    while (halfMegabyte.size() < AFCClient::maxListingBytes) halfMegabyte.append("a\0", 2);
+    // A folder never emptied: twenty thousand names of the usual length, after "." and "..".
+    QByteArray twentyThousand(".\0..\0", 5);
+    const char* const kinds[] = {"panic-full-2026-11-02-", "SystemMemoryReset-2026-09-01-", "MyApp-2026-11-02-",
+                                 "JetsamEvent-2026-11-02-"};
+    for (int i = 0; i < 20'000; ++i) twentyThousand += kinds[i % 4] + QByteArray::number(100000 + i) + ".ips" + '\0';
+    // Names of 255 bytes (the longest a file name can be) filling the bound exactly, and one byte past it.
+    const QByteArray longest = QByteArray(255, 'x') + '\0';
+    const QByteArray atBound = longest.repeated(AFCClient::maxListingBytes / longest.size());
+    ASSERT_EQ(atBound.size(), AFCClient::maxListingBytes);
+    const QByteArray pastBound = atBound + 'x';
     using Clock = std::chrono::steady_clock;
+    CrashLogSummary honestCounts;
+    honestCounts.appCrashes = 600;
+    honestCounts.oldest = utc(2024, 1, 2);
+    CrashLogSummary twentyThousandCounts{5000, 5000, 5000, 5000, utc(2026, 9, 1)};
     struct Row {
         const char* name;
         QByteArray data;
         std::optional<Clock::time_point> deadline;
         bool refused;
         qsizetype bytesKept, names;
+        CrashLogSummary counts;  // of the names visited
     };
     const Row rows[] = {
-        {"HonestFolder", honest, {}, false, honest.size(), 600},
-        {"SixtyMegabytes", fakeiphone::hostile::oneLetterNames(), {}, true, 0, 0},  // refused unread
-        {"HalfAMegabyteOfOneLetterNames", halfMegabyte, {}, true, halfMegabyte.size(), AFCClient::maxListingNames + 1},
-        {"HonestFolderPastTheDeadline", honest, Clock::now() - std::chrono::seconds(1), true, honest.size(), 256},
+        {"HonestFolder", honest, {}, false, honest.size(), 600, honestCounts},
+        {"TwentyThousandNames", twentyThousand, {}, false, twentyThousand.size(), 20'000, twentyThousandCounts},
+        {"LongestNamesAtTheBound", atBound, {}, false, atBound.size(), atBound.size() / longest.size(), {}},
+        {"OneBytePastTheBound", pastBound, {}, true, 0, 0, {}},  // refused unread
+        {"SixtyMegabytes", fakeiphone::hostile::oneLetterNames(), {}, true, 0, 0, {}},
+        {"HonestFolderPastTheDeadline", honest, Clock::now() - std::chrono::seconds(1), true, honest.size(), 255, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -132,13 +147,18 @@ TEST(AFCClient, ListingsPastTheirBoundsAreRefusedKeepingLittle)
         AFCClient afc(stream);
         AFCClient::Listing account;
         qsizetype visited = 0;
-        const auto failed = afc.forEachEntry("/", [&](const QString&) { ++visited; }, &account);
+        IPhoneReader::CrashLogTally tally(utc(2026, 11, 20));
+        const auto failed = afc.forEachEntry("/", [&](const QString& name) {
+            ++visited;
+            tally.add(name);
+        }, &account);
         ASSERT_EQ(failed.has_value(), row.refused);
         if (failed) {
             EXPECT_EQ(std::get<USBMuxFailure>(*failed).kind, USBMuxFailure::Kind::closed);
         } else {
-            EXPECT_EQ(visited, row.names);
+            EXPECT_EQ(tally.summary(), row.counts);
         }
+        EXPECT_EQ(visited, row.names);
         EXPECT_EQ(account.bytesKept, row.bytesKept);
         EXPECT_EQ(account.names, row.names);
         EXPECT_LE(account.bytesKept, AFCClient::maxListingBytes);
@@ -169,8 +189,22 @@ TEST(CrashLogs, CountsByName)
     EXPECT_EQ(s.oldest, utc(2019, 5, 6));
 
     EXPECT_EQ(summarize({"panic-full-2023-12-20.ips"}, now).recentKernelPanics, 0);
+    // The cutoff falls on this day's midnight, which is then not later than it.
+    EXPECT_EQ(summarize({"panic-full-2023-12-21.ips"}, now).recentKernelPanics, 0);
     EXPECT_EQ(summarize({"panic-full-2023-12-22.ips"}, now).recentKernelPanics, 1);
     EXPECT_EQ(summarize({}, now), CrashLogSummary{});
+
+    // Only the first match counts, and it makes a date only when its digits are ASCII and the day exists.
+    const std::pair<QString, std::optional<Date>> dated[] = {
+        {"MyApp-2024-02-30.ips", std::nullopt},
+        {"MyApp-0000-01-01.ips", std::nullopt},
+        {QString::fromUtf8("MyApp-\u0662\u0660\u0662\u0664-\u0660\u0661-\u0660\u0662-2019-01-01.ips"), std::nullopt},
+        {QString::fromUtf8("MyApp-\uFF12\uFF10\uFF12\uFF14-01-02.ips"), std::nullopt},
+        {"MyApp-12024-01-02.ips", utc(2024, 1, 2)},
+        {"MyApp-2024-1-02-2023-05-06.ips", utc(2023, 5, 6)},
+        {"1999-12-31", utc(1999, 12, 31)},
+    };
+    for (const auto& [name, oldest] : dated) EXPECT_EQ(summarize({name}, now).oldest, oldest) << name.toStdString();
 }
 
 TEST(CrashLogs, MoverThenCopyServiceThroughTheDaemon)

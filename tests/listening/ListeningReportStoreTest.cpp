@@ -301,6 +301,27 @@ TEST(ListeningReportStore, StoreGoneWhileWorking)
     QCoreApplication::processEvents();
 }
 
+// Reports saved before names were grouped as they show may hold two groups without a name, or two
+// that show alike: they still read, with their groups as saved.
+TEST(ListeningReportStore, EarlierReportsWithGroupsThatShowAlikeStillRead)
+{
+    const QByteArray sum = "{\"duration\":60,\"firstRecord\":0,\"days\":[{\"date\":0,\"duration\":60}]}";
+    const QByteArray bytes = "{\"importedAt\":1,\"timeZoneIdentifier\":\"UTC\",\"all\":" + sum + ",\"devices\":["
+        "{\"summary\":" + sum + "},{\"summary\":" + sum + "},"
+        "{\"name\":\"Buds \xEF\xBF\xBD\",\"summary\":" + sum + "},{\"name\":\"Buds \xEF\xBF\xBD\",\"summary\":" + sum + "},"
+        "{\"name\":\" AirPods\",\"summary\":" + sum + "}]}";
+    const QString dir = freshDir();
+    writeRaw(dir, bytes);
+    const Store::ReadResult read = Store::read(dir + "/report.json");
+    ASSERT_EQ(read.kind, Store::ReadKind::saved);
+    ASSERT_TRUE(read.report);
+    const QString buds = QStringLiteral("Buds ") + QChar(QChar::ReplacementCharacter);
+    std::vector<std::optional<QString>> names;
+    for (const ListeningDevice& d : read.report->devices)
+        names.push_back(d.name);
+    EXPECT_EQ(names, (std::vector<std::optional<QString>>{std::nullopt, std::nullopt, buds, buds, QStringLiteral("AirPods")}));
+}
+
 TEST(ListeningReportStore, SaveLimit)
 {
     Store s(freshDir());

@@ -127,6 +127,54 @@ TEST(ListeningSummaryBuilder, GroupsAndTheirOrder)
     EXPECT_TRUE(r.isValid());
 }
 
+// Names are grouped as the tab shows them: those that show alike are one row, and those that show
+// nothing join the one row without a name.
+TEST(ListeningSummaryBuilder, NamesGroupAsTheyShow)
+{
+    const QString accents9 = QString(9, QChar(0x0301)), umlauts9 = QString(9, QChar(0x0308));
+    struct Group {
+        std::optional<QString> name;
+        int records;
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::optional<QString>> names;  // one ten-minute record each, in this order
+        std::vector<Group> groups;                  // in device order
+    };
+    const Row rows[] = {
+        {"BlankNamesJoinTheUnnamedGroup",
+         {std::nullopt, QStringLiteral("  "), QString(QChar(0x3164)), QString(QChar(0xFE0F)),
+          QString(QChar(0x200B)) + QChar(0x200E), QStringLiteral("Sony")},
+         {{std::nullopt, 5}, {QStringLiteral("Sony"), 1}}},
+        {"AccentPilesThatShowAlike",
+         {"Buds e" + accents9, "Buds o" + umlauts9},
+         {{QStringLiteral("Buds ") + QChar(QChar::ReplacementCharacter), 2}}},
+        {"FewAccentsStayApart",
+         {QStringLiteral("Buds e") + QChar(0x0301), QStringLiteral("Buds o") + QChar(0x0308)},
+         {{QStringLiteral("Buds e") + QChar(0x0301), 1}, {QStringLiteral("Buds o") + QChar(0x0308), 1}}},
+        {"LineBreaksShowAsSpaces",
+         {QStringLiteral("A") + QChar(0x2028) + "B", QStringLiteral("A B"), QStringLiteral("A\tB")},
+         {{QStringLiteral("A B"), 3}}},
+        {"MarksAndBreaksAtTheEnds",
+         {QChar(0x200E) + QStringLiteral("AirPods") + QChar(0x200F), QStringLiteral("AirPods\n"),
+          QChar(0x202E) + QStringLiteral(" airpods")},
+         {{QStringLiteral("AirPods"), 3}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<ListeningSample> samples;
+        for (size_t i = 0; i < row.names.size(); ++i)
+            samples.push_back(S(sh(int(i)), sh(int(i), 10), 70, row.names[i]));
+        const ListeningReport r = ListeningReport::build(samples, shanghai, Date{});
+        ASSERT_EQ(r.devices.size(), row.groups.size());
+        for (size_t g = 0; g < row.groups.size(); ++g) {
+            EXPECT_EQ(r.devices[g].name, row.groups[g].name) << g;
+            EXPECT_EQ(r.devices[g].summary.duration, row.groups[g].records * 600) << g;
+        }
+        EXPECT_TRUE(r.isValid());
+    }
+}
+
 TEST(ListeningSummaryBuilder, NamesCompareByCodePoint)
 {
     // U+1F3A7 (outside the BMP) sorts after U+FF21 by code point, though not by UTF-16 units.

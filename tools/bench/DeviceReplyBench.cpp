@@ -1,6 +1,7 @@
 // kestrova-device-reply-bench [READS]: replies that would cost hundreds of megabytes kept or decoded as
-// they come (kestrova-fake-iphone's hostile scenarios, beside this program: a 60 MB crash listing, a
-// 17 MB StartSession reply of 16 M references to one 1 MiB data object, 16 M references to one integer,
+// they come (kestrova-fake-iphone's hostile scenarios, beside this program: a 60 MB crash listing and
+// the most names a listing within its bound holds, a 17 MB StartSession reply of 16 M references to
+// one 1 MiB data object, 16 M references to one integer,
 // a 63 MB XML list of <true/>, a dictionary of a million keys, and a relay reply just under its bound
 // of two million references to one 1 KiB data object), each read end to end as the program
 // reads a device, READS times in a row (default 5). For each it prints the outcome, the peak resident
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     const std::pair<const char*, const char*> cases[] = {
         {"honest phone", "typical"},
         {"60 MB crash listing", "hostile-listing"},
+        {"4 MiB one-letter listing", "listing-at-bound"},
         {"17 MB shared 1 MiB data", "hostile-shared-data"},
         {"16 M shared integer", "hostile-shared-integer"},
         {"63 MB XML <true/> list", "hostile-true-list"},

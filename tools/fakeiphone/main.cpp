@@ -5,6 +5,7 @@
 #include "HostileReplies.h"
 #include "HostileText.h"
 #include "ToolArguments.h"
+#include "iphone/link/AFCClient.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -57,6 +58,10 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
      }},
     // Replies of tens of megabytes that would cost hundreds more kept or decoded as they come.
     {"hostile-listing", [](Scenario& s) { s.crashListing = fakeiphone::hostile::oneLetterNames(); }},
+    // The most names a crash listing within its bound can hold: all of them are counted.
+    {"listing-at-bound", [](Scenario& s) {
+         s.crashListing = fakeiphone::hostile::oneLetterNames(iphone::AFCClient::maxListingBytes);
+     }},
     {"hostile-shared-data", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::sharedData(); }},
     {"hostile-shared-integer", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::sharedInteger(); }},
     {"hostile-true-list", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::trueList(); }},

@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* folder : {"/", "/Retired"}) {
         AFCClient::Listing listing;
         (void)afc.forEachEntry(QString::fromLatin1(folder), [&](const QString& name) { tally.add(name); }, &listing);
-        if (listing.bytesKept > AFCClient::maxListingBytes || listing.names > AFCClient::maxListingNames + 1) std::abort();
+        // Every name takes a byte and, but for the last, its zero.
+        if (listing.bytesKept > AFCClient::maxListingBytes || listing.names > (listing.bytesKept + 1) / 2) std::abort();
     }
     report.crashLogs = tally.summary();
 

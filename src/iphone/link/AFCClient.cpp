@@ -52,20 +52,21 @@ std::optional<DeviceError> AFCClient::forEachEntry(const QString& path, const Vi
     cost.bytesKept = bytes.size();
     const auto deadline = stream_->deadline();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    qsizetype pieces = 0;
     for (qsizetype at = 0; at < bytes.size();) {
         qsizetype end = bytes.indexOf('\0', at);
         if (end < 0) end = bytes.size();
         const QByteArrayView piece(bytes.constData() + at, end - at);
         at = end + 1;
         if (piece.isEmpty()) continue;
-        if (++cost.names > maxListingNames) return closedFailure();
-        if (deadline && cost.names % 256 == 0 && std::chrono::steady_clock::now() >= *deadline) return closedFailure();
+        if (deadline && ++pieces % 256 == 0 && std::chrono::steady_clock::now() >= *deadline) return closedFailure();
         const QString name = utf8(piece);
         if (utf8.hasError()) {
             utf8.resetState();
             continue;
         }
         if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
+        ++cost.names;
         visit(name);
     }
     return std::nullopt;

@@ -17,10 +17,12 @@ public:
     static constexpr std::uint64_t opData = 2;
     static constexpr std::uint64_t maxLength = 0x3FFFFFF;
 
-    // A crash-report folder holds some hundreds of names of some tens of bytes each; a listing a few
-    // times that is refused, unread.
-    static constexpr qsizetype maxListingBytes = qsizetype(512) << 10;
-    static constexpr qsizetype maxListingNames = 4096;
+    // A crash-report folder holds some hundreds of names of some tens of bytes each, and one never
+    // emptied tens of thousands. Names are counted, not kept, so only the reply is bounded: 4 MiB holds
+    // over 100,000 names of the usual length (the most crash logs a phone plausibly reports), 20,000
+    // of 200 bytes, and its most names, all one letter long, take well under a second to count. A
+    // longer listing is refused, unread.
+    static constexpr qsizetype maxListingBytes = qsizetype(4) << 20;
 
     explicit AFCClient(std::shared_ptr<ByteStream> stream) : stream_(std::move(stream)) {}
 
@@ -31,15 +33,16 @@ public:
     // A reply whose data is longer than `maxData` fails as a broken connection before it is read.
     DeviceResult<Reply> transact(std::uint64_t operation, const QByteArray& data, std::uint64_t maxData = maxLength - 40);
 
-    // What one listing cost: the bytes of the reply kept while its names were counted, and the names.
+    // What one listing cost: the bytes of the reply kept while its names were counted, and the names
+    // handed on ("." and ".." are not names).
     struct Listing {
         qsizetype bytesKept = 0;
         qsizetype names = 0;
     };
     using Visit = std::function<void(const QString& name)>;
     // Hands each entry name but "." and ".." to `visit` as it is split off the reply, keeping none of
-    // them. Past maxListingBytes or maxListingNames, or past the stream's deadline, it fails as a
-    // broken connection; a reply other than data lists nothing.
+    // them. Past maxListingBytes, or past the stream's deadline, it fails as a broken connection; a
+    // reply other than data lists nothing.
     std::optional<DeviceError> forEachEntry(const QString& path, const Visit& visit, Listing* account = nullptr);
 
     ByteStream& stream() { return *stream_; }

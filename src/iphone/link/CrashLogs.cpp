@@ -15,30 +15,46 @@ bool startsWithAny(const QString& name, std::initializer_list<const char*> prefi
     return false;
 }
 
-// The first yyyy-MM-dd in the name, as local midnight of that day.
-std::optional<Date> dateIn(const QString& name)
+// The day of the first yyyy-MM-dd in the name. Its digits are read here rather than by the date
+// format's parser, which costs microseconds a name where a folder may hold hundreds of thousands; as
+// that parser does, only ASCII digits make a date.
+std::optional<QDate> dayIn(const QString& name)
 {
+    if (name.size() < 10) return std::nullopt;
     static const QRegularExpression pattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"),
                                             QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = pattern.match(name);
     if (!m.hasMatch()) return std::nullopt;
-    const QDate day = QDate::fromString(m.captured(), QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid()) return std::nullopt;
-    return Date::fromDateTime(day.startOfDay(Qt::LocalTime));
+    const QStringView text = m.capturedView();
+    auto number = [&](qsizetype from, qsizetype count) -> std::optional<int> {
+        int value = 0;
+        for (const QChar c : text.mid(from, count)) {
+            if (c < u'0' || c > u'9') return std::nullopt;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (!year || !month || !day) return std::nullopt;
+    const QDate date(*year, *month, *day);
+    if (!date.isValid()) return std::nullopt;
+    return date;
 }
 
 }  // namespace
 
-CrashLogTally::CrashLogTally(Date now) : cutoff_(now - 2'592'000.0) {}
+// A name's date is its day's local midnight, so days compare as those instants do: the oldest day
+// gives the oldest midnight, and a day is past the cutoff when it comes after the cutoff's own day.
+CrashLogTally::CrashLogTally(Date now) : cutoffDay_((now - 2'592'000.0).toDateTime().toLocalTime().date()) {}
 
 void CrashLogTally::add(const QString& name)
 {
     CrashLogSummary& s = summary_;
-    const std::optional<Date> date = dateIn(name);
-    if (date && (!s.oldest || *date < *s.oldest)) s.oldest = date;
+    const std::optional<QDate> day = dayIn(name);
+    if (day && (!oldestDay_.isValid() || *day < oldestDay_)) oldestDay_ = *day;
     if (startsWithAny(name, {"panic-full", "panic-base"})) {
         ++s.kernelPanics;
-        if (date && *date > cutoff_) ++s.recentKernelPanics;
+        if (day && *day > cutoffDay_) ++s.recentKernelPanics;
     } else if (startsWithAny(name, {"SystemMemoryReset", "ResetCounter", "WatchdogReset"})) {
         ++s.systemResets;
     } else if (name.endsWith(QLatin1String(".ips")) && !name.contains(QLatin1String("_resource"))
@@ -47,6 +63,13 @@ void CrashLogTally::add(const QString& name)
                                         "Retired", "stacks", "ExcResource", "LowBatteryLog", "powerlog"})) {
         ++s.appCrashes;
     }
+}
+
+CrashLogSummary CrashLogTally::summary() const
+{
+    CrashLogSummary s = summary_;
+    if (oldestDay_.isValid()) s.oldest = Date::fromDateTime(oldestDay_.startOfDay(Qt::LocalTime));
+    return s;
 }
 
 DeviceResult<CrashLogSummary> readCrashLogs(ByteStream& lockdown, const USBMux::Device& device,

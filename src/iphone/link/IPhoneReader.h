@@ -97,11 +97,12 @@ class CrashLogTally {
 public:
     explicit CrashLogTally(Date now);
     void add(const QString& name);
-    const CrashLogSummary& summary() const { return summary_; }
+    CrashLogSummary summary() const;
 
 private:
-    Date cutoff_;
-    CrashLogSummary summary_;
+    QDate cutoffDay_;
+    QDate oldestDay_;
+    CrashLogSummary summary_;  // but its oldest date
 };
 
 }  // namespace iphone::IPhoneReader
