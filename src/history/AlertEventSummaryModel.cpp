@@ -3,10 +3,10 @@
 #include "history/HistoryChartScale.h"
 #include "monitor/Formatters.h"
 #include "platform/DateText.h"
+#include "platform/DurationText.h"
 #include "platform/NumberFormat.h"
 #include "platform/Text.h"
 
-#include <cmath>
 #include <limits>
 
 namespace history {
@@ -58,23 +58,9 @@ QString eventValueText(AlertKind kind, double value)
 QString durationText(double seconds, const QLocale& locale)
 {
     // The event log is read back from disk, so anything may arrive here; a negative or absurd span
-    // has no text rather than a wrapped integer.
-    if (!std::isfinite(seconds) || seconds < 0 || seconds > 1e12) return QStringLiteral("—");
-    const auto whole = static_cast<long long>(std::floor(seconds));
-    const long long parts[3] = {whole / 3600, whole / 60 % 60, whole % 60};
-    const bool chinese = platform::displayLocale(locale).language() == QLocale::Chinese;
-    const char* const zh[3] = {"小时", "分钟", "秒"};
-    const char* const en[3] = {"h", "m", "s"};
-
-    int first = 0;
-    while (first < 2 && parts[first] == 0) ++first;
-    QString text;
-    for (int i = first; i < 3 && i < first + 2; ++i) {
-        if (parts[i] == 0 && i != first) continue;
-        if (!chinese && !text.isEmpty()) text += u' ';
-        text += QString::number(parts[i]) + (chinese ? L(zh[i]) : QLatin1String(en[i]));
-    }
-    return text;
+    // has no text rather than a sign.
+    if (!(seconds >= 0 && seconds <= 1e12)) return QStringLiteral("—");
+    return platform::durationText(seconds, platform::DurationUnits::hoursMinutesSeconds, locale);
 }
 
 AlertEventSummaryModel alertEventSummary(const MacAlertEvent& event, const QLocale& locale)

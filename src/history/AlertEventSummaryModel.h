@@ -17,8 +17,8 @@ QString eventSymbol(AlertKind kind);
 // level word for memory and thermal ("—" when not a whole number), "%.1f°C" for temperature.
 QString eventValueText(AlertKind kind, double value);
 
-// Whole seconds in at most two units, the larger first, without rounding up: "59秒", "1小时2分钟"
-// ("59s", "1h 2m" outside Chinese locales); "—" for what no clock could measure.
+// Whole seconds in hours, minutes and seconds, at most two units, without rounding up: "59秒",
+// "1小时2分钟" (the locale's own short units outside Chinese); "—" for what no clock could measure.
 QString durationText(double seconds, const QLocale& locale = QLocale());
 
 // Everything the alert-event card shows, as texts.

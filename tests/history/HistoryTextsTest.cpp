@@ -27,7 +27,7 @@ TEST(DurationText, WholeSecondsInAtMostTwoUnits)
     } cases[] = {{59.9, "59秒"}, {3725, "1小时2分钟"}, {0, "0秒"}, {75, "1分钟15秒"}, {3600, "1小时"},
                  {90061, "25小时1分钟"}, {std::nan(""), "—"}, {inf, "—"}, {-1, "—"}, {1e300, "—"}};
     for (const auto& c : cases) EXPECT_EQ(history::durationText(c.seconds, zh), QString::fromUtf8(c.text)) << c.seconds;
-    EXPECT_EQ(history::durationText(3725, QLocale(QLocale::English)), QStringLiteral("1h 2m"));
+    EXPECT_EQ(history::durationText(3725, QLocale(QLocale::English)), QStringLiteral("1 hr, 2 min"));
 }
 
 TEST(EventValueText, ByKind)

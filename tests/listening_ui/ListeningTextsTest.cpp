@@ -22,10 +22,10 @@ TEST(ListeningTexts, DurationsKeepSecondsBelowAMinuteAndHoursAndMinutesAbove)
 {
     const QLocale zh(QLocale::Chinese, QLocale::China), en(QLocale::English, QLocale::UnitedStates);
     const DurationCase cases[] = {
-        {30, "30秒", "30s"},          {59.9, "59秒", "59s"},        {0.4, "0秒", "0s"},
-        {60, "1分钟", "1m"},          {119, "1分钟", "1m"},         {7200, "2小时", "2h"},
-        {3661, "1小时1分钟", "1h 1m"}, {0, "0分钟", "0m"},          {-90, "-1分钟", "-1m"},
-        {3600 * 1234 + 59, "1,234小时", "1,234h"},
+        {30, "30秒", "30 sec"},             {59.9, "59秒", "59 sec"},  {0.4, "0秒", "0 sec"},
+        {60, "1分钟", "1 min"},             {119, "1分钟", "1 min"},   {7200, "2小时", "2 hr"},
+        {3661, "1小时1分钟", "1 hr, 1 min"}, {0, "0分钟", "0 min"},     {-90, "-1分钟", "-1 min"},
+        {3600 * 1234 + 59, "1,234小时", "1,234 hr"},
     };
     for (const DurationCase& c : cases) {
         EXPECT_EQ(durationText(c.seconds, zh), u(c.chinese)) << c.seconds;
