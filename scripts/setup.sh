@@ -44,8 +44,9 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # A comma-decimal locale lets the tests prove that number texts ignore the user's locale; the Chinese one
-# is the locale the program's users run, under which the tests check its texts.
-for name in de_DE zh_CN; do
+# is the locale the program's users run, under which the tests check its texts; under the other CJK ones
+# the tests check that the texts keep their Simplified Chinese forms.
+for name in de_DE zh_CN zh_TW zh_HK ja_JP ko_KR; do
   if ! locale -a 2>/dev/null | grep -qi "^${name}\.utf-\?8\$"; then
     sudo=""
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
