@@ -20,6 +20,7 @@
 int main(int argc, char** argv)
 {
     net::HttpSession::globalInit();  // before any thread starts
+    platform::readCLocaleAsChinese();
     platform::installQuietMessageHandler();
     // Qt's only fatal failure here is a platform plugin without a display to connect to: say what is needed.
     platform::setFatalExplanation("霁岩需要在图形会话中运行：连接不到显示（DISPLAY 或 WAYLAND_DISPLAY）。");

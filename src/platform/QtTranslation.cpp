@@ -4,9 +4,15 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace platform {
 
 namespace {
+
+bool namesNoLanguage(const QByteArray& name) { return QLocale(QString::fromLatin1(name)).language() == QLocale::C; }
 
 QLocale qtTextLocale(const QLocale& system)
 {
@@ -26,6 +32,33 @@ QTranslator* installQtTranslation(QCoreApplication& app, const QLocale& system)
         return nullptr;
     }
     return translator;
+}
+
+void readCLocaleAsChinese()
+{
+    // The categories Qt reads, each set by LC_ALL, else by its own variable, else by LANG.
+    static const char* const categories[] = {"LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MESSAGES", "LC_MEASUREMENT", "LC_COLLATE"};
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> kept;
+    const auto readAsChinese = [&kept](const char* variable) {
+        kept.emplace_back(variable, qEnvironmentVariableIsSet(variable) ? std::optional(qgetenv(variable)) : std::nullopt);
+        qputenv(variable, "zh_CN.UTF-8");
+    };
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        if (namesNoLanguage(all)) readAsChinese("LC_ALL");
+    } else {
+        const QByteArray lang = qgetenv("LANG");
+        for (const char* category : categories) {
+            const QByteArray own = qgetenv(category);
+            if (namesNoLanguage(own.isEmpty() ? lang : own)) readAsChinese(category);
+        }
+    }
+    if (kept.empty()) return;
+    (void)QLocale::system();
+    for (const auto& [variable, value] : kept) {
+        if (value) qputenv(variable, *value);
+        else qunsetenv(variable);
+    }
 }
 
 }  // namespace platform

@@ -1,13 +1,18 @@
+#include "TestEnvironment.h"
 #include "platform/QtTranslation.h"
 #include "ui/kit/OpenFileDialog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPushButton>
+#include <QTest>
 #include <QTranslator>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 // Qt's own dialogs speak the program's language: under a Chinese locale, and under C (which counts
@@ -39,3 +44,93 @@ TEST(QtTranslation, SaveDialogFollowsTheLocale)
         delete translator;
     }
 }
+
+namespace {
+
+// What the save dialog shows of a picture in its folder: its type and its date.
+struct DialogValues {
+    QString type;
+    QString date;
+};
+
+// Run in a child started under a locale: the values go to `folder`/values.txt.
+void writeDialogValues(const QString& folder)
+{
+    const QString picture = folder + QStringLiteral("/霁岩体检报告.png");
+    QFile file(picture);
+    // A fixed time: the children that are compared run at different moments.
+    if (!file.open(QIODevice::WriteOnly) || file.write("\x89PNG\r\n\x1a\n") != 8 || !file.flush() ||
+        !file.setFileTime(QDateTime::fromSecsSinceEpoch(1797548466, Qt::UTC), QFileDevice::FileModificationTime))
+        std::_Exit(2);
+    file.close();
+    QFileDialog dialog(nullptr, QStringLiteral("存储为图片…"), folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view) std::_Exit(3);
+    // The folder is read on a thread of the dialog's model.
+    QModelIndex row;
+    for (int wait = 0; wait < 1000 && !row.isValid(); ++wait) {
+        QTest::qWait(10);
+        for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i) {
+            const QModelIndex name = view->model()->index(i, 0, view->rootIndex());
+            if (name.data().toString() == QFileInfo(picture).fileName()) row = name;
+        }
+    }
+    if (!row.isValid()) std::_Exit(4);
+    QFile values(folder + QStringLiteral("/values.txt"));
+    if (!values.open(QIODevice::WriteOnly)) std::_Exit(5);
+    values.write((row.siblingAtColumn(2).data().toString() + u'\n' + row.siblingAtColumn(3).data().toString()).toUtf8());
+}
+
+DialogValues dialogValuesUnder(const char* settings)
+{
+    QFile values(testenv::runUnderLocale(settings, writeDialogValues) + QStringLiteral("/values.txt"));
+    if (!values.open(QIODevice::ReadOnly)) return {};
+    const QStringList lines = QString::fromUtf8(values.readAll()).split(u'\n');
+    return {lines.value(0), lines.value(1)};
+}
+
+struct DialogRow {
+    const char* name;
+    const char* settings;
+    bool chineseType;
+    bool chineseDate;
+};
+
+void PrintTo(const DialogRow& row, std::ostream* os) { *os << row.settings; }
+
+class FileDialogUnderLocale : public ::testing::TestWithParam<DialogRow> {};
+
+// The program reads a C or POSIX locale as Chinese, and so does the save dialog: its file types and
+// dates read as under zh_CN, where otherwise they would be English among Chinese labels. A category
+// that names a language keeps it.
+TEST_P(FileDialogUnderLocale, TypesAndDatesFollowTheProgramsLanguage)
+{
+    const DialogRow row = GetParam();
+    if (const QStringList missing = testenv::missingLocales(row.settings); !missing.isEmpty())
+        GTEST_SKIP() << "locale not installed (scripts/setup.sh makes it): " << missing.join(u' ').toStdString();
+    if (!testenv::missingLocales("LANG=zh_CN.UTF-8 LANG=de_DE.UTF-8").isEmpty())
+        GTEST_SKIP() << "the zh_CN and de_DE locales are not installed (scripts/setup.sh makes them)";
+
+    // (Nothing may return between the children: a child runs this body up to its own start.)
+    const DialogValues chinese = dialogValuesUnder("LANG=zh_CN.UTF-8");
+    const DialogValues german = dialogValuesUnder("LANG=de_DE.UTF-8");
+    const DialogValues shown = dialogValuesUnder(row.settings);
+    ASSERT_FALSE(chinese.type.isEmpty() || chinese.date.isEmpty());
+    // The two differ in both, so each comparison below tells them apart.
+    ASSERT_NE(chinese.type, german.type);
+    ASSERT_NE(chinese.date, german.date);
+    EXPECT_EQ(shown.type.toStdString(), (row.chineseType ? chinese : german).type.toStdString());
+    EXPECT_EQ(shown.date.toStdString(), (row.chineseDate ? chinese : german).date.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QtTranslation, FileDialogUnderLocale,
+    ::testing::Values(DialogRow{"C", "LANG=C", true, true}, DialogRow{"C_UTF8", "LANG=C.UTF-8", true, true},
+                      DialogRow{"POSIX", "LANG=POSIX", true, true}, DialogRow{"nothing_set", "LANG=", true, true},
+                      DialogRow{"C_for_all_over_de_DE", "LANG=de_DE.UTF-8 LC_ALL=C", true, true},
+                      DialogRow{"de_DE", "LANG=de_DE.UTF-8", false, false},
+                      DialogRow{"C_with_de_DE_dates", "LANG=C LC_TIME=de_DE.UTF-8", true, false}),
+    [](const ::testing::TestParamInfo<DialogRow>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -19,6 +19,7 @@
 
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
+#include "platform/QtTranslation.h"
 #include "platform/Quiet.h"
 #include "platform/Settings.h"
 #include "ui/DashboardTabs.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
                     "  --real     draw the cards from this machine's own readings instead of made-up ones\n");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::installQuietMessageHandler();
+    platform::readCLocaleAsChinese();
     QApplication app(argc, argv);
     ui::applyDarkAppearance(app);
     const QString out = QString::fromLocal8Bit(outArgument.c_str());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ShapingLanguage.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QStringList>
@@ -26,9 +28,11 @@ inline QFont typeface(int pixelSize, QFont::Weight weight = QFont::Normal)
 }
 
 // Widgets the program does not give a font of their own (menus, pickers, dialogs, text fields) take
-// the same family at the desktop's size.
+// the same family at the desktop's size; and every text keeps its Simplified Chinese forms whatever
+// the user's locale (called before anything is drawn).
 inline void applyTypeface(QApplication& app)
 {
+    platform::shapeAsSimplifiedChinese();
     QFont f = QApplication::font();
     f.setFamilies(typefaceFamilies());
     app.setFont(f);
