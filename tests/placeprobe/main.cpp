@@ -17,9 +17,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -76,7 +78,10 @@ int main(int argc, char** argv)
     print("settings.lastButton", onScreen(settingsWindow->findChild<QPushButton*>(QStringLiteral("testNotification"))));
     print("healthCheck", sheet->frameGeometry());
     std::fflush(stdout);
-    while (std::fgetc(stdin) != EOF) {
-    }
-    return 0;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app] {
+        char byte;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0) app.quit();
+    });
+    return app.exec();
 }
