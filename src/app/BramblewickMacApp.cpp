@@ -72,6 +72,9 @@ void BramblewickMacApp::openWindow(const QString& id)
             settingsWindow_ = new ui::MacSettingsView(settings_, std::move(services));
             settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
             settingsWindow_->resize(460, 720);
+            // Built anew, it opens in the middle each time; its page scrolls, so a short screen may
+            // take it below its minimum height.
+            (new ui::WorkAreaKeeper(settingsWindow_, ui::WorkAreaKeeper::MinimumHeight::yields))->placeAt(QRect());
         }
         settingsWindow_->show();
         settingsWindow_->raise();

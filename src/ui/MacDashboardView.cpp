@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "ui/DashboardTabs.h"
 #include "ui/SegmentedControl.h"
+#include "ui/WindowPlace.h"
 #include "ui/health/HealthCheckBanner.h"
 #include "ui/WindowVisibility.h"
 #include "ui/kit/ScrollPage.h"
@@ -229,6 +230,8 @@ void MacDashboardView::syncHealthCheckSheet()
         layout->addWidget(done, 0, Qt::AlignHCenter);
         connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
     }
+    // Its page scrolls: on a screen too short for its minimum height it is made shorter, not cut off.
+    new WorkAreaKeeper(sheet, WorkAreaKeeper::MinimumHeight::yields);
     // The closed sheet is deleted later; forget it now so that an immediate new request opens a new one.
     connect(sheet, &QDialog::finished, this, [this] {
         healthSheet_ = nullptr;

@@ -95,14 +95,25 @@ QRect centredInArea(const QSize& size, const QRect& area, const QMargins& frame,
     return placedInArea(outer.marginsRemoved(frame), area, frame, minimum);
 }
 
-std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRect>& screens, const QSize& minimum,
-                                            const QMargins& frame)
+QSize minimumInArea(const QSize& minimum, const QRect& area, const QMargins& frame)
 {
-    if (!saved.isValid() || screens.isEmpty()) return std::nullopt;
+    const int room = std::max(0, area.height() - frame.top() - frame.bottom());
+    return QSize(minimum.width(), std::min(minimum.height(), room));
+}
+
+namespace {
+
+bool isPlace(const QRect& saved)
+{
     // In 64 bits: a hand-edited value may hold the smallest int, whose negation an int cannot hold.
-    if (std::abs(qint64(saved.x())) > kFar || std::abs(qint64(saved.y())) > kFar || saved.width() > kFar ||
-        saved.height() > kFar)
-        return std::nullopt;
+    return saved.isValid() && std::abs(qint64(saved.x())) <= kFar && std::abs(qint64(saved.y())) <= kFar &&
+           saved.width() <= kFar && saved.height() <= kFar;
+}
+
+// The work area a window last left at `saved` opens on again: the one with most of it, where enough of
+// it is there to grab; none where its screen is gone.
+const QRect* homeArea(const QRect& saved, const QList<QRect>& screens)
+{
     const QRect* home = nullptr;
     qint64 best = 0;
     for (const QRect& area : screens) {
@@ -113,12 +124,23 @@ std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRec
             home = &area;
         }
     }
-    if (home) return placedInArea(saved, *home, frame, minimum);
+    return home;
+}
+
+}  // namespace
+
+std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRect>& screens, const QSize& minimum,
+                                            const QMargins& frame)
+{
+    if (!isPlace(saved) || screens.isEmpty()) return std::nullopt;
+    if (const QRect* home = homeArea(saved, screens)) return placedInArea(saved, *home, frame, minimum);
     return centredInArea(saved.size(), screens.first(), frame, minimum);
 }
 
-WorkAreaKeeper::WorkAreaKeeper(QWidget* window) : QObject(window), window_(window), defaultSize_(window->size())
+WorkAreaKeeper::WorkAreaKeeper(QWidget* window, MinimumHeight minimumHeight)
+    : QObject(window), window_(window), defaultSize_(window->size())
 {
+    if (minimumHeight == MinimumHeight::yields) askedMinimumHeight_ = window->minimumHeight();
     window->installEventFilter(this);
 }
 
@@ -134,7 +156,13 @@ void WorkAreaKeeper::place(std::optional<QMargins> known)
     const QList<QRect> areas = workAreas();
     if (areas.isEmpty()) return;
     const QMargins frame = known ? *known : expectedFrame(window_);
-    const QSize minimum = window_->minimumSize();
+    QSize minimum = window_->minimumSize();
+    if (askedMinimumHeight_) {
+        const QRect* home = isPlace(wanted_) ? homeArea(wanted_, areas) : nullptr;
+        minimum = minimumInArea(QSize(minimum.width(), *askedMinimumHeight_), home ? *home : areas.first(), frame);
+        // The window manager holds the window to the minimum it is told, so the shorter one is set too.
+        if (minimum != window_->minimumSize()) window_->setMinimumSize(minimum);
+    }
     placed_ = restoredWindowGeometry(wanted_, areas, minimum, frame)
                   .value_or(centredInArea(defaultSize_, areas.first(), frame, minimum));
     if (window_->geometry() != placed_) window_->setGeometry(placed_);

@@ -28,6 +28,10 @@ QRect placedInArea(const QRect& wanted, const QRect& area, const QMargins& frame
 // A window of `size` in the middle of `area`, placed as above.
 QRect centredInArea(const QSize& size, const QRect& area, const QMargins& frame, const QSize& minimum);
 
+// The minimum of a window whose content scrolls: its height gives way to a work area too short for it,
+// so that the whole frame fits.
+QSize minimumInArea(const QSize& minimum, const QRect& area, const QMargins& frame);
+
 // Where a window last left at `saved` opens again, given the work areas of the present screens (the
 // primary first): on the screen it was on, placed as above; centred on the primary screen where its
 // screen is gone. None for a saved value that is no rectangle.
@@ -40,7 +44,11 @@ std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRec
 // is corrected.
 class WorkAreaKeeper : public QObject {
 public:
-    explicit WorkAreaKeeper(QWidget* window);
+    // `yields`: the window's content scrolls, so its minimum height (the one it has now) gives way to
+    // a work area too short for it.
+    enum class MinimumHeight { kept, yields };
+
+    explicit WorkAreaKeeper(QWidget* window, MinimumHeight minimumHeight = MinimumHeight::kept);
 
     // Puts the window where it was asked to open, or at the nearest place that keeps it in reach;
     // with no such place (an empty rectangle), at the size it had when the keeper was made, in the
@@ -59,6 +67,7 @@ private:
     QRect wanted_;  // where the window was asked to open
     QRect placed_;  // where it was put for that
     QSize defaultSize_;
+    std::optional<int> askedMinimumHeight_;  // with MinimumHeight::yields
     bool awaitingMap_ = false;
 };
 

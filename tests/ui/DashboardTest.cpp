@@ -10,11 +10,13 @@
 #include "ui/SegmentedControl.h"
 #include "ui/health/HealthCheckBanner.h"
 #include "ui/health/HealthReportPage.h"
+#include "ui/settings/MacSettingsView.h"
 #include "testing/ManualExecutor.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -125,6 +127,26 @@ TEST(Dashboard, HealthCheckSheetFollowsTheMonitor)
     EXPECT_GE(sheet->minimumWidth(), 520);
     sheet->reject();
     EXPECT_FALSE(f.monitor().showingHealthCheck());
+}
+
+TEST(SettingsWindow, OpensInTheMiddleAndMaximises)
+{
+    AppFixture f;
+    f.app.openWindow("settings");
+    ui::MacSettingsView* window = f.app.settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()));
+    EXPECT_LE(std::abs(window->frameGeometry().center().x() - area.center().x()), 1);
+    EXPECT_EQ(window->width(), 460);
+    // Nothing holds it to one width, so it fills the screen; the form keeps its width, in the middle.
+    window->showMaximized();
+    QTRY_COMPARE(window->frameGeometry(), area);
+    const QScrollArea* scroll = window->findChild<QScrollArea*>();
+    const QWidget* form = scroll->widget();
+    EXPECT_LE(form->width(), 460);
+    EXPECT_LE(std::abs(form->geometry().center().x() - scroll->viewport()->rect().center().x()), 1);
+    delete window;
 }
 
 TEST(Dashboard, DashboardRequestOpensTheWindow)

@@ -143,30 +143,77 @@ TEST(WindowPlace, WholeFrameStaysInTheWorkArea)
 
 TEST(WindowPlace, PlacesOfTheDesktopsTried)
 {
+    // Each window's size at its first start and its minimum; a window whose page scrolls gives way
+    // below its minimum height where the work area is shorter.
+    struct Window {
+        QSize size;
+        QSize minimum;
+        bool scrolls;
+    };
+    const Window dashboard{{860, 720}, kDashboardMinimum, false};
+    const Window settings{{460, 720}, {460, 520}, true};
+    const Window healthCheck{{520, 640}, {520, 640}, true};
     struct Case {
         const char* desktop;
+        Window window;
         std::optional<QRect> saved;  // none: the first start
         QRect area;
         QMargins frame;
         QRect opens;
     };
+    const QRect xfceTopAndBottom(0, 51, 1366, 668);
     const Case cases[] = {
         // Saved at 1000,300 on a larger screen, reopened under tint2 (30) and the strip (24).
-        {"openbox 1366x768", QRect(1000, 300, 900, 700), QRect(0, 54, 1366, 714), kOpenbox, QRect(465, 74, 900, 689)},
-        {"xfwm4 1366x768, panels top and bottom", QRect(1000, 300, 900, 700), QRect(0, 51, 1366, 668), kXfwm,
+        {"openbox 1366x768", dashboard, QRect(1000, 300, 900, 700), QRect(0, 54, 1366, 714), kOpenbox, QRect(465, 74, 900, 689)},
+        {"xfwm4 1366x768, panels top and bottom", dashboard, QRect(1000, 300, 900, 700), xfceTopAndBottom, kXfwm,
          QRect(461, 80, 900, 634)},
-        {"openbox 1366x768, first start", std::nullopt, QRect(0, 54, 1366, 714), kOpenbox, QRect(253, 74, 860, 689)},
+        {"openbox 1366x768, first start", dashboard, std::nullopt, QRect(0, 54, 1366, 714), kOpenbox, QRect(253, 74, 860, 689)},
         // 960x540 logical: the minimum height does not fit, the title bar stays at the area's top.
-        {"openbox 1920x1080 at scale 2, first start", std::nullopt, QRect(0, 39, 960, 501), kOpenboxScaled,
+        {"openbox 1920x1080 at scale 2, first start", dashboard, std::nullopt, QRect(0, 39, 960, 501), kOpenboxScaled,
          QRect(50, 49, 860, 560)},
-        {"openbox 1920x1080 at scale 2", QRect(1000, 300, 900, 700), QRect(0, 39, 960, 501), kOpenboxScaled,
+        {"openbox 1920x1080 at scale 2", dashboard, QRect(1000, 300, 900, 700), QRect(0, 39, 960, 501), kOpenboxScaled,
          QRect(59, 49, 900, 560)},
+        // The settings window in the middle, its frame ending above the bottom panel.
+        {"settings, xfwm4 1366x768, panels top and bottom", settings, std::nullopt, xfceTopAndBottom, kXfwm,
+         QRect(453, 80, 460, 634)},
+        {"settings, openbox 1920x1080 at scale 2", settings, std::nullopt, QRect(0, 39, 960, 501), kOpenboxScaled,
+         QRect(250, 49, 460, 488)},
+        // The health check opens over the dashboard at the dashboard's first start, 253,80 860x634.
+        {"health check, xfwm4 1366x768, panels top and bottom", healthCheck, QRect(423, 77, 520, 640), xfceTopAndBottom,
+         kXfwm, QRect(423, 80, 520, 634)},
     };
     for (const Case& c : cases) {
-        const QRect opens = c.saved ? ui::placedInArea(*c.saved, c.area, c.frame, kDashboardMinimum)
-                                    : ui::centredInArea(QSize(860, 720), c.area, c.frame, kDashboardMinimum);
+        const QSize minimum = c.window.scrolls ? ui::minimumInArea(c.window.minimum, c.area, c.frame) : c.window.minimum;
+        const QRect opens = c.saved ? ui::placedInArea(*c.saved, c.area, c.frame, minimum)
+                                    : ui::centredInArea(c.window.size, c.area, c.frame, minimum);
         EXPECT_EQ(opens, c.opens) << c.desktop << ": " << describe(opens);
+        // Whatever the area, a window whose page scrolls fits whole.
+        if (c.window.scrolls) {
+            EXPECT_TRUE(c.area.contains(opens.marginsAdded(c.frame))) << c.desktop;
+        }
     }
+}
+
+TEST(WindowPlace, MinimumHeightOfAScrollingWindowGivesWayToAShortArea)
+{
+    struct Case {
+        QSize minimum;
+        QRect area;
+        QMargins frame;
+        QSize left;
+    };
+    const Case cases[] = {
+        // Room enough: kept as it is.
+        {{520, 640}, QRect(0, 0, 1920, 1080), kXfwm, {520, 640}},
+        {{520, 640}, QRect(0, 0, 1366, 674), kXfwm, {520, 640}},
+        // One pixel short, and shorter: no taller than the area less the frame; the width stays.
+        {{520, 640}, QRect(0, 0, 1366, 673), kXfwm, {520, 639}},
+        {{520, 640}, QRect(0, 51, 1366, 668), kXfwm, {520, 634}},
+        {{460, 520}, QRect(0, 39, 960, 501), kNoFrame, {460, 501}},
+        // An area no taller than the frame leaves nothing.
+        {{460, 520}, QRect(0, 0, 960, 20), kXfwm, {460, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::minimumInArea(c.minimum, c.area, c.frame), c.left) << describe(c.area);
 }
 
 TEST(WindowPlace, WorkAreaBelowOurOwnBand)

@@ -83,8 +83,8 @@ MacSettingsView::MacSettingsView(platform::Settings& settings, SettingsServices 
     settings_.registerDefaults({{QString::fromLatin1(kMenuBarItemsKey), QString::fromLatin1(kMenuBarItemsDefault)},
                                 {QString::fromLatin1(kMenuBarShowIconsKey), true}});
     setWindowTitle(L("设置"));
-    setFixedWidth(460);
-    setMinimumHeight(520);
+    // No maximum: a window manager refuses to maximise a window whose size it may not change.
+    setMinimumSize(460, 520);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colors::windowBackground);
@@ -97,7 +97,10 @@ MacSettingsView::MacSettingsView(platform::Settings& settings, SettingsServices 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The form keeps its width in a wider window, in the middle.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto* content = new QWidget;
+    content->setMaximumWidth(460);
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(20, 16, 20, 20);
     page->setSpacing(18);
