@@ -35,6 +35,10 @@ inline QByteArray relayReferences()
     return sessionReferencing(BinaryObjects::marker(0x4, 1024) + QByteArray(1024, 'x'), 2'000'000);
 }
 
+// Just under the size a relay reply may have: two million one-byte references to one integer, all of
+// it references, 64 MB decoded.
+inline QByteArray relayIntegers() { return sessionReferencing(QByteArray::fromHex("1001"), 2'000'000); }
+
 // 16 MB: 16 M references to one integer.
 inline QByteArray sharedInteger() { return sessionReferencing(QByteArray::fromHex("1001"), 16'000'000); }
 

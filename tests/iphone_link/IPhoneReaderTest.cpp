@@ -91,6 +91,8 @@ TEST(LockdownRequest, HostileRepliesCostNoMoreThanTheirBudget)
         {"SharedInteger16M", hostile::sharedInteger},
         {"TrueList63MB", hostile::trueList},
         {"MillionKeys", hostile::millionKeys},
+        {"RelayReferences2M", hostile::relayReferences},
+        {"RelayIntegers2M", hostile::relayIntegers},
     };
     for (const auto& [name, make] : rows) {
         const QByteArray reply = make();
