@@ -93,6 +93,7 @@ TEST(LockdownRequest, HostileRepliesCostNoMoreThanTheirBudget)
         {"MillionKeys", hostile::millionKeys},
         {"RelayReferences2M", hostile::relayReferences},
         {"RelayIntegers2M", hostile::relayIntegers},
+        {"RelaySharedList", hostile::relaySharedList},
     };
     for (const auto& [name, make] : rows) {
         const QByteArray reply = make();

@@ -62,7 +62,7 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
     {"hostile-true-list", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::trueList(); }},
     {"hostile-million-keys", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::millionKeys(); }},
     {"hostile-relay", [](Scenario& s) { s.relayReply = fakeiphone::hostile::relayReferences(); }},
-    {"hostile-relay-integers", [](Scenario& s) { s.relayReply = fakeiphone::hostile::relayIntegers(); }},
+    {"hostile-relay-shared-list", [](Scenario& s) { s.relayReply = fakeiphone::hostile::relaySharedList(); }},
     // A healthy device that answers in binary with a battery entry of 1.5 MB, its charge history
     // nearly all references to shared integers.
     {"binary-battery", [](Scenario& s) {
