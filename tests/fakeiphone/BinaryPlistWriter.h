@@ -8,8 +8,9 @@
 
 namespace fakeiphone {
 
-// Writes "bplist00" for tests and the fake device. Objects are not shared; the output is checked
-// against Python's plistlib by the cross-check test.
+// Writes "bplist00" for tests and the fake device. Equal leaves (integers, strings, keys, ...) are
+// written once and shared, as the platform's writers and plistlib do; containers never are. The output
+// is checked against Python's plistlib by the cross-check test.
 QByteArray writeBinaryPlist(const platform::PlistValue& value);
 
 // A binary file made object by object, for shapes the writer never makes: objects refer to each other

@@ -9,16 +9,20 @@
 // or kept as they come, hundreds of megabytes. Made in memory in well under a second.
 namespace fakeiphone::hostile {
 
+// {"Request": "StartSession", "Hostile": the object `hostile`} with one-byte refs.
+inline QByteArray session(BinaryObjects& o, int hostile)
+{
+    auto ascii = [&](const QByteArray& s) { return o.add(BinaryObjects::marker(0x5, std::uint64_t(s.size())) + s); };
+    const int request = ascii("Request"), start = ascii("StartSession"), key = ascii("Hostile");
+    return o.file(o.add(BinaryObjects::marker(0xD, 2) + o.ref(request) + o.ref(key) + o.ref(start) + o.ref(hostile)));
+}
+
 // {"Request": "StartSession", "Hostile": [the object `shared`, `references` times]} with one-byte refs.
 inline QByteArray sessionReferencing(const QByteArray& shared, std::uint64_t references)
 {
     BinaryObjects o(1);
-    auto ascii = [&](const QByteArray& s) { return o.add(BinaryObjects::marker(0x5, std::uint64_t(s.size())) + s); };
-    const int request = ascii("Request"), session = ascii("StartSession"), key = ascii("Hostile");
     const int target = o.add(shared);
-    const int list = o.add(BinaryObjects::marker(0xA, references) + QByteArray(qsizetype(references), char(target)));
-    const int top = o.add(BinaryObjects::marker(0xD, 2) + o.ref(request) + o.ref(key) + o.ref(session) + o.ref(list));
-    return o.file(top);
+    return session(o, o.add(BinaryObjects::marker(0xA, references) + QByteArray(qsizetype(references), char(target))));
 }
 
 // 17 MB: 16 M references to one 1 MiB data object.
@@ -33,6 +37,21 @@ inline QByteArray sharedData()
 inline QByteArray relayReferences()
 {
     return sessionReferencing(BinaryObjects::marker(0x4, 1024) + QByteArray(1024, 'x'), 2'000'000);
+}
+
+// Just under the size a relay reply may have: two million one-byte references to one integer, all of
+// it references, 64 MB decoded.
+inline QByteArray relayIntegers() { return sessionReferencing(QByteArray::fromHex("1001"), 2'000'000); }
+
+// A relay reply of 760 KB that decodes to the budget's cap before it is refused: three references to
+// one list of 760,000 references to one integer, 24 MB each decoded.
+inline QByteArray relaySharedList()
+{
+    constexpr std::uint64_t inner = 760'000;
+    BinaryObjects o(1);
+    const int integer = o.add(QByteArray::fromHex("1001"));
+    const int shared = o.add(BinaryObjects::marker(0xA, inner) + QByteArray(qsizetype(inner), char(integer)));
+    return session(o, o.add(BinaryObjects::marker(0xA, 3) + QByteArray(3, char(shared))));
 }
 
 // 16 MB: 16 M references to one integer.

@@ -91,6 +91,9 @@ TEST(LockdownRequest, HostileRepliesCostNoMoreThanTheirBudget)
         {"SharedInteger16M", hostile::sharedInteger},
         {"TrueList63MB", hostile::trueList},
         {"MillionKeys", hostile::millionKeys},
+        {"RelayReferences2M", hostile::relayReferences},
+        {"RelayIntegers2M", hostile::relayIntegers},
+        {"RelaySharedList", hostile::relaySharedList},
     };
     for (const auto& [name, make] : rows) {
         const QByteArray reply = make();

@@ -300,3 +300,16 @@ TEST(PropertyList, WriterRefusesWhatXmlCannotCarry)
     EXPECT_EQ(platform::writeXmlPropertyList(PlistValue(Date{std::numeric_limits<double>::infinity()})).error().reason,
               Reason::unwritable);
 }
+
+// The budget of any input, however large it and the references it claims, lies between the floor and
+// the cap: no product wraps.
+TEST(PlistBudget, StaysWithinItsBoundsForAnyInput)
+{
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(platform::plistBudget(0), platform::plistBudgetFloor);
+    EXPECT_EQ(platform::plistBudget(most), platform::plistBudgetCap);
+    EXPECT_EQ(platform::plistBudget(most, most), platform::plistBudgetCap);
+    EXPECT_EQ(platform::plistBudget(1, most / platform::plistBudgetPerReference + 1), platform::plistBudgetCap);
+    EXPECT_EQ(platform::plistBudget(platform::plistBudgetCap / platform::plistBudgetPerInputByte + 1, 1),
+              platform::plistBudgetCap);
+}

@@ -1,4 +1,5 @@
 #include "BinaryPlistWriter.h"
+#include "HonestReplies.h"
 #include "platform/plist/PropertyList.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST_P(ManyReferences, ShareOrRefuseWithinTheInputsMeasure)
     const QByteArray input = manyReferences(c);
     platform::PlistAccount account;
     const auto result = platform::parsePropertyList(input, std::size_t(64) << 20, &account);
-    EXPECT_EQ(account.budget, platform::plistBudget(std::size_t(input.size())));
+    EXPECT_GE(account.budget, platform::plistBudget(std::size_t(input.size())));
     EXPECT_LE(account.budget, platform::plistBudgetCap);
     EXPECT_LE(account.spent, account.budget);
     if (c.refused) {
@@ -142,4 +143,48 @@ TEST(SharedReferences, ARealSizedReplySharingKeysAndValuesDecodes)
     EXPECT_EQ(*last.string(QStringLiteral("CFBundleIdentifier")), QStringLiteral("com.example.app1999"));
     EXPECT_EQ(*last.string(QStringLiteral("SignerIdentity")), QStringLiteral("Apple iPhone OS Application Signing"));
     EXPECT_EQ(last.int64(QStringLiteral("StaticDiskUsage")), 100000);
+}
+
+namespace {
+
+struct HonestCase {
+    const char* name;
+    platform::PlistValue value;
+    int refSize;                  // of the binary form
+    qsizetype minBytes, maxBytes;  // of the binary form
+};
+
+int refSizeOf(const QByteArray& binary)
+{
+    return int(std::uint8_t(binary[binary.size() - 25]));
+}
+
+}  // namespace
+
+// A reply a healthy device sends reads in either form and gives the same values, however much of its
+// binary form is references of one or two bytes to integers written once.
+TEST(SharedReferences, HonestRepliesReadInBothForms)
+{
+    namespace honest = fakeiphone::honest;
+    const HonestCase rows[] = {
+        {"TenThousandPercentages", PlistValue(honest::relayReply(honest::chargeHistoryEntry(10'000))), 1, 10'000, 11'000},
+        {"BatteryEntry400KB", PlistValue(honest::relayReply(honest::batteryEntry(10'000))), 2, 380'000, 420'000},
+        {"BatteryEntry1500KB", PlistValue(honest::relayReply(honest::batteryEntry(44'000))), 2, 1'450'000, 1'550'000},
+    };
+    for (const HonestCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray binary = fakeiphone::writeBinaryPlist(row.value);
+        EXPECT_EQ(refSizeOf(binary), row.refSize);
+        EXPECT_GE(binary.size(), row.minBytes);
+        EXPECT_LE(binary.size(), row.maxBytes);
+        for (const QByteArray& input : {binary, platform::writeXmlPropertyList(row.value).value()}) {
+            platform::PlistAccount account;
+            const auto result = platform::parsePropertyList(input, std::size_t(64) << 20, &account);
+            ASSERT_TRUE(result.ok()) << int(result.error().reason) << " input " << input.size() << " spent "
+                                     << account.spent << " of " << account.budget;
+            EXPECT_EQ(result.value(), row.value);
+            EXPECT_LE(account.spent, account.budget);
+            EXPECT_LE(account.budget, platform::plistBudgetCap);
+        }
+    }
 }

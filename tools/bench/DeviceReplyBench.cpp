@@ -1,13 +1,14 @@
 // kestrova-device-reply-bench [READS]: replies that would cost hundreds of megabytes kept or decoded as
 // they come (kestrova-fake-iphone's hostile scenarios, beside this program: a 60 MB crash listing and
 // the most names a listing within its bound holds, a 17 MB StartSession reply of 16 M references to
-// one 1 MiB data object, 16 M references to one integer,
-// a 63 MB XML list of <true/>, a dictionary of a million keys, and a relay reply just under its bound
-// of two million references to one 1 KiB data object), each read end to end as the program
-// reads a device, READS times in a row (default 5). For each it prints the outcome, the peak resident
-// memory over the resident size before the reads, the resident size after them (once the program has
-// handed freed memory back, as it does two seconds after a read) over the same, and each read's CPU
-// time. Goals: peak +64 MB, after +10 MB, every read under 1 s of CPU.
+// one 1 MiB data object, 16 M references to one integer, a 63 MB XML list of <true/>, a dictionary of a
+// million keys, a relay reply just under its bound of two million references to one 1 KiB data object,
+// and one of 760 KB that decodes to the budget's cap before it is refused), and an honest binary relay
+// reply of 1.5 MB, a battery entry whose charge history is nearly all references to shared integers,
+// each read end to end as the program reads a device, READS times in a row (default 5). For each it
+// prints the outcome, the peak resident memory over the resident size before the reads, the resident
+// size after them (once the program has handed freed memory back, as it does two seconds after a read)
+// over the same, and each read's CPU time. Goals: peak +64 MB, after +10 MB, every read under 1 s of CPU.
 #include "FakePhoneProcess.h"
 #include "MemoryFigures.h"
 #include "Timing.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
         {"63 MB XML <true/> list", "hostile-true-list"},
         {"1 M-key dictionary", "hostile-million-keys"},
         {"2 MB relay, 2 M references", "hostile-relay"},
+        {"relay decoded to the cap", "hostile-relay-shared-list"},
+        {"honest 1.5 MB binary battery", "binary-battery"},
     };
     // Once, uncounted: what any first read loads (TLS, locale names) and keeps for the run.
     (void)readRepeatedly("typical", 1);

@@ -2,6 +2,7 @@
 // on DIR/usbmuxd until interrupted. Point the program at it with KESTROVA_USBMUXD_SOCKET=DIR/usbmuxd.
 
 #include "FakeIPhone.h"
+#include "HonestReplies.h"
 #include "HostileReplies.h"
 #include "HostileText.h"
 #include "ToolArguments.h"
@@ -67,6 +68,13 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
     {"hostile-true-list", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::trueList(); }},
     {"hostile-million-keys", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::millionKeys(); }},
     {"hostile-relay", [](Scenario& s) { s.relayReply = fakeiphone::hostile::relayReferences(); }},
+    {"hostile-relay-shared-list", [](Scenario& s) { s.relayReply = fakeiphone::hostile::relaySharedList(); }},
+    // A healthy device that answers in binary with a battery entry of 1.5 MB, its charge history
+    // nearly all references to shared integers.
+    {"binary-battery", [](Scenario& s) {
+         s.binaryReplies = true;
+         s.registry["AppleSmartBattery"] = fakeiphone::honest::batteryEntry(44'000);
+     }},
     {"absurd-numbers", [](Scenario& s) {
          constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
          platform::PlistDict& battery = s.registry["AppleSmartBattery"];

@@ -14,10 +14,12 @@ DeviceResult<std::optional<PlistDict>> ioRegistry(ByteStream& relay, const QStri
 {
     auto reply = request(PlistDict{{"Request", "IORegistry"}, {"EntryClass", entryClass}}, relay, maxRelayReply);
     if (!reply) return reply.error();
-    const PlistDict* diagnostics = reply.value().dict(QStringLiteral("Diagnostics"));
-    const PlistDict* entry = diagnostics ? diagnostics->dict(QStringLiteral("IORegistry")) : nullptr;
-    if (!entry) return std::optional<PlistDict>();
-    return std::optional<PlistDict>(*entry);
+    // Moved out of the reply, not copied: an entry of tens of megabytes is never held twice.
+    platform::PlistValue* diagnostics = reply.value().find(QStringLiteral("Diagnostics"));
+    platform::PlistDict* registry = diagnostics ? diagnostics->dict() : nullptr;
+    platform::PlistValue* entry = registry ? registry->find(QStringLiteral("IORegistry")) : nullptr;
+    if (!entry || !entry->dict()) return std::optional<PlistDict>();
+    return std::optional<PlistDict>(std::move(*entry->dict()));
 }
 
 void applyBattery(const PlistDict& entry, IPhoneReport& report)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -14,46 +15,71 @@ namespace {
 using Reason = PlistError::Reason;
 using plistdetail::DecodeBudget;
 
+std::uint64_t bigEndian(std::string_view b, std::size_t at, std::size_t n)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | std::uint8_t(b[at + i]);
+    return v;
+}
+
+constexpr std::size_t headerSize = 8, trailerSize = 32;
+
+// The trailer's numbers, each checked against the file: nothing when they do not fit it.
+struct Trailer {
+    std::size_t offsetSize = 0, refSize = 0, count = 0, top = 0, tableOffset = 0;
+
+    static std::optional<Trailer> read(std::string_view b)
+    {
+        if (b.size() < headerSize + trailerSize + 1 || b.substr(0, 8) != "bplist00") return std::nullopt;
+        const std::size_t t = b.size() - trailerSize;
+        Trailer r;
+        r.offsetSize = std::uint8_t(b[t + 6]);
+        r.refSize = std::uint8_t(b[t + 7]);
+        const std::uint64_t count = bigEndian(b, t + 8, 8), top = bigEndian(b, t + 16, 8);
+        const std::uint64_t tableOffset = bigEndian(b, t + 24, 8);
+        if (r.offsetSize < 1 || r.offsetSize > 8 || r.refSize < 1 || r.refSize > 8) return std::nullopt;
+        if (count < 1 || count > b.size() || top >= count) return std::nullopt;
+        if (tableOffset < headerSize || tableOffset > t || (t - tableOffset) / r.offsetSize < count) return std::nullopt;
+        r.count = std::size_t(count);
+        r.top = std::size_t(top);
+        r.tableOffset = std::size_t(tableOffset);
+        return r;
+    }
+
+    // The most references the objects can hold: every one lies inside them, refSize bytes each.
+    std::size_t references() const { return (tableOffset - headerSize) / refSize; }
+};
+
 // Every number in the file is checked against the file before it is used; nothing is trusted. What
 // the values take is charged as they are made: a container's slots before they are reserved, a
 // string's or data's bytes at every reference to it.
 class BinaryPlistParser {
 public:
-    BinaryPlistParser(std::string_view bytes, PlistAccount* account) : b_(bytes), budget_(bytes.size(), account) {}
+    BinaryPlistParser(std::string_view bytes, PlistAccount* account)
+        : b_(bytes), trailer_(Trailer::read(bytes)),
+          budget_(plistBudget(bytes.size(), trailer_ ? trailer_->references() : 0), account)
+    {
+    }
 
     PlistResult run()
     {
-        constexpr std::size_t header = 8, trailer = 32;
-        if (b_.size() < header + trailer + 1 || b_.substr(0, 8) != "bplist00") return PlistError{Reason::malformed};
-        const std::size_t t = b_.size() - trailer;
-        offsetSize_ = std::uint8_t(b_[t + 6]);
-        refSize_ = std::uint8_t(b_[t + 7]);
-        const std::uint64_t count = be(t + 8, 8);
-        const std::uint64_t top = be(t + 16, 8);
-        const std::uint64_t tableOffset = be(t + 24, 8);
-        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return PlistError{Reason::malformed};
-        if (count < 1 || count > b_.size() || top >= count) return PlistError{Reason::malformed};
-        if (tableOffset < header || tableOffset > t || (t - tableOffset) / offsetSize_ < count)
-            return PlistError{Reason::malformed};
-        objectsEnd_ = std::size_t(tableOffset);
-        count_ = std::size_t(count);
+        if (!trailer_) return PlistError{Reason::malformed};
+        offsetSize_ = trailer_->offsetSize;
+        refSize_ = trailer_->refSize;
+        objectsEnd_ = trailer_->tableOffset;
+        count_ = trailer_->count;
         // Offsets are read from the table when an object is visited, so a table of millions of
         // objects that nothing references costs nothing.
         onStack_.assign(count_, false);
         if (!budget_.charge(DecodeBudget::valueCost)) return PlistError{*budget_.failure()};
-        auto v = object(std::size_t(top), 1);
+        auto v = object(trailer_->top, 1);
         if (budget_.failure()) return PlistError{*budget_.failure()};
         if (failure_) return PlistError{*failure_};
         return std::move(*v);
     }
 
 private:
-    std::uint64_t be(std::size_t at, std::size_t n) const
-    {
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < n; ++i) v = (v << 8) | std::uint8_t(b_[at + i]);
-        return v;
-    }
+    std::uint64_t be(std::size_t at, std::size_t n) const { return bigEndian(b_, at, n); }
 
     std::optional<PlistValue> failWith(Reason r)
     {
@@ -230,6 +256,7 @@ private:
     }
 
     std::string_view b_;
+    std::optional<Trailer> trailer_;
     std::size_t offsetSize_ = 0, refSize_ = 0, objectsEnd_ = 0, count_ = 0;
     std::vector<bool> onStack_;
     DecodeBudget budget_;

@@ -16,8 +16,8 @@ namespace platform::plistdetail {
 // the caller's deadline, looked at every so many steps.
 class DecodeBudget {
 public:
-    DecodeBudget(std::size_t inputBytes, PlistAccount* account)
-        : account_(account ? account : &own_), budget_(plistBudget(inputBytes))
+    DecodeBudget(std::size_t budget, PlistAccount* account)
+        : account_(account ? account : &own_), budget_(budget)
     {
         account_->budget = budget_;
         account_->spent = 0;

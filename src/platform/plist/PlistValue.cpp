@@ -32,6 +32,11 @@ const PlistValue* PlistDict::find(const QString& key) const
     return nullptr;
 }
 
+PlistValue* PlistDict::find(const QString& key)
+{
+    return const_cast<PlistValue*>(std::as_const(*this).find(key));
+}
+
 void PlistDict::set(const QString& key, PlistValue value)
 {
     for (auto& e : entries_) {

@@ -60,6 +60,7 @@ public:
     static PlistDict fromDistinct(std::vector<Entry> entries);
 
     const PlistValue* find(const QString& key) const;
+    PlistValue* find(const QString& key);
     void set(const QString& key, PlistValue value);
     bool remove(const QString& key);
 

@@ -78,7 +78,7 @@ std::optional<QByteArray> parseData(std::string_view s)
 // container (a dictionary entry with its key), and its characters or bytes.
 class XmlPlistParser {
 public:
-    XmlPlistParser(std::size_t inputBytes, PlistAccount* account) : budget_(inputBytes, account) {}
+    XmlPlistParser(std::size_t inputBytes, PlistAccount* account) : budget_(plistBudget(inputBytes), account) {}
 
     PlistResult run(std::string_view bytes)
     {
@@ -299,12 +299,12 @@ PlistResult parsePropertyList(std::string_view bytes, std::size_t limit, PlistAc
     return parseXmlPropertyList(bytes, limit, account);
 }
 
-std::size_t plistBudget(std::size_t inputBytes)
+std::size_t plistBudget(std::size_t inputBytes, std::size_t references)
 {
-    const std::size_t multiple = inputBytes > plistBudgetCap / plistBudgetPerInputByte
-                                     ? plistBudgetCap
-                                     : inputBytes * plistBudgetPerInputByte;
-    return std::clamp(multiple, plistBudgetFloor, plistBudgetCap);
+    // Each term stops at the cap, so their sum cannot wrap.
+    const auto capped = [](std::size_t n, std::size_t each) { return n > plistBudgetCap / each ? plistBudgetCap : n * each; };
+    const std::size_t held = capped(inputBytes, plistBudgetPerInputByte) + capped(references, plistBudgetPerReference);
+    return std::clamp(held, plistBudgetFloor, plistBudgetCap);
 }
 
 QString PlistError::sentence() const

@@ -34,18 +34,24 @@ using PlistResult = Result<PlistValue, PlistError>;
 
 inline constexpr int maxPlistDepth = 256;
 
-// What the values read from an input may take in memory: a small multiple of the input, at least
-// enough for any small reply, and never more than a few megabytes, whatever the input says. A value
-// that several references share costs once per reference, as it would written out.
+// What the values read from an input may take in memory: what the input can honestly hold, at least
+// enough for any small reply, and never past the cap whatever the input says. XML spells every value
+// out, so its values take a small multiple of its text. A binary value can be a reference of one or two
+// bytes to an object written once, so every reference the objects can hold is counted as well: a
+// value's slot, or half a dictionary entry with its place in the key index, and a short key's
+// characters again. A value that several references share costs once per reference, as it would
+// written out. The cap holds a megabyte of two-byte references decoded, and keeps a reply of a few
+// megabytes, its own bytes counted, within the 64 MB one may cost.
 inline constexpr std::size_t plistBudgetPerInputByte = 16;
+inline constexpr std::size_t plistBudgetPerReference = 64;
 inline constexpr std::size_t plistBudgetFloor = std::size_t(256) << 10;
-inline constexpr std::size_t plistBudgetCap = std::size_t(4) << 20;
-std::size_t plistBudget(std::size_t inputBytes);
+inline constexpr std::size_t plistBudgetCap = std::size_t(48) << 20;
+std::size_t plistBudget(std::size_t inputBytes, std::size_t references = 0);
 
 // The reader's own accounting of one input, and the time it may take.
 struct PlistAccount {
     std::optional<std::chrono::steady_clock::time_point> deadline;  // in: past it, reading ends (outOfTime)
-    std::size_t budget = 0;  // out: plistBudget of the input
+    std::size_t budget = 0;  // out: plistBudget of the input and the references it can hold
     std::size_t spent = 0;   // out: what the values read took, never more than the budget
 };
 
