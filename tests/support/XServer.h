@@ -16,9 +16,9 @@ class XServer {
 public:
     static constexpr const char* socketFolder = "/tmp/.X11-unix";
 
-    explicit XServer(const QString& screen = QStringLiteral("1280x800x24"))
+    explicit XServer(const QString& screen = QStringLiteral("1280x800x24"), const QStringList& more = {})
         : madeSocketFolder_(!QFileInfo::exists(QLatin1String(socketFolder))),
-          server_(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"})
+          server_(QStringLiteral("Xvfb"), QStringList{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"} + more)
     {
     }
     ~XServer()

@@ -1,5 +1,5 @@
 // The settings window and the health check on a real X server whose panels leave a short work area.
-#include "AnnouncingProcess.h"
+#include "XServer.h"
 #include "ui/WindowPlace.h"
 
 #include <QProcess>
@@ -52,10 +52,9 @@ TEST(WindowPlaceOnX, SettingsAndHealthCheckOpenWholeBetweenPanels)
         SCOPED_TRACE(desk.name);
         const QString size = QStringLiteral("%1x%2x24").arg(desk.screen.width()).arg(desk.screen.height());
         // Without a reset when the last client leaves, which would take the work area away with it.
-        const testenv::AnnouncingProcess xvfb(QStringLiteral("Xvfb"),
-                                              {"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp", "-noreset"});
-        ASSERT_FALSE(xvfb.firstLine().isEmpty()) << "Xvfb did not start";
-        const QString display = ':' + xvfb.firstLine();
+        const testenv::XServer xvfb(size, {QStringLiteral("-noreset")});
+        const QString display = xvfb.display();
+        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
         const QRect area(0, desk.topPanel, desk.screen.width(), desk.screen.height() - desk.topPanel - desk.bottomPanel);
         ASSERT_TRUE(setWorkArea(display, area));
 
