@@ -8,3 +8,9 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:QScroller::grabGesture\n"
            "leak:libfontconfig.so\n";
 }
+
+// The table of suppressions used would be printed at every exit, and the programs print nothing.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
