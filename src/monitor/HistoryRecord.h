@@ -36,8 +36,8 @@ std::optional<QByteArray> encodeHistoryLine(const HistoryRecord& record);
 // One line without its line feed. Needs time, cpu, memory, down, up, diskRead and diskWrite; other
 // keys may be missing and unknown keys are ignored. A line with a value outside its quantity's range,
 // its time included, is unreadable like a broken one; the top application comes back as one short
-// clean line, or absent when nothing of it shows (recordjson::nameLine); `cleaned`, when given, tells whether that changed the name, so
-// that the line is not what this program would write.
+// clean line, or absent when nothing of it shows (recordjson::nameLine); `cleaned`, when given, tells
+// whether that changed the name, so that the line is not what this program would write.
 std::optional<HistoryRecord> decodeHistoryLine(const QByteArray& line, bool* cleaned = nullptr);
 // The same through the full JSON reader, which decides every line; decodeHistoryLine reads the
 // compact form this program writes directly (a week loads several times faster) and agrees with it.

@@ -183,7 +183,8 @@ std::vector<ProcessUsage> ProcessSampler::finalize(std::vector<ProcessUsage> gro
             c.name = entry && entry->path && !entry->path->isEmpty() ? lastPathComponent(*entry->path)
                                                                      : unnamedProcess(c.id);
             // More threads than the kernel can hold is a broken figure: counted as not read.
-            c.threadCount = entry && entry->raw.threadCount <= uint64_t(readings::mostThreads) ? int64_t(entry->raw.threadCount) : 0;
+            const bool counted = entry && entry->raw.threadCount <= uint64_t(readings::mostThreads);
+            c.threadCount = counted ? int64_t(entry->raw.threadCount) : 0;
         }
         if (g.appPath) {
             auto& cache = displayNameCache();

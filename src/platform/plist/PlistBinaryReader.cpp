@@ -64,13 +64,9 @@ public:
     PlistResult run()
     {
         if (!trailer_) return PlistError{Reason::malformed};
-        offsetSize_ = trailer_->offsetSize;
-        refSize_ = trailer_->refSize;
-        objectsEnd_ = trailer_->tableOffset;
-        count_ = trailer_->count;
         // Offsets are read from the table when an object is visited, so a table of millions of
         // objects that nothing references costs nothing.
-        onStack_.assign(count_, false);
+        onStack_.assign(trailer_->count, false);
         if (!budget_.charge(DecodeBudget::valueCost)) return PlistError{*budget_.failure()};
         auto v = object(trailer_->top, 1);
         if (budget_.failure()) return PlistError{*budget_.failure()};
@@ -115,11 +111,11 @@ private:
             out = nibble;
             return true;
         }
-        if (at >= objectsEnd_) return false;
+        if (at >= trailer_->tableOffset) return false;
         const std::uint8_t m = std::uint8_t(b_[at]);
         if ((m & 0xF0) != 0x10 || (m & 0x0F) > 3) return false;
         const std::size_t n = std::size_t(1) << (m & 0x0F);
-        if (objectsEnd_ - at - 1 < n) return false;
+        if (trailer_->tableOffset - at - 1 < n) return false;
         out = be(at + 1, n);
         at += 1 + n;
         return true;
@@ -128,7 +124,7 @@ private:
     // Whether n items of `size` bytes fit between `at` and the end of the objects.
     bool fits(std::size_t at, std::uint64_t n, std::size_t size) const
     {
-        return at <= objectsEnd_ && n <= (objectsEnd_ - at) / size;
+        return at <= trailer_->tableOffset && n <= (trailer_->tableOffset - at) / size;
     }
 
     std::optional<PlistValue> object(std::size_t ref, int depth)
@@ -139,8 +135,8 @@ private:
             if (!charge(payloadCost(kept->second))) return overBudget();
             return kept->second;
         }
-        const std::uint64_t offset = be(objectsEnd_ + ref * offsetSize_, offsetSize_);
-        if (offset < 8 || offset >= objectsEnd_) return failWith(Reason::malformed);
+        const std::uint64_t offset = be(trailer_->tableOffset + ref * trailer_->offsetSize, trailer_->offsetSize);
+        if (offset < 8 || offset >= trailer_->tableOffset) return failWith(Reason::malformed);
         std::size_t at = std::size_t(offset);
         const std::uint8_t marker = std::uint8_t(b_[at++]);
         const std::uint8_t nibble = marker & 0x0F;
@@ -196,13 +192,13 @@ private:
         case 0x8: return failWith(Reason::refused);
         case 0xA: {
             std::uint64_t n;
-            if (!count(at, nibble, n) || !fits(at, n, refSize_)) return failWith(Reason::malformed);
+            if (!count(at, nibble, n) || !fits(at, n, trailer_->refSize)) return failWith(Reason::malformed);
             if (!charge(n * DecodeBudget::valueCost)) return overBudget();
             onStack_[ref] = true;
             PlistArray items;
             items.reserve(std::size_t(n));
             for (std::size_t i = 0; i < n; ++i) {
-                auto item = child(at + i * refSize_, depth);
+                auto item = child(at + i * trailer_->refSize, depth);
                 if (!item) return std::nullopt;
                 items.push_back(std::move(*item));
             }
@@ -211,18 +207,18 @@ private:
         }
         case 0xD: {
             std::uint64_t n;
-            if (!count(at, nibble, n) || !fits(at, n, refSize_) || !fits(at + n * refSize_, n, refSize_))
-                return failWith(Reason::malformed);
+            const std::size_t r = trailer_->refSize;
+            if (!count(at, nibble, n) || !fits(at, n, r) || !fits(at + n * r, n, r)) return failWith(Reason::malformed);
             const std::uint64_t indexed = n >= plistdetail::DictBuilder::indexFrom ? DecodeBudget::indexCost : 0;
             if (!charge(n * (DecodeBudget::entryCost + indexed))) return overBudget();
             onStack_[ref] = true;
             plistdetail::DictBuilder dict;
             dict.reserve(std::size_t(n));
             for (std::size_t i = 0; i < n; ++i) {
-                auto key = child(at + i * refSize_, depth);
+                auto key = child(at + i * trailer_->refSize, depth);
                 if (!key) return std::nullopt;
                 if (!key->string()) return failWith(Reason::malformed);
-                auto value = child(at + (n + i) * refSize_, depth);
+                auto value = child(at + (n + i) * trailer_->refSize, depth);
                 if (!value) return std::nullopt;
                 dict.set(*key->string(), std::move(*value));
             }
@@ -236,8 +232,8 @@ private:
     std::optional<PlistValue> child(std::size_t refAt, int depth)
     {
         if (!budget_.step()) return overBudget();
-        const std::uint64_t ref = be(refAt, refSize_);
-        if (ref >= count_) return failWith(Reason::malformed);
+        const std::uint64_t ref = be(refAt, trailer_->refSize);
+        if (ref >= trailer_->count) return failWith(Reason::malformed);
         return object(std::size_t(ref), depth + 1);
     }
 
@@ -257,7 +253,6 @@ private:
 
     std::string_view b_;
     std::optional<Trailer> trailer_;
-    std::size_t offsetSize_ = 0, refSize_ = 0, objectsEnd_ = 0, count_ = 0;
     std::vector<bool> onStack_;
     DecodeBudget budget_;
     std::unordered_map<std::size_t, PlistValue> leaves_;
