@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     platform::PlistAccount account;
     auto value = platform::parseXmlPropertyList(bytes, 1 << 20, &account);
-    // The values read never take more than the input's budget, and that is a few megabytes at most.
+    // The values read never take more than the input's budget, and that is 48 MiB at most.
     if (account.spent > account.budget || account.budget > platform::plistBudgetCap) std::abort();
     if (value.ok()) {
         // What was read and can be written must read back the same.
