@@ -1,6 +1,7 @@
 #include "platform/SystemError.h"
 
 #include "platform/Text.h"
+#include "platform/Xdg.h"
 
 #include <cerrno>
 
@@ -33,6 +34,7 @@ QString systemErrorText(int errnum)
     case EINVAL: return L("文件名或位置无效");
     case ESTALE: return L("网络文件已失效");
     case ETIMEDOUT: return L("操作超时");
+    case plantedLinkError: return L("这是其他用户在共享文件夹中放置的符号链接，为安全起见没有写入");
     default: return L("系统错误（错误号 %1）").arg(errnum);
     }
 }

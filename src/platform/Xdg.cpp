@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,18 +54,37 @@ QByteArray folderOf(const QByteArray& path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
+// `name` cut to at most `most` bytes, not inside a UTF-8 sequence.
+QByteArray cutName(const QByteArray& name, qsizetype most)
+{
+    if (name.size() <= most) return name;
+    qsizetype n = std::max<qsizetype>(most, 0);
+    while (n > 0 && (uchar(name[n]) & 0xC0) == 0x80) --n;
+    return name.left(n);
+}
+
 // A temporary file in `folder` named after `name` (the pattern removeStaleTemporaries knows), made
-// with `mode` less the umask; -1 with errno when it can't be made.
+// with `mode` less the umask; -1 with errno when it can't be made. The pattern adds 8 bytes to the
+// name, so where the folder would find it too long it takes as much of the name as fits, or none.
 int makeTemporary(const QByteArray& folder, const QByteArray& name, mode_t mode, QByteArray& made)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        made = folder + "/." + name + '.';
-        for (int i = 0; i < 6; ++i) made += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+    static constexpr qsizetype added = 8;  // ".", ".", six letters
+    const long most = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    QByteArrayList stems{name};
+    for (const QByteArray& shorter : {cutName(name, (most > 0 ? most : NAME_MAX) - added), QByteArray()})
+        if (shorter != stems.last()) stems.append(shorter);
+    for (const QByteArray& stem : stems) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            made = folder + "/." + stem + '.';
+            for (int i = 0; i < 6; ++i) made += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+            const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+            if (fd >= 0 || (errno != EEXIST && errno != ENAMETOOLONG)) return fd;
+            if (errno == ENAMETOOLONG) break;
+        }
+        // A hundred names taken, EEXIST.
+        if (errno != ENAMETOOLONG) return -1;
     }
-    errno = EEXIST;
     return -1;
 }
 
@@ -102,13 +123,29 @@ bool replaceWith(const QByteArray& target, const QByteArray& data, std::optional
     return false;
 }
 
+// The kernel's protected-symlinks rule: in a sticky, world-writable folder such as /tmp, a link is
+// followed only when it belongs to the one following it or to the folder's owner, so that another
+// user can't point a name there at the follower's own files.
+bool mayFollow(const QByteArray& link, const struct stat& linkStat)
+{
+    if (linkStat.st_uid == ::geteuid()) return true;
+    struct stat folder {};
+    if (::stat(folderOf(link).constData(), &folder) != 0) return false;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    if (folder.st_uid == linkStat.st_uid) return true;
+    errno = plantedLinkError;
+    return false;
+}
+
 // The file a chosen path names: its links followed, as far as the kernel's own limit of 40, to a file
-// or to the name a dangling link gives. Empty with errno set past the limit or for an unreadable link.
+// or to the name a dangling link gives. Empty with errno set past the limit, for an unreadable link or
+// for one that may not be followed.
 QByteArray linkTarget(QByteArray path)
 {
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (!mayFollow(path, st)) return {};
         char named[PATH_MAX];
         const ssize_t n = ::readlink(path.constData(), named, sizeof named);
         if (n <= 0 || size_t(n) >= sizeof named) {
@@ -153,6 +190,12 @@ bool writeChosenFileAtomically(const QString& path, const QByteArray& data)
         return false;
     }
     return replaceWith(target, data, kept);
+}
+
+std::string writeErrorText(int errnum)
+{
+    if (errnum == plantedLinkError) return "a symbolic link that another user put in a shared folder, not followed";
+    return std::strerror(errnum);
 }
 
 }  // namespace platform

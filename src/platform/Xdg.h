@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 #include <sys/types.h>
 
 namespace platform {
@@ -24,8 +25,17 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, mode_t mod
 // The same whole-or-nothing write for a file the user chose (an exported picture or report, a
 // developer program's output): a new file gets the mode the user's umask allows, a replaced file keeps
 // its mode, and a symbolic link is written through to the file it names (a dangling one too), so the
-// link stays. A loop of links fails with ELOOP; a device, pipe or socket there fails with EINVAL
-// rather than being replaced by a file.
+// link stays. A link is followed only as the kernel's protected-symlinks rule would, whether or not
+// the system turns that rule on: one that another user planted in a sticky, world-writable folder (not
+// that folder's owner) fails with `plantedLinkError` and nothing is written. A loop of links fails with
+// ELOOP; a device, pipe or socket there fails with EINVAL rather than being replaced by a file. Any name
+// the folder accepts can be written: the temporary file's name is shortened where it would be too long.
 bool writeChosenFileAtomically(const QString& path, const QByteArray& data);
+
+// The errno of a chosen-file write that refused a link another user planted. No system call gives it,
+// so its sentence can say what happened (systemErrorText).
+inline constexpr int plantedLinkError = 0x10000;
+// The same reason in English, for developer programs: the system's words (strerror), or what was refused.
+std::string writeErrorText(int errnum);
 
 }  // namespace platform

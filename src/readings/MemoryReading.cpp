@@ -15,11 +15,15 @@ uint64_t orZero(std::optional<uint64_t> v) { return v.value_or(0); }
 
 uint64_t saturatingSubtract(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
-// The sum of the parts (a missing part counts 0), or nothing when it does not fit.
-std::optional<uint64_t> sumOf(std::initializer_list<std::optional<uint64_t>> parts)
+// The sum of the figures (one whose line this kernel doesn't give counts 0), or nothing when one of
+// them could not be read or the sum does not fit.
+std::optional<uint64_t> sumOf(const MemoryCounters& m, std::initializer_list<MemoryCounters::Figure> parts)
 {
     std::optional<uint64_t> sum = 0;
-    for (const auto& part : parts) sum = checkedAdd<uint64_t>(sum, orZero(part));
+    for (const auto part : parts) {
+        if (!m.readable(part)) return std::nullopt;
+        sum = checkedAdd<uint64_t>(sum, orZero(m.*part));
+    }
     return sum;
 }
 
@@ -40,10 +44,13 @@ std::optional<MemoryReading> memoryFrom(const MemoryCounters& m, std::optional<u
     // total whenever used + cached < total (that is, whenever free > 0).
     // Each of them is memory the machine has: more than its total is a broken counter and no figure.
     const auto inMemory = [total](std::optional<uint64_t> v) { return v && *v <= total ? v : std::nullopt; };
-    const auto file = sumOf({m.buffers, m.cached, m.reclaimableSlab});
-    const auto cached = inMemory(file ? std::optional(saturatingSubtract(*file, orZero(m.shared))) : std::nullopt);
-    const auto wired = inMemory(sumOf({m.unreclaimableSlab, m.kernelStacks, m.pageTables}));
-    const auto compressor = inMemory(checkedAdd<uint64_t>(orZero(m.compressedPool), compressedDevices));
+    using C = MemoryCounters;
+    const auto file = sumOf(m, {&C::buffers, &C::cached, &C::reclaimableSlab});
+    const auto cached = inMemory(file && m.readable(&C::shared) ? std::optional(saturatingSubtract(*file, orZero(m.shared)))
+                                                                : std::nullopt);
+    const auto wired = inMemory(sumOf(m, {&C::unreclaimableSlab, &C::kernelStacks, &C::pageTables}));
+    const auto pool = sumOf(m, {&C::compressedPool});
+    const auto compressor = inMemory(pool ? checkedAdd<uint64_t>(*pool, compressedDevices) : std::nullopt);
     const auto freeCount = inMemory(m.free);
 
     // A broken figure counts as a missing one; each part is within the total, so the sum cannot wrap.
@@ -83,6 +90,11 @@ MacPressureReading pressureFrom(const std::optional<MemoryCounters>& m, std::vec
 }
 
 }  // namespace
+
+bool MemoryCounters::readable(Figure figure) const
+{
+    return std::find(unreadable.begin(), unreadable.end(), figure) == unreadable.end();
+}
 
 std::optional<MemoryReading> MemoryReading::read(const platform::SysFs& fs)
 {

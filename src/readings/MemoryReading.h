@@ -61,7 +61,12 @@ struct MemoryCounters {
     std::optional<uint64_t> compressedPool;  // zswap
     std::optional<uint64_t> swapTotal;
     std::optional<uint64_t> swapFree;
+    // Figures whose line the kernel gave but that could not be read (no number, or more bytes than
+    // count), as against lines this kernel doesn't give: a sum that needs one of them is no figure.
+    using Figure = std::optional<uint64_t> MemoryCounters::*;
+    std::vector<Figure> unreadable;
 
+    bool readable(Figure figure) const;
     bool operator==(const MemoryCounters&) const = default;
 };
 
@@ -76,8 +81,8 @@ public:
         virtual ~Source() = default;
         // Nothing when the counters cannot be read at all.
         virtual std::optional<MemoryCounters> counters() = 0;
-        // Memory that compressed swap devices hold in RAM besides the pool; nothing when their sum
-        // does not fit in a count.
+        // Memory that compressed swap devices hold in RAM besides the pool; nothing when one of them
+        // could not be read or their sum does not fit in a count.
         virtual std::optional<uint64_t> compressedDevices() = 0;
         // This process's own share of memory; 0 when it could not be read.
         virtual uint64_t ownFootprint() = 0;

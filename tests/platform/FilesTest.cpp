@@ -62,12 +62,35 @@ void link(const QString& to, const QString& at)
     ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()), 0);
 }
 
+// Another user of this machine: changing an owner to it takes root.
+constexpr uid_t otherUser = 65534;
+
+void own(const QString& path, uid_t owner)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), owner, gid_t(-1)), 0) << path.toStdString();
+}
+
+// A shared folder like /tmp (sticky, anyone may write), the user's own file in a private one, and a link
+// in the shared folder that names it.
+void sharedFolderWithALink(const QString& d, mode_t shared)
+{
+    QDir().mkpath(d + "/shared");
+    ASSERT_EQ(::chmod(QFile::encodeName(d + "/shared").constData(), shared), 0);
+    testenv::writeFile((d + "/own/notes.txt").toStdString(), "old");
+    ::chmod(QFile::encodeName(d + "/own/notes.txt").constData(), 0600);
+    link(d + "/own/notes.txt", d + "/shared/ca.pem");
+}
+
 }  // namespace
 
 // A file the user chose: a new one gets what the umask allows, a replaced one keeps its mode, a link
-// stays a link and its target takes the text; a loop or a device fails and changes nothing.
+// stays a link and its target takes the text, and any name the folder takes can be written; a loop, a
+// device or a link that another user planted in a shared folder fails and changes nothing.
 TEST(Xdg, AChosenFileFollowsTheUmaskItsOldModeAndItsLink)
 {
+    std::string longest;
+    for (int i = 0; i < 85; ++i) longest += "字";
+    const std::string tooLong = longest + "a";
     const struct {
         const char* name;
         mode_t umask;
@@ -77,6 +100,7 @@ TEST(Xdg, AChosenFileFollowsTheUmaskItsOldModeAndItsLink)
         int error;
         const char* holder;  // where the text lands (or, on failure, what must be unchanged)
         mode_t mode;          // the holder's mode afterwards
+        bool needsRoot = false;
     } cases[] = {
         {"new under 077", 077, [](const QString&) {}, "a.png", true, 0, "a.png", 0600},
         {"new under 022", 022, [](const QString&) {}, "a.png", true, 0, "a.png", 0644},
@@ -126,12 +150,53 @@ TEST(Xdg, AChosenFileFollowsTheUmaskItsOldModeAndItsLink)
          "a.png", false, EINVAL, "a.png", S_IFIFO | 0600},
         {"a folder", 022, [](const QString& d) { QDir().mkpath(d + "/a.png"); }, "a.png", false, EISDIR, "a.png",
          S_IFDIR | 0755},
+        // A name as long as the folder takes: the temporary file's name may not be longer.
+        {"a name of 255 bytes", 022, [](const QString&) {}, longest.c_str(), true, 0, longest.c_str(), 0644},
+        {"a name of 256 bytes", 022, [](const QString&) {}, tooLong.c_str(), false, ENAMETOOLONG, tooLong.c_str(), 0},
+        // Links in a shared folder: followed only as the kernel's protected-symlinks rule allows.
+        {"the user's own link in a shared folder", 022, [](const QString& d) { sharedFolderWithALink(d, 01777); },
+         "shared/ca.pem", true, 0, "own/notes.txt", 0600},
+        {"a link another user planted in a shared folder", 022,
+         [](const QString& d) {
+             sharedFolderWithALink(d, 01777);
+             own(d + "/shared/ca.pem", otherUser);
+         },
+         "shared/ca.pem", false, platform::plantedLinkError, "own/notes.txt", S_IFREG | 0600, true},
+        {"a link of the shared folder's owner", 022,
+         [](const QString& d) {
+             sharedFolderWithALink(d, 01777);
+             own(d + "/shared", otherUser);
+             own(d + "/shared/ca.pem", otherUser);
+         },
+         "shared/ca.pem", true, 0, "own/notes.txt", 0600, true},
+        {"another user's link in a folder anyone may write to but not sticky", 022,
+         [](const QString& d) {
+             sharedFolderWithALink(d, 0777);
+             own(d + "/shared/ca.pem", otherUser);
+         },
+         "shared/ca.pem", true, 0, "own/notes.txt", 0600, true},
+        {"another user's link in a sticky folder only some may write to", 022,
+         [](const QString& d) {
+             sharedFolderWithALink(d, 01775);
+             own(d + "/shared/ca.pem", otherUser);
+         },
+         "shared/ca.pem", true, 0, "own/notes.txt", 0600, true},
+        {"another user's link further down a chain", 022,
+         [](const QString& d) {
+             sharedFolderWithALink(d, 01777);
+             link(d + "/shared/ca.pem", d + "/first.pem");
+             own(d + "/shared/ca.pem", otherUser);
+         },
+         "first.pem", false, platform::plantedLinkError, "own/notes.txt", S_IFREG | 0600, true},
     };
     const mode_t saved = ::umask(022);
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString dir = testenv::testPath(QString::number(++n));
+        ++n;
+        // Another owner takes root; without it the row can't be set up.
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        const QString dir = testenv::testPath(QString::number(n));
         ASSERT_TRUE(QDir().mkpath(dir));
         ::umask(022);
         c.before(dir);
@@ -150,6 +215,7 @@ TEST(Xdg, AChosenFileFollowsTheUmaskItsOldModeAndItsLink)
             EXPECT_EQ(modeOf(holder), S_IFREG | c.mode);
         } else {
             EXPECT_EQ(modeOf(holder), c.mode);
+            EXPECT_NE(contents(holder), "new");
         }
         // A link written through is still a link, and no temporary file is left anywhere.
         if (QString(c.written) != c.holder) {

@@ -102,11 +102,29 @@ TEST(MemoryReading, OwnFootprintBeyondMemoryAndSwapIsZero)
     }
 }
 
+// The lines of kMeminfo's kind each sum is made of, with the line `key` holding `value` instead, or
+// without it for an empty value.
+std::string meminfoWith(const std::string& key, const std::string& value)
+{
+    std::string text = "MemTotal: 1000000 kB\nMemFree: 100000 kB\nBuffers: 10000 kB\nCached: 300000 kB\n"
+                       "Shmem: 20000 kB\nSReclaimable: 30000 kB\nSUnreclaim: 15000 kB\nKernelStack: 3000 kB\n"
+                       "PageTables: 2000 kB\nZswap: 4000 kB\n";
+    const size_t at = key.empty() ? std::string::npos : text.find(key + ":");
+    if (at == std::string::npos) return text;
+    const size_t end = text.find('\n', at);
+    if (value.empty()) text.erase(at, end + 1 - at);
+    else text.replace(at, end - at, key + ": " + value);
+    return text;
+}
+
 // Every figure is memory the machine has: one beyond its total is a broken counter and absent, never
-// wrapped or shown as is, and counts toward `used` as a missing line would.
+// wrapped or shown as is, and counts toward `used` as a missing line would. So is a sum with a line
+// that could not be read (no number, or 2^54 kB and more, past counting in bytes), whereas a line this
+// kernel doesn't give counts 0.
 TEST(MemoryReading, FiguresBeyondTheMachinesMemoryAreAbsent)
 {
     const std::optional<uint64_t> absent;
+    const std::string past = "18014398509481984 kB";  // 2^54 kB
     const struct {
         const char* what;
         std::string meminfo;
@@ -134,6 +152,20 @@ TEST(MemoryReading, FiguresBeyondTheMachinesMemoryAreAbsent)
         {"two compressed devices whose sum wraps to 10 bytes", "MemTotal: 1000000 kB\nMemFree: 100000 kB\n",
          {"1 1 9223372036854775813 0 0 0 0 0 0\n", "1 1 9223372036854775813 0 0 0 0 0 0\n"}, 900000, 0, 0, absent, 100000},
         {"a free count past the memory", "MemTotal: 1000000 kB\nMemFree: 1000001 kB\nSUnreclaim: 1000000 kB\n", {}, 1000000, 0, 1000000, 0, absent},
+        {"every line read", meminfoWith("", ""), {"1 1 1024000 0 0 0 0 0 0\n"}, 580000, 320000, 20000, 5000, 100000},
+        {"no cache line on this kernel", meminfoWith("Cached", ""), {}, 880000, 20000, 20000, 4000, 100000},
+        {"a cache line that is no number", meminfoWith("Cached", "lots kB"), {}, 900000, absent, 20000, 4000, 100000},
+        {"a cache line past counting", meminfoWith("Cached", past), {}, 900000, absent, 20000, 4000, 100000},
+        {"a buffers line past counting", meminfoWith("Buffers", past), {}, 900000, absent, 20000, 4000, 100000},
+        {"a reclaimable slab line that is no number", meminfoWith("SReclaimable", "-1 kB"), {}, 900000, absent, 20000, 4000, 100000},
+        {"a shared memory line past counting", meminfoWith("Shmem", past), {}, 900000, absent, 20000, 4000, 100000},
+        {"an unreclaimable slab line that is no number", meminfoWith("SUnreclaim", "kB"), {}, 580000, 320000, absent, 4000, 100000},
+        {"a kernel stack line past counting", meminfoWith("KernelStack", past), {}, 580000, 320000, absent, 4000, 100000},
+        {"a page table line that is no number", meminfoWith("PageTables", "2000 MB"), {}, 580000, 320000, absent, 4000, 100000},
+        {"a zswap line past counting", meminfoWith("Zswap", past), {}, 580000, 320000, 20000, absent, 100000},
+        {"a zswap line that is no number", meminfoWith("Zswap", "0x10 kB"), {"1 1 1024000 0 0 0 0 0 0\n"}, 580000, 320000, 20000, absent, 100000},
+        {"a compressed device whose figure is no number", meminfoWith("", ""),
+         {"1 1 1024000 0 0 0 0 0 0\n", "1 1 many 0 0 0 0 0 0\n"}, 580000, 320000, 20000, absent, 100000},
     };
     int n = 0;
     for (const auto& row : rows) {

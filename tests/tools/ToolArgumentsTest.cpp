@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QString>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +165,29 @@ TEST(ToolArguments, AFullDiskLeavesNoFile)
         EXPECT_TRUE(line.startsWith("kestrova-shots: cannot write " + folder + "/pictures/") &&
                     (line.endsWith(".png: No space left on device.") || line.endsWith(".pdf: No space left on device.")))
             << line.constData();
+}
+
+// A link that another user planted in a shared folder, naming the user's own file: the CA is not written
+// through it, in one line and with status 1, whether or not the system protects such links itself.
+TEST(ToolArguments, ALinkAnotherUserPlantedIsNotWrittenThrough)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a link of another owner takes root to make";
+    const QString dir = testenv::testPath();
+    ASSERT_TRUE(QDir().mkpath(dir + "/shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir + "/shared").constData(), 01777), 0);
+    testenv::writeFile((dir + "/notes.txt").toStdString(), "the user's own");
+    const QByteArray link = QFile::encodeName(dir + "/shared/ca.pem");
+    ASSERT_EQ(::symlink(QFile::encodeName(dir + "/notes.txt").constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), 65534, gid_t(-1)), 0);
+
+    const Outcome server = runTool("kestrova-speedserver", {"--ca-out", dir + "/shared/ca.pem"});
+    EXPECT_EQ(server.exitCode, 1);
+    EXPECT_EQ(server.err, "kestrova-speedserver: cannot write " + link +
+                              ": a symbolic link that another user put in a shared folder, not followed.\n");
+    EXPECT_TRUE(server.out.isEmpty()) << server.out.constData();
+    QFile notes(dir + "/notes.txt");
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), "the user's own");
 }
 
 // The values at the edges of what the speed server takes start it: it tells its port and writes the CA.

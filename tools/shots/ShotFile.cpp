@@ -7,12 +7,11 @@
 #include <QImageWriter>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 bool writeShotFile(const QString& path, const QByteArray& bytes)
 {
     if (!platform::writeChosenFileAtomically(path, bytes)) {
-        toolargs::complain("cannot write " + path.toStdString() + ": " + std::strerror(errno));
+        toolargs::complain("cannot write " + path.toStdString() + ": " + platform::writeErrorText(errno));
         return false;
     }
     std::printf("wrote %s\n", qPrintable(path));

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -44,7 +43,7 @@ int main(int argc, char** argv)
     // Whole or not at all: a full disk leaves no empty CA file for a client to trust.
     if (!caOut.empty() && !platform::writeChosenFileAtomically(QString::fromLocal8Bit(caOut.c_str()),
                                                                QByteArray::fromStdString(certs.caPem))) {
-        toolargs::complain("cannot write " + caOut + ": " + std::strerror(errno));
+        toolargs::complain("cannot write " + caOut + ": " + platform::writeErrorText(errno));
         return 1;
     }
 

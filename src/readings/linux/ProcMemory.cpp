@@ -14,11 +14,11 @@ namespace {
 using procfs::kibibyteField;
 
 // Bytes a zram device holds in RAM: the third field of its mm_stat.
-uint64_t zramUsed(std::string_view rest)
+std::optional<uint64_t> zramUsed(std::string_view rest)
 {
     procfs::nextWord(rest);
     procfs::nextWord(rest);
-    return platform::parseUInt(procfs::nextWord(rest)).value_or(0);
+    return platform::parseUInt(procfs::nextWord(rest));
 }
 
 }  // namespace
@@ -32,20 +32,25 @@ ProcMemory::ProcMemory(platform::SysFs fs)
 
 MemoryCounters ProcMemory::parseMeminfo(std::string_view m)
 {
-    MemoryCounters c;
-    c.total = kibibyteField(m, "MemTotal");
-    c.free = kibibyteField(m, "MemFree");
-    c.available = kibibyteField(m, "MemAvailable");
-    c.buffers = kibibyteField(m, "Buffers");
-    c.cached = kibibyteField(m, "Cached");
-    c.shared = kibibyteField(m, "Shmem");
-    c.reclaimableSlab = kibibyteField(m, "SReclaimable");
-    c.unreclaimableSlab = kibibyteField(m, "SUnreclaim");
-    c.kernelStacks = kibibyteField(m, "KernelStack");
-    c.pageTables = kibibyteField(m, "PageTables");
-    c.compressedPool = kibibyteField(m, "Zswap");
-    c.swapTotal = kibibyteField(m, "SwapTotal");
-    c.swapFree = kibibyteField(m, "SwapFree");
+    using C = MemoryCounters;
+    C c;
+    const auto read = [&c, m](C::Figure figure, std::string_view key) {
+        c.*figure = kibibyteField(m, key);
+        if (!(c.*figure) && procfs::colonField(m, key)) c.unreadable.push_back(figure);
+    };
+    read(&C::total, "MemTotal");
+    read(&C::free, "MemFree");
+    read(&C::available, "MemAvailable");
+    read(&C::buffers, "Buffers");
+    read(&C::cached, "Cached");
+    read(&C::shared, "Shmem");
+    read(&C::reclaimableSlab, "SReclaimable");
+    read(&C::unreclaimableSlab, "SUnreclaim");
+    read(&C::kernelStacks, "KernelStack");
+    read(&C::pageTables, "PageTables");
+    read(&C::compressedPool, "Zswap");
+    read(&C::swapTotal, "SwapTotal");
+    read(&C::swapFree, "SwapFree");
     return c;
 }
 
@@ -66,9 +71,14 @@ std::optional<uint64_t> ProcMemory::compressedDevices()
             if (entry.name.rfind("zram", 0) == 0) zram_.emplace_back(fs_, "/sys/block/" + entry.name + "/mm_stat");
         blockListed_ = std::move(listed);
     }
+    // A device that can't be read has gone since the list was read; one whose figure is no number
+    // leaves no sum.
     std::optional<uint64_t> sum = 0;
     for (auto& stat : zram_)
-        if (auto text = stat.read(4096)) sum = readings::checkedAdd<uint64_t>(sum, zramUsed(*text));
+        if (auto text = stat.read(4096)) {
+            const auto used = zramUsed(*text);
+            sum = used ? readings::checkedAdd<uint64_t>(sum, *used) : std::nullopt;
+        }
     return sum;
 }
 

@@ -154,12 +154,27 @@ struct Options {
 const char* const usage = "usage: kestrova-speedtest-driver (--connect ADDRESS:PORT --ca FILE | --loopback)"
                           " [--direction download|upload|both] [--limited] [--run] [--wire INTERFACE] [--baseline]\n";
 
+// An interface without counters here would count 0 bytes on the wire, as if the test cost nothing; so would
+// an empty name.
+toolargs::Option wireInterface(std::string& wire)
+{
+    return {"--wire", true, [&wire](const std::string& name) {
+                const std::string want = "takes a network interface of this machine, ";
+                if (name.empty()) return want + "not an empty name";
+                if (name.find('/') != std::string::npos ||
+                    !QFile::exists(QString::fromStdString("/sys/class/net/" + name + "/statistics/rx_bytes")))
+                    return want + "and " + name + " is none";
+                wire = name;
+                return std::string();
+            }};
+}
+
 Options parse(int argc, char** argv)
 {
     Options o;
     toolargs::parse(argc, argv,
                     {toolargs::text("--connect", o.connect), toolargs::text("--ca", o.caFile),
-                     toolargs::text("--direction", o.direction), toolargs::text("--wire", o.wire),
+                     toolargs::text("--direction", o.direction), wireInterface(o.wire),
                      toolargs::flag("--loopback", o.loopback), toolargs::flag("--limited", o.limited),
                      toolargs::flag("--run", o.run), toolargs::flag("--baseline", o.baseline)},
                     usage);
@@ -167,10 +182,6 @@ Options parse(int argc, char** argv)
     if (!o.loopback && o.caFile.empty()) toolargs::refuse("--connect needs --ca", usage);
     if (o.direction != "download" && o.direction != "upload" && o.direction != "both")
         toolargs::refuse("--direction takes download, upload or both, not " + o.direction, usage);
-    // An interface without counters here would count 0 bytes on the wire, as if the test cost nothing.
-    if (!o.wire.empty() && (o.wire.find('/') != std::string::npos ||
-                            !QFile::exists(QString::fromStdString("/sys/class/net/" + o.wire + "/statistics/rx_bytes"))))
-        toolargs::refuse("--wire takes a network interface of this machine, and " + o.wire + " is none", usage);
     return o;
 }
 
