@@ -215,7 +215,9 @@ TEST(Xdg, AChosenFileFollowsTheUmaskItsOldModeAndItsLink)
             EXPECT_EQ(modeOf(holder), S_IFREG | c.mode);
         } else {
             EXPECT_EQ(modeOf(holder), c.mode);
-            EXPECT_NE(contents(holder), "new");
+            if (S_ISREG(c.mode)) {
+                EXPECT_EQ(contents(holder), "old");
+            }
         }
         // A link written through is still a link, and no temporary file is left anywhere.
         if (QString(c.written) != c.holder) {
