@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 namespace listening {
 
@@ -161,6 +163,34 @@ private:
     std::map<double, DayTotals> days_;
 };
 
+// Full case folding (ß → ss), which QString::toCaseFolded, folding one character to one, does not do.
+QString foldCase(const QString& text)
+{
+    // No character folds to more than three.
+    QString folded(text.size() * 3, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
+                                         reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                         U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+    folded.truncate(length);
+    return folded;
+}
+
+// What names that show alike have in common: every space a plain one, width and full case folded,
+// canonically composed. Decomposed before folding, or a mark that folds to a letter (U+0345) would
+// fold apart from the same text with its marks in another order; what comes out folds to itself.
+QString groupKey(const QString& shownName)
+{
+    QString key = foldWidth(shownName);
+    for (QChar& c : key) {
+        if (c.isSpace())
+            c = u' ';
+    }
+    return foldCase(key.normalized(QString::NormalizationForm_D)).normalized(QString::NormalizationForm_C);
+}
+
 // Ordinary comparison of texts: Unicode scalar values of the composed forms, no collation.
 bool nameLess(const std::optional<QString>& a, const std::optional<QString>& b)
 {
@@ -220,7 +250,7 @@ ListeningReport ListeningReport::build(std::vector<ListeningSample> samples, con
             } else if (const std::optional<QString> display = headphoneNameLine(s.headphones)) {
                 // Grouped by the name as the tab shows it: names that show alike are one headphone to
                 // the user, and one that shows nothing joins the records without a name.
-                const QString key = foldWidth(*display).toCaseFolded();
+                const QString key = groupKey(*display);
                 const auto existing = groupOfKey.constFind(key);
                 if (existing != groupOfKey.cend()) {
                     group = *existing;

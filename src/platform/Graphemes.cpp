@@ -3,6 +3,7 @@
 #include <climits>
 #include <memory>
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 
 namespace platform {
 
@@ -171,9 +172,10 @@ bool showsNothing(QStringView text)
             ++i;
         }
         const QChar::Category category = QChar::category(c);
+        // Default-ignorables are the characters a font draws nothing for (selectors, fillers, the
+        // grapheme joiner); the blank Braille cell is a symbol, but drawn empty.
         const bool invisible = QChar::isSpace(c) || category == QChar::Other_Format || category == QChar::Other_Control
-            || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || c == 0x115F || c == 0x1160
-            || c == 0x3164 || c == 0xFFA0;
+            || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || c == 0x2800;
         if (!invisible) return false;
     }
     return true;

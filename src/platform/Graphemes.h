@@ -23,7 +23,8 @@ std::vector<qsizetype> wordBoundaries(QStringView text);
 QString boundedLine(const QString& text, qsizetype count);
 
 // Whether a text would draw as nothing a reader can see: only spaces, format characters (zero-width
-// spaces and joiners, direction marks), variation selectors and the Hangul fillers, or nothing at all.
+// spaces and joiners, direction marks), the other default-ignorable characters (variation selectors,
+// the Hangul fillers, the grapheme joiner), the blank Braille cell, or nothing at all.
 bool showsNothing(QStringView text);
 
 // Outside text as boundedLine keeps it, or nothing when none of that line would show: a name or label

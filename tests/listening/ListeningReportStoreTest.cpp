@@ -309,7 +309,8 @@ TEST(ListeningReportStore, EarlierReportsWithGroupsThatShowAlikeStillRead)
     const QByteArray bytes = "{\"importedAt\":1,\"timeZoneIdentifier\":\"UTC\",\"all\":" + sum + ",\"devices\":["
         "{\"summary\":" + sum + "},{\"summary\":" + sum + "},"
         "{\"name\":\"Buds \xEF\xBF\xBD\",\"summary\":" + sum + "},{\"name\":\"Buds \xEF\xBF\xBD\",\"summary\":" + sum + "},"
-        "{\"name\":\" AirPods\",\"summary\":" + sum + "}]}";
+        "{\"name\":\" AirPods\",\"summary\":" + sum + "},{\"name\":\"\\u2800\",\"summary\":" + sum + "},"
+        "{\"name\":\"Caf\\u00e9\",\"summary\":" + sum + "},{\"name\":\"Cafe\\u0301\",\"summary\":" + sum + "}]}";
     const QString dir = freshDir();
     writeRaw(dir, bytes);
     const Store::ReadResult read = Store::read(dir + "/report.json");
@@ -319,7 +320,9 @@ TEST(ListeningReportStore, EarlierReportsWithGroupsThatShowAlikeStillRead)
     std::vector<std::optional<QString>> names;
     for (const ListeningDevice& d : read.report->devices)
         names.push_back(d.name);
-    EXPECT_EQ(names, (std::vector<std::optional<QString>>{std::nullopt, std::nullopt, buds, buds, QStringLiteral("AirPods")}));
+    // A name that shows nothing reads as none; accents apart or together stay two groups.
+    EXPECT_EQ(names, (std::vector<std::optional<QString>>{std::nullopt, std::nullopt, buds, buds, QStringLiteral("AirPods"),
+                                                          std::nullopt, QStringLiteral("Caf\u00E9"), QStringLiteral("Cafe\u0301")}));
 }
 
 TEST(ListeningReportStore, SaveLimit)

@@ -159,6 +159,25 @@ TEST(ListeningSummaryBuilder, NamesGroupAsTheyShow)
          {QChar(0x200E) + QStringLiteral("AirPods") + QChar(0x200F), QStringLiteral("AirPods\n"),
           QChar(0x202E) + QStringLiteral(" airpods")},
          {{QStringLiteral("AirPods"), 3}}},
+        {"AccentComposedOrNot",
+         {QStringLiteral("Caf\u00E9 Buds"), QStringLiteral("Cafe\u0301 Buds")},
+         {{QStringLiteral("Caf\u00E9 Buds"), 2}}},
+        {"MarksInEitherOrder",  // the same accents over alpha: U+0345 comes last once they are ordered
+         {QStringLiteral("\u03B1\u0345\u0301 Buds"), QStringLiteral("\u1FB4 Buds"), QStringLiteral("\u0391\u0301\u0345 BUDS")},
+         {{QStringLiteral("\u03B1\u0345\u0301 Buds"), 3}}},
+        {"HalfWidthKatakanaWithVoicedMarks",
+         {QStringLiteral("\uFF8A\uFF9E\uFF6F\uFF7D\uFF9E"), QStringLiteral("\u30D0\u30C3\u30BA")},
+         {{QStringLiteral("\uFF8A\uFF9E\uFF6F\uFF7D\uFF9E"), 2}}},
+        {"NoBreakSpace",
+         {QStringLiteral("Air\u00A0Buds"), QStringLiteral("Air Buds"), QStringLiteral("Air\u202FBuds")},
+         {{QStringLiteral("Air\u00A0Buds"), 3}}},
+        {"FullCaseFolding",
+         {QStringLiteral("Stra\u00DFe Buds"), QStringLiteral("STRASSE BUDS"), QStringLiteral("STRA\u1E9EE buds")},
+         {{QStringLiteral("Stra\u00DFe Buds"), 3}}},
+        {"BrailleBlankShowsNothing", {QStringLiteral("\u2800"), std::nullopt}, {{std::nullopt, 2}}},
+        {"GraphemeJoinerShowsNothing", {QStringLiteral("\u034F"), std::nullopt}, {{std::nullopt, 2}}},
+        {"KhmerInherentVowelShowsNothing", {QStringLiteral("\u17B5"), std::nullopt}, {{std::nullopt, 2}}},
+        {"MongolianSelectorShowsNothing", {QStringLiteral("\u180B"), std::nullopt}, {{std::nullopt, 2}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -75,6 +75,9 @@ TEST(BoundedLine, TellsATextThatShowsNothing)
         {QChar(0x202E) + QString(QChar(0x2066)) + QChar(0x200F) + QChar(0x061C), true},                 // direction
         {QChar(0xFE0F) + QString(QChar(0x3164)) + QChar(0x115F) + QChar(0x3000), true},  // selector, fillers, U+3000
         {QString::fromUtf8("\U000E0041\U000E0100"), true},  // a tag letter and a supplementary selector
+        // The blank Braille cell and ignorable marks: grapheme joiner, Khmer vowel, Mongolian selector.
+        {QChar(0x2800) + QString(QChar(0x034F)) + QChar(0x17B5) + QChar(0x180B), true},
+        {QString(QChar(0x2801)), false},  // a Braille cell with a dot
         {QStringLiteral(" x "), false},
         {QString(QChar(QChar::ReplacementCharacter)), false},
         {QString(QChar(0x0301)), false},  // a lone accent still draws
