@@ -196,25 +196,50 @@ bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
 }
 
 WindowPlace::WindowPlace(QWidget* window, platform::Settings& settings, const QString& key)
-    : QObject(window), window_(window), settings_(settings), key_(key)
+    : QObject(window), window_(window), settings_(settings), key_(key), maximisedKey_(key + QStringLiteral(".maximized"))
 {
     (new WorkAreaKeeper(window))->placeAt(settings_.value(key_).toRect());
+    normal_ = window->geometry();
+    // Set before the first map, so the window manager maximises it over the place just restored
+    // and has that place to return to.
+    if (settings_.boolValue(maximisedKey_)) window->setWindowState(window->windowState() | Qt::WindowMaximized);
     window->installEventFilter(this);
+}
+
+bool WindowPlace::enlarged() const
+{
+    return (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) || managerHoldsEnlarged(window_);
 }
 
 void WindowPlace::save()
 {
     if (!window_) return;
-    // A maximised or full-screen window keeps the place it returns to.
-    const QRect place = window_->normalGeometry();
+    // Qt does not keep the place a window maximised by the window manager returns to under X11.
+    const QRect place = enlarged() ? normal_ : window_->geometry();
+    const bool maximised = window_->windowState() & Qt::WindowMaximized;
     // Closing sends both a close and a hide, and quitting saves once more: each write syncs the file.
-    if (settings_.contains(key_) && settings_.value(key_).toRect() == place) return;
-    settings_.setValue(key_, place);
+    if (!settings_.contains(key_) || settings_.value(key_).toRect() != place) settings_.setValue(key_, place);
+    if (maximised && !settings_.boolValue(maximisedKey_)) settings_.setValue(maximisedKey_, true);
+    if (!maximised && settings_.contains(maximisedKey_)) settings_.remove(maximisedKey_);
 }
 
 bool WindowPlace::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) save();
+    if (watched == window_) {
+        switch (event->type()) {
+        case QEvent::Hide:
+        case QEvent::Close:
+            save();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            if (!enlarged()) normal_ = window_->geometry();
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

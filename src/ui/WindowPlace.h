@@ -72,7 +72,8 @@ private:
 };
 
 // Keeps a window's size and place in the settings between runs: restores them when made, saves them
-// whenever the window is hidden or closed, and on save().
+// whenever the window is hidden or closed, and on save(). A window maximised then keeps the place it
+// returns to under `key` and opens maximised over it again (`key` + ".maximized").
 class WindowPlace : public QObject {
     Q_OBJECT
 public:
@@ -84,9 +85,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool enlarged() const;
+
     QPointer<QWidget> window_;
     platform::Settings& settings_;
     QString key_;
+    QString maximisedKey_;
+    QRect normal_;  // the last place it had while neither maximised nor full screen
 };
 
 }  // namespace ui

@@ -37,4 +37,17 @@ TEST(Shots, DrawsEveryViewWithInk)
                 if (image.pixelColor(x, y) == QColor(28, 28, 28)) ++card;
         EXPECT_GT(card, 1000) << name;
     }
+
+    // The settings page scrolls in its window, and its picture holds the whole page: below the last
+    // button only the page's bottom margin (20 px) of bare background, nothing cut off at the edge.
+    QImage settings(out + "/settings.png");
+    ASSERT_FALSE(settings.isNull());
+    const QRgb background = settings.pixel(0, settings.height() - 1);
+    int bare = 0;
+    for (int y = settings.height() - 1; y >= 0; --y, ++bare) {
+        int x = 0;
+        while (x < settings.width() && settings.pixel(x, y) == background) ++x;
+        if (x < settings.width()) break;
+    }
+    EXPECT_GE(bare, 20) << settings.height();
 }

@@ -1,4 +1,5 @@
-// The settings window and the health check on a real X server whose panels leave a short work area.
+// The settings window, the health check and the dashboard on a real X server whose panels leave a short
+// work area.
 #include "XServer.h"
 #include "ui/WindowPlace.h"
 
@@ -34,6 +35,39 @@ bool setWorkArea(const QString& display, const QRect& area)
     return !error;
 }
 
+// Runs the placement probe on `display` and reads what it prints: "name x y width height" lines as
+// rectangles, "name 0|1" lines as flags.
+struct ProbeSaid {
+    std::map<QString, QRect> places;
+    std::map<QString, bool> flags;
+    QString errors;
+    int exitCode = -1;
+};
+
+ProbeSaid runProbe(const QString& display, const QStringList& arguments)
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("WAYLAND_DISPLAY");
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(KESTROVA_BINARY_DIR "/tests/kestrova-place-probe"), arguments);
+    ProbeSaid said;
+    if (!probe.waitForStarted(5000)) return said;
+    probe.closeWriteChannel();
+    if (!probe.waitForFinished(60000)) return said;
+    said.exitCode = probe.exitCode();
+    said.errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        const QString name = QString::fromLatin1(f[0]);
+        if (f.size() == 5) said.places[name] = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+        if (f.size() == 2) said.flags[name] = f[1] == "1";
+    }
+    return said;
+}
+
 }  // namespace
 
 TEST(WindowPlaceOnX, SettingsAndHealthCheckOpenWholeBetweenPanels)
@@ -58,23 +92,9 @@ TEST(WindowPlaceOnX, SettingsAndHealthCheckOpenWholeBetweenPanels)
         const QRect area(0, desk.topPanel, desk.screen.width(), desk.screen.height() - desk.topPanel - desk.bottomPanel);
         ASSERT_TRUE(setWorkArea(display, area));
 
-        QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("WAYLAND_DISPLAY");
-        probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral(KESTROVA_BINARY_DIR "/tests/kestrova-place-probe"), {});
-        ASSERT_TRUE(probe.waitForStarted(5000));
-        probe.closeWriteChannel();
-        ASSERT_TRUE(probe.waitForFinished(60000));
-        ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-
-        std::map<QString, QRect> seen;
-        for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
-            const QList<QByteArray> f = line.split(' ');
-            if (f.size() == 5) seen[QString::fromLatin1(f[0])] = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
-        }
+        const ProbeSaid said = runProbe(display, {});
+        ASSERT_EQ(said.exitCode, 0) << said.errors.toStdString();
+        std::map<QString, QRect> seen = said.places;
         ASSERT_EQ(seen["area"], area) << describe(seen["area"]);
         // Below our own strip too, where the window manager has not taken it out yet.
         const QRect free = ui::areaBelowBand(area, seen["band"]);
@@ -85,5 +105,44 @@ TEST(WindowPlaceOnX, SettingsAndHealthCheckOpenWholeBetweenPanels)
         const QRect inView = free.intersected(seen["settings.viewport"]);
         EXPECT_TRUE(inView.contains(seen["settings.lastButton"]))
             << describe(seen["settings.lastButton"]) << " in " << describe(inView);
+    }
+}
+
+TEST(WindowPlaceOnX, MaximisedAtQuitOpensMaximisedOverItsNormalPlace)
+{
+    struct Case {
+        const char* way;  // how the window manager enlarges the dashboard before the quit
+        bool reopensMaximised;
+    };
+    const Case cases[] = {
+        // xfwm4 tells the maximised size before the state.
+        {"maximise-size-first", true},
+        {"maximise-state-first", true},
+        {"full-screen", false},
+    };
+    // Xfce's panels at 1366x768, where the fault was seen.
+    const testenv::XServer xvfb(QStringLiteral("1366x768x24"), {QStringLiteral("-noreset")});
+    const QString display = xvfb.display();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE(setWorkArea(display, QRect(0, 51, 1366, 668)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        ProbeSaid said = runProbe(display, {QString::fromLatin1(c.way)});
+        ASSERT_EQ(said.exitCode, 0) << said.errors.toStdString();
+        const QRect before = said.places["before"];
+        ASSERT_TRUE(before.isValid());
+        EXPECT_FALSE(said.flags["maximised1"]);
+        // Each start opens at the place from before the first maximising (a manager un-maximises a
+        // window to the place it asked for at its map), maximised while it was left maximised.
+        const bool maximised[] = {c.reopensMaximised, c.reopensMaximised, false};
+        for (int run = 2; run <= 4; ++run) {
+            const QString n = QString::number(run);
+            EXPECT_EQ(said.places["opened" + n], before) << run << ": " << describe(said.places["opened" + n]);
+            EXPECT_EQ(said.flags["maximised" + n], maximised[run - 2]) << run;
+        }
+        for (int run = 1; run <= 4; ++run) {
+            const QString n = QString::number(run);
+            EXPECT_EQ(said.places["saved" + n], before) << run << ": " << describe(said.places["saved" + n]);
+        }
     }
 }

@@ -33,6 +33,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -44,6 +46,21 @@ bool save(QWidget* w, const QString& path)
     // later; a single pass would draw them before they have their sizes.
     for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
     return writeShot(w->grab(), path);
+}
+
+// A window whose page scrolls, made as tall as its whole page once it has fitted itself to the small
+// offscreen screen: the picture shows every section, not only the part a screen has room for.
+void showWholeForm(QWidget* window)
+{
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+    auto* scroll = window->findChild<QScrollArea*>();
+    // Each pass takes in what the last one left to scroll; the page rewraps as the scroll bar goes.
+    for (int pass = 0; scroll && pass < 4; ++pass) {
+        const int hidden = scroll->verticalScrollBar()->maximum();
+        if (hidden == 0) break;
+        window->resize(window->width(), window->height() + hidden);
+        for (int settle = 0; settle < 3; ++settle) QApplication::processEvents();
+    }
 }
 
 }  // namespace
@@ -105,7 +122,7 @@ int main(int argc, char** argv)
     ok &= saveHealthShots(out, monitor);
     kestrova.openWindow(QStringLiteral("settings"));
     if (ui::MacSettingsView* settingsWindow = kestrova.settingsWindow()) {
-        settingsWindow->resize(460, 1500);
+        showWholeForm(settingsWindow);
         ok &= save(settingsWindow, out + QStringLiteral("/settings.png"));
     }
     ok &= saveCardShots(out);
