@@ -271,6 +271,7 @@ struct LimitCase {
     std::string document;
     ListeningXML::Limits limits;
     std::optional<ListeningImportError> error;
+    size_t samples = 1;  // when read
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
@@ -283,8 +284,32 @@ TEST_P(DeclarationLimits, WholeAndInSmallChunks)
     for (size_t chunk : {size_t(65536), size_t(7)}) {
         const Outcome o = read(c.document, chunk, c.limits);
         EXPECT_EQ(o.error, c.error) << "chunk " << chunk;
-        EXPECT_EQ(o.samples.size(), c.error ? 0u : 1u) << "chunk " << chunk;
+        EXPECT_EQ(o.samples.size(), c.error ? 0u : c.samples) << "chunk " << chunk;
     }
+}
+
+// A headphone export whose internal subset gives Record's "unit" an enumerated type of `values` values.
+std::string withEnumeration(int values)
+{
+    HealthExportBuilder b;
+    b.doctype = "<!DOCTYPE HealthData [<!ATTLIST Record unit (dBASPL";
+    for (int i = 0; i < values; ++i)
+        b.doctype += "|dB";
+    b.doctype += ") #IMPLIED>]>";
+    b.headphone(t0, t1);
+    return b.document();
+}
+
+// `records` headphone records, each with a MetadataEntry whose key and headphone name of `nameLength`
+// bytes come from declared defaults.
+std::string withNameDefault(int nameLength, int records)
+{
+    HealthExportBuilder b;
+    b.doctype = "<!DOCTYPE HealthData [<!ATTLIST MetadataEntry key CDATA \"HKDeviceName\" value CDATA \"" +
+                std::string(size_t(nameLength), 'n') + "\">]>";
+    for (int i = 0; i < records; ++i)
+        b.headphone(t0, t1, "72", "dBASPL", "", "<MetadataEntry/>");
+    return b.document();
 }
 
 ListeningXML::Limits keeping(size_t bytes)
@@ -304,7 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"declaredAttributesPastTheBound", withDeclarations(1, 1025, 1, 1), {}, tooLarge},
         // Each empty element would take its 1,000 defaults: a few bytes may not cost thousands of steps.
         LimitCase{"defaultsHandedOverPastTheDocument", withDeclarations(1, 1000, 1, 1000), {}, tooLarge},
-        LimitCase{"defaultsHandedOverWithinTheDocument", withDeclarations(1, 10, 1, 1000), {}, std::nullopt}),
+        LimitCase{"defaultsHandedOverWithinTheDocument", withDeclarations(1, 10, 1, 1000), {}, std::nullopt},
+        // The values of an enumerated type are held until the declaration ends, so the subset is charged as
+        // it streams in: 7.5 MB of them fit the budget, 9 MB do not.
+        LimitCase{"longEnumeration", withEnumeration(3000000), {}, tooLarge},
+        LimitCase{"enumerationWithinTheBudget", withEnumeration(2500000), {}, std::nullopt},
+        // A long default handed to every record would make each cost its length: defaults count by their bytes.
+        LimitCase{"longDefaultHandedToManyRecords", withNameDefault(8192, 2000), {}, tooLarge},
+        LimitCase{"shortDefaultHandedToManyRecords", withNameDefault(15, 2000), {}, std::nullopt, 2000}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 TEST(ListeningXML, ADeclaredDefaultCounts)

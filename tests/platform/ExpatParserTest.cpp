@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"malformed", "<a><b></a>", false, R::none}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// What the internal subset of `d` is counted as: its bytes from "[" to the ">" that ends the document type.
+size_t subsetCharge(const std::string& d) { return ExpatParser::subsetCost(d.find("]>") + 1 - d.find('[')); }
+
 TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
 {
     auto document = [](int distinct, int repeats) {
@@ -106,9 +109,9 @@ TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
         EXPECT_TRUE(p.parse(d.data(), d.size(), true));
     }
     {
-        // Names declared in the internal subset count too.
-        ExpatParser p(quiet, {.maxKeptMemory = 3 * ExpatParser::nameCost(1)});
+        // Names declared in the internal subset count too, beside the subset's own bytes.
         const std::string d = "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #IMPLIED c CDATA #IMPLIED>]><r/>";
+        ExpatParser p(quiet, {.maxKeptMemory = 3 * ExpatParser::nameCost(1) + subsetCharge(d)});
         EXPECT_FALSE(p.parse(d.data(), d.size(), true));
         EXPECT_EQ(p.refusal(), R::tooMuchKept);
     }
@@ -119,22 +122,65 @@ TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
 std::string declaring(int count, int defaultLength, int tags = 1)
 {
     std::string d = "<!DOCTYPE r [<!ATTLIST e";
-    for (int i = 0; i < count; ++i)
-        d += " a" + std::to_string(i) + " CDATA " +
-             (defaultLength < 0 ? std::string("#IMPLIED") : "\"" + std::string(size_t(defaultLength), 'v') + "\"");
+    for (int i = 0; i < count; ++i) {
+        d.append(" a").append(std::to_string(i)).append(" CDATA ");
+        if (defaultLength < 0)
+            d.append("#IMPLIED");
+        else
+            d.append("\"").append(size_t(defaultLength), 'v').append("\"");
+    }
     d += ">]><r>";
     for (int i = 0; i < tags; ++i)
         d += "<e/>";
     return d + "</r>";
 }
 
-// The names "r", "e" and a0 … a(count − 1), and `count` declarations with defaults of `defaultLength`.
+// What declaring(count, defaultLength) keeps: the names "r", "e" and a0 … a(count − 1), `count`
+// declarations with defaults of `defaultLength` bytes (none when negative), and the internal subset.
 size_t keptBy(int count, int defaultLength)
 {
     size_t names = ExpatParser::nameCost(1) * 2;
     for (int i = 0; i < count; ++i)
         names += ExpatParser::nameCost(1 + std::to_string(i).size());
-    return names + size_t(count) * ExpatParser::declarationCost(size_t(std::max(defaultLength, 0)));
+    return names + size_t(count) * ExpatParser::declarationCost(size_t(std::max(defaultLength, 0))) +
+           subsetCharge(declaring(count, defaultLength));
+}
+
+// An internal subset of `count` attribute-list declarations that name an element and declare nothing:
+// expat keeps an element type for each without a word to its handlers.
+std::string bareDeclarations(int count)
+{
+    std::string d = "<!DOCTYPE r [";
+    for (int i = 0; i < count; ++i)
+        d.append("<!ATTLIST x").append(std::to_string(i)).append(">");
+    return d + "]><r/>";
+}
+
+// An attribute of the root whose enumerated type lists `values` values, which expat gathers until the
+// declaration ends; `closed` false cuts the document off inside the enumeration.
+std::string enumeration(int values, bool closed = true)
+{
+    std::string d = "<!DOCTYPE r [<!ATTLIST r a (v";
+    for (int i = 0; i < values; ++i)
+        d += "|v";
+    return closed ? d + ") #IMPLIED>]><r/>" : d;
+}
+
+// An element declaration whose content model names `count` elements.
+std::string contentModel(int count)
+{
+    std::string d = "<!DOCTYPE r [<!ELEMENT r (b0";
+    for (int i = 1; i < count; ++i)
+        d.append("|b").append(std::to_string(i));
+    return d + ")*>]><r/>";
+}
+
+// A default as long as two "e" tags may be handed: after the second, 2 × (1 + length) declared
+// attributes and default bytes are walked, against the bytes before that tag and the allowance.
+int defaultAtTheAllowance()
+{
+    const int before = int(declaring(1, 0, 2).rfind("<e/>"));
+    return before + int(ExpatParser::defaultingAllowance) - 2;
 }
 
 struct DeclarationCase {
@@ -169,8 +215,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Each default is kept for good and counts with its length, as do bare declarations.
         DeclarationCase{"defaultsFit", declaring(100, 1000), keeping(keptBy(100, 1000)), R::none},
         DeclarationCase{"defaultsPastKept", declaring(100, 1000), keeping(keptBy(100, 1000) - 1), R::tooMuchKept},
-        DeclarationCase{"impliedFit", declaring(100, -1), keeping(keptBy(100, 0)), R::none},
-        DeclarationCase{"impliedPastKept", declaring(100, -1), keeping(keptBy(100, 0) - 1), R::tooMuchKept},
+        DeclarationCase{"impliedFit", declaring(100, -1), keeping(keptBy(100, -1)), R::none},
+        DeclarationCase{"impliedPastKept", declaring(100, -1), keeping(keptBy(100, -1) - 1), R::tooMuchKept},
+        // What expat keeps of the internal subset without a handler call counts by the subset's bytes.
+        DeclarationCase{"bareDeclarationsFit", bareDeclarations(2000),
+                        keeping(ExpatParser::nameCost(1) + subsetCharge(bareDeclarations(2000))), R::none},
+        DeclarationCase{"bareDeclarationsPastKept", bareDeclarations(2000),
+                        keeping(ExpatParser::nameCost(1) + subsetCharge(bareDeclarations(2000)) - 1), R::tooMuchKept},
+        DeclarationCase{"enumerationFits", enumeration(20000),
+                        keeping(2 * ExpatParser::nameCost(1) + ExpatParser::declarationCost(0) +
+                                subsetCharge(enumeration(20000))),
+                        R::none},
+        DeclarationCase{"enumerationPastKept", enumeration(20000),
+                        keeping(2 * ExpatParser::nameCost(1) + ExpatParser::declarationCost(0) +
+                                subsetCharge(enumeration(20000)) - 1),
+                        R::tooMuchKept},
+        // ... and is charged while the subset streams in, not once a declaration ends.
+        DeclarationCase{"endlessEnumeration", enumeration(200000, false), keeping(1 << 20), R::tooMuchKept},
         // Repeats of one declaration are kept by the parser each time, so they count each time.
         DeclarationCase{"repeatsAtBound", "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED a CDATA #IMPLIED>]><r/>",
                         declaredUpTo(2), R::none},
@@ -187,15 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"defaultingPastTheDocument", declaring(100, 1, defaultingTags), {}, R::tooMuchDefaulting},
         DeclarationCase{"impliedWalkingPastTheDocument", declaring(100, -1, defaultingTags), {},
                         R::tooMuchDefaulting},
+        // A default handed over counts with its bytes.
+        DeclarationCase{"defaultBytesAtTheAllowance", declaring(1, defaultAtTheAllowance(), 2), {}, R::none},
+        DeclarationCase{"defaultBytesPastTheAllowance", declaring(1, defaultAtTheAllowance() + 1, 2), {},
+                        R::tooMuchDefaulting},
         // An element declaration keeps nothing, however many names its content model holds.
-        DeclarationCase{"contentModelNames",
-                        [] {
-                            std::string d = "<!DOCTYPE r [<!ELEMENT r (b0";
-                            for (int i = 1; i < 20000; ++i)
-                                d += "|b" + std::to_string(i);
-                            return d + ")*>]><r/>";
-                        }(),
-                        keeping(ExpatParser::nameCost(1)), R::none}),
+        DeclarationCase{"contentModelNames", contentModel(20000),
+                        keeping(ExpatParser::nameCost(1) + subsetCharge(contentModel(20000))), R::none}),
     [](const testing::TestParamInfo<DeclarationCase>& info) { return std::string(info.param.name); });
 
 TEST(ExpatParser, DefaultsAreHandedOverAfterTheSpecifiedAttributes)

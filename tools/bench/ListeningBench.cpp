@@ -7,11 +7,17 @@
 //                             ELEMENTS elements ATTRIBUTES attributes with defaults of LENGTH bytes (the same
 //                             attribute names on each), then TAGS empty elements of the first, and one headphone
 //                             record: what kept and handed-over defaults cost the import
+//   gen-enumeration OUT.xml MB an export whose internal subset gives Record's "unit" an enumerated type of
+//                             about MB megabytes, then one headphone record: what the subset costs the import
+//   gen-name-default OUT.xml LENGTH RECORDS  an export whose records take a headphone type, dates and a
+//                             MetadataEntry with a LENGTH-byte name from declared defaults, RECORDS times
+//                             <Record><MetadataEntry/></Record>: what a long default handed to each costs
 //   floor-xml FILE [RUNS]     expat with empty handlers, same chunks and settings as the reader
 //   zip IN.xml OUT.zip [LEVEL] the document as the one entry of a ZIP64 archive (deflate, level 6)
 //   floor-inflate FILE.zip    raw inflate and CRC-32 of that entry into one 64 KiB buffer
 //   build [RUNS]              the daily summaries of 750,000 made-up samples
-//   cancel FILE [RUNS]        stops the import after 0.3 s: how long it takes to return
+//   cancel FILE [RUNS [MS]]   stops the import after MS milliseconds (default 300): how long it takes to
+//                             return, or that it returned before
 //   import FILE [RUNS [DOC]]  the real import; runs the floor in turns with it and prints the ratio. For a ZIP,
 //                             DOC is its document as plain XML: the serial floor 1 / (1/parse + 1/inflate)
 //                             is then measured in turns too. Ends with the resident memory of one import.
@@ -163,6 +169,24 @@ int gen(const char* out, double mb, unsigned seed, double share)
     return 0;
 }
 
+// The one headphone record that ends the generated hostile exports, and the end of the document.
+const char* const lastRecord =
+    " <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit=\"dBASPL\" value=\"70\""
+    " startDate=\"2024-03-01 10:00:00 +0800\" endDate=\"2024-03-01 10:30:00 +0800\"/>\n</HealthData>\n";
+
+// Writes `length` bytes of `text` repeated.
+void putRepeated(FILE* f, const std::string& text, uint64_t length)
+{
+    std::string block;
+    while (block.size() < (1 << 20))
+        block += text;
+    for (uint64_t left = length; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(left, block.size()));
+        std::fwrite(block.data(), 1, n, f);
+        left -= n;
+    }
+}
+
 int genNames(const char* out, long long count)
 {
     FILE* f = std::fopen(out, "wb");
@@ -171,8 +195,7 @@ int genNames(const char* out, long long count)
     std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HealthData locale=\"zh_CN\">\n", f);
     for (long long i = 0; i < count; ++i)
         std::fprintf(f, " <Element%08lld attribute%08lld=\"1\"/>\n", i, i);
-    std::fputs(" <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit=\"dBASPL\" value=\"70\""
-               " startDate=\"2024-03-01 10:00:00 +0800\" endDate=\"2024-03-01 10:30:00 +0800\"/>\n</HealthData>\n", f);
+    std::fputs(lastRecord, f);
     const bool ok = std::fclose(f) == 0;
     std::printf("%s: %lld elements, %lld distinct names\n", out, count, 2 * count + 8);
     return ok ? 0 : 1;
@@ -194,12 +217,47 @@ int genDefaults(const char* out, long long elements, long long attributes, long 
     std::fputs("]>\n<HealthData locale=\"zh_CN\">\n", f);
     for (long long t = 0; t < tags; ++t)
         std::fputs(t % 16 == 15 ? "<e0/>\n" : "<e0/>", f);
-    std::fputs("\n <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit=\"dBASPL\" value=\"70\""
-               " startDate=\"2024-03-01 10:00:00 +0800\" endDate=\"2024-03-01 10:30:00 +0800\"/>\n</HealthData>\n", f);
+    std::fputs("\n", f);
+    std::fputs(lastRecord, f);
     const long pos = std::ftell(f);
     const bool ok = std::fclose(f) == 0;
     std::printf("%s: %.1f MB, %lld elements × %lld attributes with %lld-byte defaults, %lld tags\n", out,
                 double(pos) / 1e6, elements, attributes, length, tags);
+    return ok ? 0 : 1;
+}
+
+int genEnumeration(const char* out, double mb)
+{
+    FILE* f = std::fopen(out, "wb");
+    if (!f)
+        return 1;
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE HealthData [\n<!ATTLIST Record unit (a", f);
+    putRepeated(f, "|a", uint64_t(mb * 1e6) & ~uint64_t(1));
+    std::fputs(") #IMPLIED>\n]>\n<HealthData locale=\"zh_CN\">\n", f);
+    std::fputs(lastRecord, f);
+    const long pos = std::ftell(f);
+    const bool ok = std::fclose(f) == 0;
+    std::printf("%s: %.1f MB, one enumeration of %.1f MB\n", out, double(pos) / 1e6, mb);
+    return ok ? 0 : 1;
+}
+
+int genNameDefault(const char* out, long long length, long long records)
+{
+    FILE* f = std::fopen(out, "wb");
+    if (!f)
+        return 1;
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE HealthData [\n"
+               "<!ATTLIST Record type CDATA \"HKQuantityTypeIdentifierHeadphoneAudioExposure\"\n"
+               "  startDate CDATA \"2024-03-01 10:00:00 +0800\" endDate CDATA \"2024-03-01 10:30:00 +0800\">\n"
+               "<!ATTLIST MetadataEntry key CDATA \"HKDeviceName\" value CDATA \"", f);
+    putRepeated(f, "n", uint64_t(length));
+    std::fputs("\">\n]>\n<HealthData locale=\"zh_CN\">\n", f);
+    for (long long r = 0; r < records; ++r)
+        std::fputs(" <Record><MetadataEntry/></Record>\n", f);
+    std::fputs("</HealthData>\n", f);
+    const long pos = std::ftell(f);
+    const bool ok = std::fclose(f) == 0;
+    std::printf("%s: %.1f MB, %lld records given a %lld-byte name by default\n", out, double(pos) / 1e6, records, length);
     return ok ? 0 : 1;
 }
 
@@ -497,12 +555,14 @@ const char* const usage =
     "  gen OUT.xml MB [SEED [SHARE]]  a seeded synthetic export of about MB megabytes (SHARE: headphone share)\n"
     "  gen-names OUT.xml COUNT     COUNT elements with distinct element and attribute names\n"
     "  gen-defaults OUT.xml ELEMENTS ATTRIBUTES LENGTH [TAGS]  declared attribute defaults, then TAGS empty elements\n"
+    "  gen-enumeration OUT.xml MB  an internal subset of one enumerated type of MB megabytes\n"
+    "  gen-name-default OUT.xml LENGTH RECORDS  RECORDS records given a LENGTH-byte headphone name by default\n"
     "  report FILE [RUNS]          the import through to the report\n"
     "  floor-xml FILE [RUNS]       expat with empty handlers\n"
     "  zip IN.xml OUT.zip [LEVEL]  the document as the one entry of a ZIP64 archive\n"
     "  floor-inflate FILE.zip      raw inflate and CRC-32 of that entry\n"
     "  build [RUNS]                the daily summaries of 750,000 made-up samples\n"
-    "  cancel FILE [RUNS]          how long the import takes to return when stopped\n"
+    "  cancel FILE [RUNS [MS]]     how long the import takes to return when stopped after MS ms\n"
     "  import FILE [RUNS [DOC]]    the real import beside the floor\n";
 
 }  // namespace
@@ -525,6 +585,11 @@ int main(int argc, char** argv)
                            toolargs::numberOperand(operands, 3, 0, 1, usage),
                            toolargs::numberOperand(operands, 4, 0, 0, usage),
                            toolargs::numberOperand(operands, 5, 0, 0, usage));
+    if (has("gen-enumeration", 3))
+        return genEnumeration(file, toolargs::numberOperand(operands, 2, 0.0, 0.0, usage));
+    if (has("gen-name-default", 4))
+        return genNameDefault(file, toolargs::numberOperand(operands, 2, 0, 0, usage),
+                              toolargs::numberOperand(operands, 3, 0, 0, usage));
     if (has("zip", 3))
         return zipFile(file, operands[2].c_str(), toolargs::numberOperand(operands, 3, 6, -1, usage));
     const int runs = toolargs::numberOperand(operands, command == "build" ? 1 : 2, 5, 1, usage);
@@ -540,9 +605,11 @@ int main(int argc, char** argv)
     if (has("report", 2))
         return report(file, runs);
     if (has("cancel", 2)) {
-        // Stops the import after 0.3 s and times how long it takes to return.
+        // Stops the import after the delay and times how long it takes to return.
+        const int delay = toolargs::numberOperand(operands, 3, 300, 0, usage);
         warm(file);
         std::vector<double> latencies;
+        int before = 0;
         for (int i = 0; i < runs; ++i) {
             std::stop_source source;
             Clock::time_point stopped, returned;
@@ -550,14 +617,21 @@ int main(int argc, char** argv)
                 listening::parseHealthExport(QString::fromLocal8Bit(file), source.get_token());
                 returned = Clock::now();
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             stopped = Clock::now();
             source.request_stop();
             worker.join();
-            latencies.push_back(seconds(stopped, returned) * 1000);
+            if (returned < stopped)
+                ++before;
+            else
+                latencies.push_back(seconds(stopped, returned) * 1000);
         }
-        std::printf("cancel         %.2f ms median, %.2f ms worst (of %d)\n", bench::median(latencies),
-                    *std::max_element(latencies.begin(), latencies.end()), runs);
+        if (latencies.empty())
+            std::printf("cancel         the import returned before the stop in all %d runs\n", runs);
+        else
+            std::printf("cancel         %.2f ms median, %.2f ms worst (of %zu; %d returned before the stop)\n",
+                        bench::median(latencies), *std::max_element(latencies.begin(), latencies.end()),
+                        latencies.size(), before);
         return 0;
     }
     if (has("build", 1)) {

@@ -16,6 +16,10 @@ uint32_t hashName(const char* s, size_t n)
     return h;
 }
 constexpr uint32_t emptySlot = UINT32_MAX;
+// expat takes an int length, so input goes to it in slices; until the document element begins, in small
+// ones, so that an internal subset's charge is checked while it streams in and not only once it ends.
+constexpr size_t bodySlice = size_t(1) << 30;
+constexpr size_t prologSlice = 65536;
 }  // namespace
 
 struct ExpatParser::Callbacks {
@@ -24,6 +28,7 @@ struct ExpatParser::Callbacks {
     static void start(void* data, const XML_Char* name, const XML_Char** atts)
     {
         ExpatParser& p = self(data);
+        p.begun_ = true;
         if (p.stopped_)
             return;
         const uint32_t element = p.noteElementName(name);
@@ -58,8 +63,18 @@ struct ExpatParser::Callbacks {
     }
     static void doctype(void* data, const XML_Char*, const XML_Char* sysid, const XML_Char* pubid, int)
     {
+        ExpatParser& p = self(data);
         if (sysid || pubid)
-            self(data).refuse(Refusal::externalDoctype);
+            p.refuse(Refusal::externalDoctype);
+        else
+            p.subsetFrom_ = p.consumedBytes();
+    }
+    static void doctypeEnd(void* data)
+    {
+        ExpatParser& p = self(data);
+        if (!p.stopped_)
+            p.chargeSubset();
+        p.subsetFrom_ = -1;
     }
     static void attlistDecl(void* data, const XML_Char* element, const XML_Char* attribute,
                             const XML_Char*, const XML_Char* defaultValue, int)
@@ -82,6 +97,7 @@ ExpatParser::ExpatParser(XmlHandler& handler, Options options) : handler_(handle
         XML_SetCharacterDataHandler(parser, &Callbacks::text);
     XML_SetEntityDeclHandler(parser, &Callbacks::entity);
     XML_SetStartDoctypeDeclHandler(parser, &Callbacks::doctype);
+    XML_SetEndDoctypeDeclHandler(parser, &Callbacks::doctypeEnd);
     // No element declaration handler: with one, expat would build and keep each declaration's
     // content model and every name in it, some 30 bytes for each byte of the declaration.
     XML_SetAttlistDeclHandler(parser, &Callbacks::attlistDecl);
@@ -100,16 +116,17 @@ bool ExpatParser::parse(const char* data, size_t length, bool final)
 {
     if (!parser_ || stopped_)
         return false;
-    // expat takes an int length: hand over big inputs in pieces.
-    constexpr size_t piece = size_t(1) << 30;
     do {
-        const size_t n = length < piece ? length : piece;
+        const size_t most = begun_ ? bodySlice : prologSlice;
+        const size_t n = length < most ? length : most;
         length -= n;
         const bool last = final && length == 0;
         if (XML_Parse(P(parser_), data, static_cast<int>(n), last) != XML_STATUS_OK) {
             stopped_ = true;
             return false;
         }
+        if (subsetFrom_ >= 0 && !chargeSubset())
+            return false;
         data += n;
     } while (length > 0);
     return !stopped_;
@@ -160,7 +177,7 @@ uint32_t ExpatParser::noteName(const char* name)
     const uint32_t index = static_cast<uint32_t>(names_.size());
     slots_[i] = index;
     names_.emplace_back(name, n);
-    declaredAttributes_.push_back(0);
+    declaredAt_.push_back(0);
     if (names_.size() * 2 > slots_.size()) {
         std::vector<uint32_t> grown(slots_.size() * 2, emptySlot);
         const uint32_t m = static_cast<uint32_t>(grown.size() - 1);
@@ -227,30 +244,48 @@ bool ExpatParser::noteAttributeDeclaration(const char* element, const char* attr
 {
     // expat keeps every declaration, a repeated one too, and walks them all at each start tag of the
     // element; a declaration with a default is first compared with each one before it.
-    if (noteName(attribute) == refused || !spend(declarationCost(defaultValue ? std::strlen(defaultValue) : 0)))
+    const size_t defaultLength = defaultValue ? std::strlen(defaultValue) : 0;
+    if (noteName(attribute) == refused || !spend(declarationCost(defaultLength)))
         return false;
     const uint32_t index = noteName(element);
     if (index == refused)
         return false;
-    if (declaredAttributes_[index] >= options_.maxDeclaredAttributes) {
+    if (declaredAt_[index] == 0) {
+        declared_.emplace_back();
+        declaredAt_[index] = static_cast<uint32_t>(declared_.size());
+    }
+    Declared& declared = declared_[declaredAt_[index] - 1];
+    if (declared.attributes >= options_.maxDeclaredAttributes) {
         refuse(Refusal::tooManyDeclaredAttributes);
         return false;
     }
-    ++declaredAttributes_[index];
+    ++declared.attributes;
+    declared.defaultBytes += defaultLength;
     return true;
 }
 
 bool ExpatParser::noteDefaulting(uint32_t element)
 {
-    const uint32_t declared = declaredAttributes_[element];
-    if (declared == 0)
+    if (declaredAt_[element] == 0)
         return true;
-    defaulting_ += declared;
+    // What the owner does with a default may take time that follows its length.
+    const Declared& declared = declared_[declaredAt_[element] - 1];
+    defaulting_ += declared.attributes + declared.defaultBytes;
     if (defaulting_ > static_cast<uint64_t>(consumedBytes()) + defaultingAllowance) {
         refuse(Refusal::tooMuchDefaulting);
         return false;
     }
     return true;
+}
+
+bool ExpatParser::chargeSubset()
+{
+    const uint64_t read = static_cast<uint64_t>(consumedBytes() - subsetFrom_);
+    if (read <= subsetCharged_)
+        return true;
+    const size_t cost = subsetCost(static_cast<size_t>(read - subsetCharged_));
+    subsetCharged_ = read;
+    return spend(cost);
 }
 
 int64_t ExpatParser::consumedBytes() const

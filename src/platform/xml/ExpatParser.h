@@ -20,23 +20,28 @@ public:
 // A streaming expat parser that outside files can't turn against us: any entity declaration (general
 // or parameter, internal or external) and any document type that names an external subset stop it;
 // parameter entities are never parsed. expat keeps every distinct element and attribute name and every
-// attribute declaration (with its default) for the parser's whole life, so the memory those take is
-// capped, and since it walks an element's declared attributes at each of its start tags and hands the
-// defaulted ones over, that walking may not outgrow the document: a few bytes of declarations can't
-// make each short tag cost thousands of steps. No namespace processing.
+// attribute declaration (with its default) for the parser's whole life, and some of the internal subset
+// without telling us, so the memory those take is capped, the subset's share counted by its bytes as they
+// are read. Since expat walks an element's declared attributes at each of its start tags and hands the
+// defaulted ones over, that walking, with the bytes of those defaults, may not outgrow the document: a few
+// bytes of declarations can't make each short tag cost thousands of steps or a megabyte of text. No
+// namespace processing.
 class ExpatParser {
 public:
     enum class Refusal {
         none,
         entityDeclaration,          // <!ENTITY …> anywhere
         externalDoctype,            // <!DOCTYPE x SYSTEM/PUBLIC …>
-        tooMuchKept,                // names and attribute declarations would take more memory than allowed
+        tooMuchKept,                // names, attribute declarations and the internal subset would take more
+                                    // memory than allowed
         tooManyDeclaredAttributes,  // one element has more attribute declarations than allowed
-        tooMuchDefaulting,          // the declared attributes walked at start tags outgrow the document
+        tooMuchDefaulting,          // the declared attributes walked at start tags, with their defaults'
+                                    // bytes, outgrow the document
     };
     struct Options {
-        // What the parser keeps until the document ends, counted by nameCost and declarationCost: some
-        // 290,000 names of a dozen bytes, or a million attribute declarations without defaults.
+        // What the parser keeps until the document ends, counted by nameCost, declarationCost and
+        // subsetCost: some 290,000 names of a dozen bytes, a million attribute declarations without
+        // defaults, or an internal subset of 8 MiB (Health's is under 10 KB).
         size_t maxKeptMemory = size_t(64) << 20;
         // Attribute declarations of one element, defaults or not (Health's own elements declare fewer
         // than 30).
@@ -52,7 +57,15 @@ public:
     // none: expat's entry for it in a doubling array, and the default in its pool (measured up to
     // 1.8 × its length for defaults of megabytes).
     static constexpr size_t declarationCost(size_t defaultLength) { return 64 + 2 * defaultLength; }
-    // Declared attributes walked at start tags, beyond one per byte of the document read so far.
+    // The memory an internal subset of `length` bytes (from its "[" to the ">" that ends the document
+    // type) is counted as, on top of the names and declarations it holds: what expat keeps of it without
+    // a handler call. That is an element type for each <!ATTLIST x> without attributes, the attribute
+    // names declared after a skipped parameter entity reference, and the values of an enumerated or
+    // notation type, gathered until the declaration ends. Measured up to 7.3 bytes a byte for the first
+    // and 2.5 for the last; charged as the subset is read, so no one declaration can outgrow the cap.
+    static constexpr size_t subsetCost(size_t length) { return 8 * length; }
+    // Declared attributes walked at start tags, each counted with the bytes of its default, beyond one
+    // per byte of the document read so far.
     static constexpr uint64_t defaultingAllowance = 65536;
 
     ExpatParser(XmlHandler& handler, Options options);
@@ -93,6 +106,7 @@ private:
     bool noteAttributeName(const char* name);
     bool noteAttributeDeclaration(const char* element, const char* attribute, const char* defaultValue);
     bool noteDefaulting(uint32_t element);
+    bool chargeSubset();
 
     XmlHandler& handler_;
     Options options_;
@@ -100,11 +114,17 @@ private:
     Refusal refusal_ = Refusal::none;
     bool stopped_ = false;
     size_t keptMemory_ = 0;
-    // Distinct names seen, as an open-addressed table of indices into `names_`; beside each, the
-    // number of attribute declarations of the element of that name.
+    // Distinct names seen, as an open-addressed table of indices into `names_`; beside each, one more
+    // than the index in `declared_` of the element of that name (0 while it has no attribute declared).
     std::vector<std::string> names_;
-    std::vector<uint32_t> declaredAttributes_;
+    std::vector<uint32_t> declaredAt_;
     std::vector<uint32_t> slots_;
+    // The attribute declarations of each element that has some, and the bytes of their defaults.
+    struct Declared {
+        uint32_t attributes = 0;
+        uint64_t defaultBytes = 0;
+    };
+    std::vector<Declared> declared_;
     // The two elements met last: a document repeats a handful of element names, and a name found
     // here needs no hashing.
     struct RecentElement {
@@ -116,8 +136,13 @@ private:
     // copy, so a name met before is known by its address alone (open-addressed, null when empty).
     std::vector<const char*> knownAttributes_;
     size_t knownAttributeCount_ = 0;
-    // Declared attributes walked at start tags so far.
+    // Declared attributes walked at start tags so far, with their defaults' bytes.
     uint64_t defaulting_ = 0;
+    // The document element has begun: no internal subset can follow.
+    bool begun_ = false;
+    // Where the internal subset being read began (-1 outside it), and how much of it is charged.
+    int64_t subsetFrom_ = -1;
+    uint64_t subsetCharged_ = 0;
 };
 
 }  // namespace platform::xml
