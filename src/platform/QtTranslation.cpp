@@ -5,6 +5,7 @@
 #include <QTranslator>
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,22 +40,33 @@ void readCLocaleAsChinese()
     // The categories Qt reads, each set by LC_ALL, else by its own variable, else by LANG.
     static const char* const categories[] = {"LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MESSAGES", "LC_MEASUREMENT", "LC_COLLATE"};
     std::vector<std::pair<const char*, std::optional<QByteArray>>> kept;
-    const auto readAsChinese = [&kept](const char* variable) {
+    const auto replace = [&kept](const char* variable, const char* value) {
         kept.emplace_back(variable, qEnvironmentVariableIsSet(variable) ? std::optional(qgetenv(variable)) : std::nullopt);
-        qputenv(variable, "zh_CN.UTF-8");
+        if (value) qputenv(variable, value);
+        else qunsetenv(variable);
     };
+    bool messagesChinese = false;
     const QByteArray all = qgetenv("LC_ALL");
     if (!all.isEmpty()) {
-        if (namesNoLanguage(all)) readAsChinese("LC_ALL");
+        if (namesNoLanguage(all)) replace("LC_ALL", "zh_CN.UTF-8");
+        messagesChinese = !kept.empty();
     } else {
         const QByteArray lang = qgetenv("LANG");
         for (const char* category : categories) {
             const QByteArray own = qgetenv(category);
-            if (namesNoLanguage(own.isEmpty() ? lang : own)) readAsChinese(category);
+            if (!namesNoLanguage(own.isEmpty() ? lang : own)) continue;
+            replace(category, "zh_CN.UTF-8");
+            messagesChinese |= std::string_view(category) == "LC_MESSAGES";
         }
     }
     if (kept.empty()) return;
-    (void)QLocale::system();
+    // The C library and Qt take the list in LANGUAGE only where the messages name a language; Qt would
+    // take it from messages read as Chinese, and a list that C ignores would choose the program's
+    // dates and Qt's texts and file types.
+    if (messagesChinese) replace("LANGUAGE", nullptr);
+    // Qt keeps the locale and, for its translations and the names of file types, the languages it
+    // first reads.
+    (void)QLocale::system().uiLanguages();
     for (const auto& [variable, value] : kept) {
         if (value) qputenv(variable, *value);
         else qunsetenv(variable);

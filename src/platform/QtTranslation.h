@@ -15,7 +15,8 @@ QTranslator* installQtTranslation(QCoreApplication& app, const QLocale& system);
 
 // Qt's own values (the file dialog's dates and file types, its sizes) follow the locale Qt reads from
 // the environment once, at its first use. Where a category names no language (C or POSIX), Qt reads
-// it as Simplified Chinese, like the program's own texts, instead of writing English among them; the
+// it as Simplified Chinese, like the program's own texts, instead of writing English among them; where
+// the messages name none, Qt passes over the languages LANGUAGE lists, as the C library does. The
 // environment itself, which the C library and the programs started later read, stays the user's.
 // Called first in main, before the application object (which is the first to ask).
 void readCLocaleAsChinese();

@@ -91,6 +91,7 @@ QStringList missingLocales(const char* settings)
     for (const QString& setting : QString::fromLatin1(settings).split(u' ', Qt::SkipEmptyParts)) {
         const QByteArray name = setting.section(u'=', 1).toLatin1();
         if (name.isEmpty()) continue;  // unset: the C locale
+        if (setting.startsWith(QLatin1String("LANGUAGE="))) continue;  // languages to look up texts in, not a locale
         if (locale_t l = ::newlocale(LC_ALL_MASK, name.constData(), nullptr)) ::freelocale(l);
         else missing << QString::fromLatin1(name);
     }

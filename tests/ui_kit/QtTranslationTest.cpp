@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QTest>
@@ -47,15 +48,17 @@ TEST(QtTranslation, SaveDialogFollowsTheLocale)
 
 namespace {
 
-// What the save dialog shows of a picture in its folder: its type and its date.
+// What the save dialog shows of the files in its folder: their types and a date; and its own texts.
 struct DialogValues {
     QString type;
     QString date;
+    QString texts;
 };
 
-// Run in a child started under a locale: the values go to `folder`/values.txt.
+// Run in a child started under a locale, as the program starts: the values go to `folder`/values.txt.
 void writeDialogValues(const QString& folder)
 {
+    platform::installQtTranslation(*qApp, QLocale::system());
     const QString picture = folder + QStringLiteral("/霁岩体检报告.png");
     QFile file(picture);
     // A fixed time: the children that are compared run at different moments.
@@ -63,23 +66,33 @@ void writeDialogValues(const QString& folder)
         !file.setFileTime(QDateTime::fromSecsSinceEpoch(1797548466, Qt::UTC), QFileDevice::FileModificationTime))
         std::_Exit(2);
     file.close();
+    // A type whose name the shared MIME data gives in German and English but not in Chinese: where
+    // the locale has none, the name comes from the languages Qt reads.
+    const QString texture = folder + QStringLiteral("/纹理.astc");
+    if (!QFile(texture).open(QIODevice::WriteOnly)) std::_Exit(2);
     QFileDialog dialog(nullptr, QStringLiteral("存储为图片…"), folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!view) std::_Exit(3);
     // The folder is read on a thread of the dialog's model.
-    QModelIndex row;
-    for (int wait = 0; wait < 1000 && !row.isValid(); ++wait) {
+    QModelIndex row, textureRow;
+    for (int wait = 0; wait < 1000 && !(row.isValid() && textureRow.isValid()); ++wait) {
         QTest::qWait(10);
         for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i) {
             const QModelIndex name = view->model()->index(i, 0, view->rootIndex());
             if (name.data().toString() == QFileInfo(picture).fileName()) row = name;
+            if (name.data().toString() == QFileInfo(texture).fileName()) textureRow = name;
         }
     }
-    if (!row.isValid()) std::_Exit(4);
+    if (!row.isValid() || !textureRow.isValid()) std::_Exit(4);
+    auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    if (!lookIn) std::_Exit(3);
     QFile values(folder + QStringLiteral("/values.txt"));
     if (!values.open(QIODevice::WriteOnly)) std::_Exit(5);
-    values.write((row.siblingAtColumn(2).data().toString() + u'\n' + row.siblingAtColumn(3).data().toString()).toUtf8());
+    values.write((row.siblingAtColumn(2).data().toString() + QStringLiteral(", ") + textureRow.siblingAtColumn(2).data().toString() +
+                  u'\n' + row.siblingAtColumn(3).data().toString() + u'\n' + lookIn->text() + QStringLiteral(", ") +
+                  view->model()->headerData(0, Qt::Horizontal).toString())
+                     .toUtf8());
 }
 
 DialogValues dialogValuesUnder(const char* settings)
@@ -87,7 +100,7 @@ DialogValues dialogValuesUnder(const char* settings)
     QFile values(testenv::runUnderLocale(settings, writeDialogValues) + QStringLiteral("/values.txt"));
     if (!values.open(QIODevice::ReadOnly)) return {};
     const QStringList lines = QString::fromUtf8(values.readAll()).split(u'\n');
-    return {lines.value(0), lines.value(1)};
+    return {lines.value(0), lines.value(1), lines.value(2)};
 }
 
 struct DialogRow {
@@ -95,16 +108,18 @@ struct DialogRow {
     const char* settings;
     bool chineseType;
     bool chineseDate;
+    bool chineseTexts;  // the dialog's own, from Qt's translation
 };
 
 void PrintTo(const DialogRow& row, std::ostream* os) { *os << row.settings; }
 
 class FileDialogUnderLocale : public ::testing::TestWithParam<DialogRow> {};
 
-// The program reads a C or POSIX locale as Chinese, and so does the save dialog: its file types and
-// dates read as under zh_CN, where otherwise they would be English among Chinese labels. A category
-// that names a language keeps it.
-TEST_P(FileDialogUnderLocale, TypesAndDatesFollowTheProgramsLanguage)
+// The program reads a C or POSIX locale as Chinese, and so does the save dialog: its texts, file types
+// and dates read as under zh_CN, where otherwise they would be English among Chinese labels, whatever
+// LANGUAGE lists. A category that names a language keeps it, and messages that name one take
+// LANGUAGE's first choice.
+TEST_P(FileDialogUnderLocale, TextsTypesAndDatesFollowTheProgramsLanguage)
 {
     const DialogRow row = GetParam();
     if (const QStringList missing = testenv::missingLocales(row.settings); !missing.isEmpty())
@@ -116,21 +131,35 @@ TEST_P(FileDialogUnderLocale, TypesAndDatesFollowTheProgramsLanguage)
     const DialogValues chinese = dialogValuesUnder("LANG=zh_CN.UTF-8");
     const DialogValues german = dialogValuesUnder("LANG=de_DE.UTF-8");
     const DialogValues shown = dialogValuesUnder(row.settings);
-    ASSERT_FALSE(chinese.type.isEmpty() || chinese.date.isEmpty());
-    // The two differ in both, so each comparison below tells them apart.
+    ASSERT_FALSE(chinese.type.isEmpty() || chinese.date.isEmpty() || chinese.texts.isEmpty());
+    // The two differ in each, so each comparison below tells them apart.
     ASSERT_NE(chinese.type, german.type);
     ASSERT_NE(chinese.date, german.date);
+    ASSERT_NE(chinese.texts, german.texts);
     EXPECT_EQ(shown.type.toStdString(), (row.chineseType ? chinese : german).type.toStdString());
     EXPECT_EQ(shown.date.toStdString(), (row.chineseDate ? chinese : german).date.toStdString());
+    EXPECT_EQ(shown.texts.toStdString(), (row.chineseTexts ? chinese : german).texts.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     QtTranslation, FileDialogUnderLocale,
-    ::testing::Values(DialogRow{"C", "LANG=C", true, true}, DialogRow{"C_UTF8", "LANG=C.UTF-8", true, true},
-                      DialogRow{"POSIX", "LANG=POSIX", true, true}, DialogRow{"nothing_set", "LANG=", true, true},
-                      DialogRow{"C_for_all_over_de_DE", "LANG=de_DE.UTF-8 LC_ALL=C", true, true},
-                      DialogRow{"de_DE", "LANG=de_DE.UTF-8", false, false},
-                      DialogRow{"C_with_de_DE_dates", "LANG=C LC_TIME=de_DE.UTF-8", true, false}),
+    ::testing::Values(DialogRow{"C", "LANG=C", true, true, true}, DialogRow{"C_UTF8", "LANG=C.UTF-8", true, true, true},
+                      DialogRow{"POSIX", "LANG=POSIX", true, true, true}, DialogRow{"nothing_set", "LANG=", true, true, true},
+                      DialogRow{"C_for_all_over_de_DE", "LANG=de_DE.UTF-8 LC_ALL=C", true, true, true},
+                      DialogRow{"de_DE", "LANG=de_DE.UTF-8", false, false, false},
+                      DialogRow{"C_with_de_DE_dates", "LANG=C LC_TIME=de_DE.UTF-8", true, false, true},
+                      DialogRow{"C_with_German_first", "LANG=C LANGUAGE=de_DE:de", true, true, true},
+                      DialogRow{"C_with_English_first", "LANG=C LANGUAGE=en_US:en", true, true, true},
+                      DialogRow{"C_UTF8_with_German_first", "LANG=C.UTF-8 LANGUAGE=de_DE:de", true, true, true},
+                      DialogRow{"C_UTF8_with_English_first", "LANG=C.UTF-8 LANGUAGE=en_US:en", true, true, true},
+                      DialogRow{"POSIX_with_German_first", "LANG=POSIX LANGUAGE=de_DE:de", true, true, true},
+                      DialogRow{"POSIX_with_English_first", "LANG=POSIX LANGUAGE=en_US:en", true, true, true},
+                      DialogRow{"nothing_set_with_German_first", "LANG= LANGUAGE=de_DE:de", true, true, true},
+                      DialogRow{"nothing_set_with_English_first", "LANG= LANGUAGE=en_US:en", true, true, true},
+                      // The messages decide whether LANGUAGE counts; the dates follow their own category.
+                      DialogRow{"C_messages_over_de_DE_with_German_first", "LANG=de_DE.UTF-8 LC_MESSAGES=C LANGUAGE=de_DE:de", true,
+                                false, true},
+                      DialogRow{"zh_CN_with_German_first", "LANG=zh_CN.UTF-8 LANGUAGE=de_DE:de", false, true, false}),
     [](const ::testing::TestParamInfo<DialogRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
