@@ -359,10 +359,11 @@ void FakeIPhone::serveCrashCopy(Channel& channel)
 
         quint64 replyOperation = 1;  // a status
         QByteArray data(8, '\0');
-        if (operation == 3 && path == QLatin1String("/") && !scenario_.crashListing.isEmpty()) {
+        const bool fails = path == QLatin1String("/") ? scenario_.crashFolderFails : scenario_.retiredFails;
+        if (operation == 3 && path == QLatin1String("/") && !fails && !scenario_.crashListing.isEmpty()) {
             replyOperation = 2;
             data = scenario_.crashListing;
-        } else if (operation == 3 && (path == QLatin1String("/") || (path == QLatin1String("/Retired") && !scenario_.retiredFails))) {
+        } else if (operation == 3 && (path == QLatin1String("/") || path == QLatin1String("/Retired")) && !fails) {
             replyOperation = 2;
             data = QByteArray(".\0..\0", 6);
             for (const QString& name : path == QLatin1String("/") ? scenario_.crashNames : scenario_.retiredNames)

@@ -51,6 +51,7 @@ public:
         bool moverPings = true;
         QStringList crashNames;       // in "/"
         QByteArray crashListing;      // the listing of "/" as sent, in place of the names, when not empty
+        bool crashFolderFails = false; // "/" answers with an error status instead of data
         QStringList retiredNames;     // in "/Retired"
         bool retiredFails = false;    // "/Retired" answers with a status instead of data
     };

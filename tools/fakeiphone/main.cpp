@@ -38,6 +38,7 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
     {"relay-no-port", [](Scenario& s) { s.services["com.apple.mobile.diagnostics_relay"].start = Start::noPort; }},
     {"mcinstall-refused", [](Scenario& s) { s.services["com.apple.mobile.MCInstall"].start = Start::refused; }},
     {"copy-missing", [](Scenario& s) { s.services["com.apple.crashreportcopymobile"].start = Start::refused; }},
+    {"crash-folder-error", [](Scenario& s) { s.crashFolderFails = true; }},
     {"stall", [](Scenario& s) { s.stallValues = true; }},
     {"trickle", [](Scenario& s) {  // every byte of the device values a second apart
          s.trickled = QStringLiteral("GetValue");
