@@ -148,6 +148,7 @@ FakeIPhone::FakeIPhone(const QString& folder, Scenario scenario)
     : scenario_(std::move(scenario)), daemon_(std::make_unique<FakeUsbmuxd>(folder))
 {
     daemon_->setDeviceList(PlistArray{FakeUsbmuxd::usbEntry(scenario_.deviceId, scenario_.udid)});
+    daemon_->setDeviceListReply(scenario_.deviceListReply);
     if (scenario_.paired) daemon_->setPairRecord(scenario_.udid, pairRecord());
     daemon_->setBinaryReplies(scenario_.binaryReplies);
     daemon_->setPortHandler([this](int fd, std::uint16_t port) { serve(fd, port); });

@@ -29,6 +29,7 @@ public:
     struct Scenario {
         std::int64_t deviceId = 7;
         QString udid = QStringLiteral("00008101-000A1B2C3D4E5F60");
+        QByteArray deviceListReply;    // sent as the daemon's device list, in place of this device, when not empty
         bool paired = true;            // the daemon holds a pairing record for the device
         bool wrongHostID = false;      // the record's host is not the one the device knows
         bool locked = false;           // StartSession answers "PasswordProtected"
