@@ -5,6 +5,7 @@
 #include "iphone/link/SocketStream.h"
 #include "monitor/MacMonitor.h"
 #include "net/HttpSession.h"
+#include "platform/FreedMemory.h"
 #include "platform/QtTranslation.h"
 #include "platform/Quiet.h"
 #include "platform/TerminationSignals.h"
@@ -19,7 +20,9 @@
 
 int main(int argc, char** argv)
 {
-    net::HttpSession::globalInit();  // before any thread starts
+    // Both before any thread starts.
+    platform::allocateFromOneHeap();
+    net::HttpSession::globalInit();
     platform::readCLocaleAsChinese();
     platform::installQuietMessageHandler();
     // Qt's only fatal failure here is a platform plugin without a display to connect to: say what is needed.

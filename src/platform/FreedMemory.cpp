@@ -24,6 +24,13 @@ void returnFreedMemory()
 
 }  // namespace
 
+void allocateFromOneHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void returnFreedMemorySoon()
 {
     static std::atomic<bool> pending = false;

@@ -148,6 +148,7 @@ FakeIPhone::FakeIPhone(const QString& folder, Scenario scenario)
     : scenario_(std::move(scenario)), daemon_(std::make_unique<FakeUsbmuxd>(folder))
 {
     daemon_->setDeviceList(PlistArray{FakeUsbmuxd::usbEntry(scenario_.deviceId, scenario_.udid)});
+    daemon_->setDeviceListReply(scenario_.deviceListReply);
     if (scenario_.paired) daemon_->setPairRecord(scenario_.udid, pairRecord());
     daemon_->setBinaryReplies(scenario_.binaryReplies);
     daemon_->setPortHandler([this](int fd, std::uint16_t port) { serve(fd, port); });
@@ -359,10 +360,11 @@ void FakeIPhone::serveCrashCopy(Channel& channel)
 
         quint64 replyOperation = 1;  // a status
         QByteArray data(8, '\0');
-        if (operation == 3 && path == QLatin1String("/") && !scenario_.crashListing.isEmpty()) {
+        const bool fails = path == QLatin1String("/") ? scenario_.crashFolderFails : scenario_.retiredFails;
+        if (operation == 3 && path == QLatin1String("/") && !fails && !scenario_.crashListing.isEmpty()) {
             replyOperation = 2;
             data = scenario_.crashListing;
-        } else if (operation == 3 && (path == QLatin1String("/") || (path == QLatin1String("/Retired") && !scenario_.retiredFails))) {
+        } else if (operation == 3 && (path == QLatin1String("/") || path == QLatin1String("/Retired")) && !fails) {
             replyOperation = 2;
             data = QByteArray(".\0..\0", 6);
             for (const QString& name : path == QLatin1String("/") ? scenario_.crashNames : scenario_.retiredNames)

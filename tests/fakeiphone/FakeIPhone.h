@@ -29,6 +29,7 @@ public:
     struct Scenario {
         std::int64_t deviceId = 7;
         QString udid = QStringLiteral("00008101-000A1B2C3D4E5F60");
+        QByteArray deviceListReply;    // sent as the daemon's device list, in place of this device, when not empty
         bool paired = true;            // the daemon holds a pairing record for the device
         bool wrongHostID = false;      // the record's host is not the one the device knows
         bool locked = false;           // StartSession answers "PasswordProtected"
@@ -51,6 +52,7 @@ public:
         bool moverPings = true;
         QStringList crashNames;       // in "/"
         QByteArray crashListing;      // the listing of "/" as sent, in place of the names, when not empty
+        bool crashFolderFails = false; // "/" answers with an error status instead of data
         QStringList retiredNames;     // in "/Retired"
         bool retiredFails = false;    // "/Retired" answers with a status instead of data
     };

@@ -87,6 +87,12 @@ void FakeUsbmuxd::setDeviceList(std::optional<PlistArray> entries)
     deviceList_ = std::move(entries);
 }
 
+void FakeUsbmuxd::setDeviceListReply(const QByteArray& payload)
+{
+    std::lock_guard lock(mutex_);
+    deviceListReply_ = payload;
+}
+
 void FakeUsbmuxd::setPairRecord(const QString& udid, const QByteArray& recordBytes)
 {
     std::lock_guard lock(mutex_);
@@ -156,6 +162,7 @@ QByteArray FakeUsbmuxd::replyFor(const PlistDict& request, bool& handOver)
     const QString type = request.string("MessageType") ? *request.string("MessageType") : QString();
     PlistDict reply;
     if (type == "ListDevices") {
+        if (!deviceListReply_.isEmpty()) return deviceListReply_;
         if (deviceList_) reply.set("DeviceList", *deviceList_);
     } else if (type == "ReadPairRecord") {
         const QString* id = request.string("PairRecordID");

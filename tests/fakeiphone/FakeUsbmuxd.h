@@ -38,6 +38,7 @@ public:
     QString socketPath() const { return path_; }
 
     void setDeviceList(std::optional<platform::PlistArray> entries);  // nullopt: reply without DeviceList
+    void setDeviceListReply(const QByteArray& payload);  // sent as it is in place of the list, when not empty
     static platform::PlistValue usbEntry(std::int64_t id, const QString& serial, const QString& type = "USB");
     void setPairRecord(const QString& udid, const QByteArray& recordBytes);
     void setConnectNumber(std::optional<std::int64_t> number);  // nullopt: reply without Number
@@ -63,6 +64,7 @@ private:
     std::vector<int> connectionFds_;
     std::vector<platform::PlistDict> requests_;
     std::optional<platform::PlistArray> deviceList_ = platform::PlistArray{};
+    QByteArray deviceListReply_;
     std::map<QString, QByteArray> pairRecords_;
     std::optional<std::int64_t> connectNumber_ = 0;
     PortHandler portHandler_;

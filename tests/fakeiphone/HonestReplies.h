@@ -72,6 +72,30 @@ inline platform::PlistDict batteryEntry(int samples)
     return entry;
 }
 
+// A device as a daemon lists it, with every property daemons send: for a device on a cable its speed,
+// place and product and its serial number in three forms, or for one on the network its service
+// name, interface and socket address. Serial numbers take their longest form, 40 characters.
+inline platform::PlistValue attachedDevice(std::int64_t id, bool network)
+{
+    using platform::PlistDict;
+    const QString serial = QStringLiteral("%1").arg(id, 40, 10, QLatin1Char('0'));
+    PlistDict properties{{"ConnectionType", network ? "Network" : "USB"}, {"DeviceID", id}};
+    if (network) {
+        properties.set(QStringLiteral("EscapedFullServiceName"),
+                       QStringLiteral("f4:af:e7:12:34:56@fe80::f6af:e7ff:fe12:3456-supportsRP-24._apple-mobdev2._tcp.local."));
+        properties.set(QStringLiteral("InterfaceIndex"), 12);
+        properties.set(QStringLiteral("NetworkAddress"), QByteArray(152, '\x1c'));
+    } else {
+        properties.set(QStringLiteral("ConnectionSpeed"), 480000000);
+        properties.set(QStringLiteral("LocationID"), std::int64_t(4294967295));
+        properties.set(QStringLiteral("ProductID"), 4776);
+        properties.set(QStringLiteral("USBSerialNumber"), serial);
+    }
+    properties.set(QStringLiteral("SerialNumber"), serial);
+    properties.set(QStringLiteral("UDID"), serial);
+    return platform::PlistValue(PlistDict{{"DeviceID", id}, {"MessageType", "Attached"}, {"Properties", properties}});
+}
+
 // The relay's answer carrying an entry.
 inline platform::PlistDict relayReply(const platform::PlistDict& entry)
 {

@@ -3,6 +3,7 @@
 #include "BinaryPlistWriter.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstdint>
 
 // Replies a hostile device can send, each a few bytes of shape repeated millions of times: written out
@@ -80,6 +81,40 @@ inline QByteArray millionKeys()
     body.reserve(30'000'000);
     for (int i = 0; i < 1'000'000; ++i) body += "<key>k" + QByteArray::number(i) + "</key><true/>";
     return xmlSession(body + "</dict>");
+}
+
+// A daemon's device list {"DeviceList": [the object `shared` as often as fits]} of exactly `bytes`
+// bytes, every reference one byte. `o` holds `shared` and at most 254 other objects.
+inline QByteArray deviceListReferencing(BinaryObjects& o, int shared, qsizetype bytes)
+{
+    const int key = o.add(BinaryObjects::marker(0x5, 10) + "DeviceList");
+    auto file = [&](BinaryObjects objects, std::uint64_t references) {
+        const int list = objects.add(BinaryObjects::marker(0xA, references) + QByteArray(qsizetype(references), char(shared)));
+        return objects.file(objects.add(BinaryObjects::marker(0xD, 1) + objects.ref(key) + objects.ref(list)));
+    };
+    // Past 14 references the count takes its own 9 bytes; from there on each reference adds one.
+    const qsizetype fifteen = file(o, 15).size();
+    return file(o, std::uint64_t(std::max<qsizetype>(15, 15 + bytes - fifteen)));
+}
+
+// Just under a megabyte, the bound of the daemon's other replies: a million references to one integer,
+// 32 MB decoded.
+inline QByteArray deviceListIntegers(qsizetype bytes = (qsizetype(1) << 20) - 16)
+{
+    BinaryObjects o(1);
+    return deviceListReferencing(o, o.add(QByteArray::fromHex("1001")), bytes);
+}
+
+// References to one entry of an attached device, each read as a device of its own.
+inline QByteArray deviceListOfOneDevice(qsizetype bytes)
+{
+    BinaryObjects o(1);
+    auto ascii = [&](const QByteArray& s) { return o.add(BinaryObjects::marker(0x5, std::uint64_t(s.size())) + s); };
+    const int id = ascii("DeviceID"), properties = ascii("Properties"), type = ascii("ConnectionType"), usb = ascii("USB");
+    const int serial = ascii("SerialNumber"), udid = ascii("00008101-000A1B2C3D4E5F60"), seven = o.add(QByteArray::fromHex("1007"));
+    const int props = o.add(BinaryObjects::marker(0xD, 2) + o.ref(type) + o.ref(serial) + o.ref(usb) + o.ref(udid));
+    const int entry = o.add(BinaryObjects::marker(0xD, 2) + o.ref(id) + o.ref(properties) + o.ref(seven) + o.ref(props));
+    return deviceListReferencing(o, entry, bytes);
 }
 
 // An AFC folder listing of one-letter names, 60 MB (30 M names) unless told.

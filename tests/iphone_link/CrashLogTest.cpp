@@ -65,9 +65,10 @@ TEST(AFCClient, NumbersPacketsAndListsFolders)
     auto first = listing(afc, "/");
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(first.value(), (QStringList{"a.ips", "b.ips"}));
+    // A status reply in place of the names: the folder was not listed.
     auto second = listing(afc, "/Retired");
-    ASSERT_TRUE(second.ok());
-    EXPECT_TRUE(second.value().isEmpty());  // a status reply, not data
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(std::get<USBMuxFailure>(second.error()).kind, USBMuxFailure::Kind::closed);
 
     const QByteArray& out = stream->outgoing;
     EXPECT_EQ(out.left(8), "CFA6LPAA");
@@ -102,8 +103,8 @@ TEST(AFCClient, MalformedReplyHeaders)
 }
 
 // A folder is counted as its names are split off the reply, none kept, and refused past what any
-// real crash folder's listing takes, or past the read's deadline: the listing's own accounting shows
-// what it held on the way.
+// real crash folder's listing takes, past the read's deadline, or when the device answers with its
+// error status in place of the names: the listing's own accounting shows what it held on the way.
 TEST(AFCClient, ListingsPastTheirBoundsAreRefusedKeepingLittle)
 {
     QByteArray honest;
@@ -130,6 +131,7 @@ TEST(AFCClient, ListingsPastTheirBoundsAreRefusedKeepingLittle)
         bool refused;
         qsizetype bytesKept, names;
         CrashLogSummary counts;  // of the names visited
+        std::uint64_t operation = AFCClient::opData;  // of the reply
     };
     const Row rows[] = {
         {"HonestFolder", honest, {}, false, honest.size(), 600, honestCounts},
@@ -138,11 +140,13 @@ TEST(AFCClient, ListingsPastTheirBoundsAreRefusedKeepingLittle)
         {"OneBytePastTheBound", pastBound, {}, true, 0, 0, {}},  // refused unread
         {"SixtyMegabytes", fakeiphone::hostile::oneLetterNames(), {}, true, 0, 0, {}},
         {"HonestFolderPastTheDeadline", honest, Clock::now() - std::chrono::seconds(1), true, honest.size(), 255, {}},
+        // Status 8, no such object: AFC's error for a folder it cannot list.
+        {"ErrorStatusInPlaceOfNames", QByteArray("\x08\0\0\0\0\0\0\0", 8), {}, true, 0, 0, {}, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto stream = std::make_shared<MemoryStream>();
-        stream->incoming = afcPacket(2, row.data);
+        stream->incoming = afcPacket(row.operation, row.data);
         stream->until = row.deadline;
         AFCClient afc(stream);
         AFCClient::Listing account;

@@ -271,6 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](IPhoneReport& r) { r.profileCount.reset(); }},
         Degraded{"CopyServiceMissing", [](Scenario& s) { s.services[copy].start = Start::refused; },
                  [](IPhoneReport& r) { r.crashLogs.reset(); }},
+        // A folder that could not be listed is not a clean one.
+        Degraded{"CrashFolderAnsweredWithAnErrorStatus", [](Scenario& s) { s.crashFolderFails = true; },
+                 [](IPhoneReport& r) { r.crashLogs.reset(); }},
         Degraded{"MoverSilentAndRetiredUnreadable",
                  [](Scenario& s) {
                      s.moverPings = false;

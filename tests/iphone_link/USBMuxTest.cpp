@@ -1,5 +1,8 @@
 #include "BinaryPlistWriter.h"
 #include "FakeUsbmuxd.h"
+#include "HonestReplies.h"
+#include "HostileReplies.h"
+#include "MemoryStream.h"
 #include "TestEnvironment.h"
 #include "iphone/link/USBMux.h"
 #include "platform/plist/PropertyList.h"
@@ -7,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QtEndian>
 #include <atomic>
 #include <csignal>
 #include <sys/socket.h>
@@ -109,6 +113,60 @@ TEST_F(USBMuxTest, ReplyLengthBounds)
     }
     fake->setFault(FakeUsbmuxd::Fault::closeMidReply);
     EXPECT_EQ(muxFailure(USBMux::listDevices(endpoint).error()), closed);
+}
+
+// A device list is held to what the most devices it is sized for honestly take, each with the richest
+// entry a daemon sends: such a list reads whole up to the bound's last byte, a longer one is refused by
+// its length before it is read, and a hostile one within the bound decodes to little.
+TEST_F(USBMuxTest, DeviceListsUpToTheirBound)
+{
+    const std::uint32_t bound = USBMux::maxDeviceListReply;
+    auto honestList = [](bool network) {
+        PlistArray entries;
+        for (int id = 1; id <= USBMux::mostListedDevices; ++id)
+            entries.push_back(fakeiphone::honest::attachedDevice(id, network));
+        return platform::writeXmlPropertyList(PlistValue(PlistDict{{"DeviceList", entries}})).value();
+    };
+    const QByteArray cables = honestList(false), network = honestList(true);
+    ASSERT_LE(cables.size() + 16, qsizetype(bound));
+    ASSERT_LE(network.size() + 16, qsizetype(bound));
+    // Spaces after the document, up to the bound and one past it.
+    const QByteArray atBound = cables + QByteArray(bound - 16 - cables.size(), ' ');
+    const QByteArray pastBound = atBound + ' ';
+    struct Row {
+        const char* name;
+        QByteArray payload;
+        std::optional<qsizetype> devices;  // none: the listing fails
+        std::optional<DeviceError> failure;
+    };
+    const Row rows[] = {
+        {"MostDevicesOnCables", cables, USBMux::mostListedDevices, {}},
+        {"MostDevicesOnTheNetwork", network, 0, {}},  // listed by the daemon, never read
+        {"MostDevicesUpToTheBound", atBound, USBMux::mostListedDevices, {}},
+        {"OneBytePastTheBound", pastBound, {}, closed},
+        {"MegabyteOfReferences", fakeiphone::hostile::deviceListIntegers(), {}, closed},
+        {"ReferencesUpToTheBound", fakeiphone::hostile::deviceListIntegers(bound - 16), 0, {}},
+        {"OneDeviceReferencedUpToTheBound", fakeiphone::hostile::deviceListOfOneDevice(bound - 16), {},
+         platform::PlistError{platform::PlistError::Reason::tooLarge}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake->setDeviceListReply(row.payload);
+        const auto listed = USBMux::listDevices(endpoint);
+        ASSERT_EQ(listed.ok(), row.devices.has_value());
+        if (listed) EXPECT_EQ(listed.value().size(), *row.devices);
+        else EXPECT_EQ(listed.error(), *row.failure);
+
+        // What the same reply costs the request: one past the bound stays unread, one within it takes
+        // a few megabytes at most to decode.
+        fakeiphone::MemoryStream stream;
+        stream.incoming = QByteArray(16, '\0') + row.payload;
+        qToLittleEndian<quint32>(quint32(stream.incoming.size()), stream.incoming.data());
+        platform::PlistAccount account;
+        (void)USBMux::request(stream, PlistDict{{"MessageType", "ListDevices"}}, bound, &account);
+        EXPECT_EQ(stream.incoming.size(), row.payload.size() > qsizetype(bound - 16) ? row.payload.size() : 0);
+        EXPECT_LE(account.spent, std::size_t(10) << 20);
+    }
 }
 
 TEST_F(USBMuxTest, StalledDaemonEndsWithClosedAfterTheTimeout)

@@ -7,6 +7,7 @@
 #include "HostileText.h"
 #include "ToolArguments.h"
 #include "iphone/link/AFCClient.h"
+#include "iphone/link/USBMux.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -38,6 +39,7 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
     {"relay-no-port", [](Scenario& s) { s.services["com.apple.mobile.diagnostics_relay"].start = Start::noPort; }},
     {"mcinstall-refused", [](Scenario& s) { s.services["com.apple.mobile.MCInstall"].start = Start::refused; }},
     {"copy-missing", [](Scenario& s) { s.services["com.apple.crashreportcopymobile"].start = Start::refused; }},
+    {"crash-folder-error", [](Scenario& s) { s.crashFolderFails = true; }},
     {"stall", [](Scenario& s) { s.stallValues = true; }},
     {"trickle", [](Scenario& s) {  // every byte of the device values a second apart
          s.trickled = QStringLiteral("GetValue");
@@ -68,6 +70,13 @@ const std::pair<const char*, std::function<void(Scenario&)>> scenarios[] = {
     {"hostile-true-list", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::trueList(); }},
     {"hostile-million-keys", [](Scenario& s) { s.sessionReply = fakeiphone::hostile::millionKeys(); }},
     {"hostile-relay", [](Scenario& s) { s.relayReply = fakeiphone::hostile::relayReferences(); }},
+    // A device list of a million references to one integer, just under a megabyte.
+    {"hostile-device-list", [](Scenario& s) { s.deviceListReply = fakeiphone::hostile::deviceListIntegers(); }},
+    // The longest device list that is taken in, every reference in it one more copy of this device,
+    // which the decoder refuses once past its budget.
+    {"device-list-at-bound", [](Scenario& s) {
+         s.deviceListReply = fakeiphone::hostile::deviceListOfOneDevice(iphone::USBMux::maxDeviceListReply - 16);
+     }},
     {"hostile-relay-shared-list", [](Scenario& s) { s.relayReply = fakeiphone::hostile::relaySharedList(); }},
     // A healthy device that answers in binary with a battery entry of 1.5 MB, its charge history
     // nearly all references to shared integers.

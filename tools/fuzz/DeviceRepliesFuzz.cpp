@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Date now{in.ConsumeFloatingPointInRange<double>(0, 4e9)};
 
     auto daemon = stream(in, Framing::usbmux, 1);
-    if (auto list = USBMux::request(*daemon, PlistDict{{"MessageType", "ListDevices"}}))
+    if (auto list = USBMux::request(*daemon, PlistDict{{"MessageType", "ListDevices"}}, USBMux::maxDeviceListReply))
         if (const platform::PlistValue* devices = list.value().find(QStringLiteral("DeviceList")); devices && devices->array())
             for (const platform::PlistValue& entry : *devices->array()) (void)USBMux::parseDevice(entry);
 

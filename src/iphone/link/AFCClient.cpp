@@ -47,7 +47,9 @@ std::optional<DeviceError> AFCClient::forEachEntry(const QString& path, const Vi
     cost = Listing{};
     auto reply = transact(opReadDirectory, path.toUtf8() + '\0', std::uint64_t(maxListingBytes));
     if (!reply) return reply.error();
-    if (reply.value().operation != opData) return std::nullopt;
+    // A status in place of the names is the device's error: the folder could not be listed, which
+    // is not the same as a folder with nothing in it.
+    if (reply.value().operation != opData) return closedFailure();
     const QByteArray& bytes = reply.value().data;
     cost.bytesKept = bytes.size();
     const auto deadline = stream_->deadline();

@@ -41,8 +41,8 @@ public:
     };
     using Visit = std::function<void(const QString& name)>;
     // Hands each entry name but "." and ".." to `visit` as it is split off the reply, keeping none of
-    // them. Past maxListingBytes, or past the stream's deadline, it fails as a broken connection; a
-    // reply other than data lists nothing.
+    // them. A reply other than data (the device's error status), one past maxListingBytes, or the
+    // stream's deadline passing, fails as a broken connection.
     std::optional<DeviceError> forEachEntry(const QString& path, const Visit& visit, Listing* account = nullptr);
 
     ByteStream& stream() { return *stream_; }

@@ -87,7 +87,8 @@ void applyStorage(const platform::PlistDict& entry, IPhoneReport& report);
 // The crash-report names on the device, counted by name; no file is read.
 namespace iphone::IPhoneReader {
 
-// Fails when a listing is past its bounds (AFCClient) or the read's deadline.
+// Fails when the crash folder could not be listed (the device's error status, a listing past its
+// bounds: AFCClient) or at the read's deadline, so a folder that was not read never shows as clean.
 DeviceResult<CrashLogSummary> readCrashLogs(ByteStream& lockdown, const USBMux::Device& device,
                                             const USBMux::PairRecord& record, Date now,
                                             const USBMux::Endpoint& endpoint = USBMux::Endpoint::system());

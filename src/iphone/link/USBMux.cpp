@@ -1,5 +1,6 @@
 #include "iphone/link/USBMux.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/plist/PropertyList.h"
 
 #include <QtEndian>
@@ -13,6 +14,10 @@ using platform::PlistValue;
 namespace {
 
 const QString productName = QStringLiteral("Kestrova");
+
+// What a device list's decoding must have taken for its memory to be worth handing back: far more than
+// an honest list of many devices takes.
+constexpr std::size_t listCostWorthReturning = std::size_t(1) << 20;
 
 void wipe(QByteArray& bytes)
 {
@@ -38,7 +43,8 @@ Endpoint Endpoint::system()
     return e;
 }
 
-DeviceResult<PlistDict> request(ByteStream& stream, PlistDict message)
+DeviceResult<PlistDict> request(ByteStream& stream, PlistDict message, std::uint32_t maxReply,
+                                platform::PlistAccount* account)
 {
     message.set(QStringLiteral("ClientVersionString"), productName);
     message.set(QStringLiteral("ProgName"), productName);
@@ -57,12 +63,13 @@ DeviceResult<PlistDict> request(ByteStream& stream, PlistDict message)
     auto header = stream.read(16);
     if (!header) return header.error();
     const quint32 length = qFromLittleEndian<quint32>(header.value().constData());
-    if (length < 16 || length > maxReplyLength) return closedFailure();
+    if (length < 16 || length > maxReply) return closedFailure();
     auto body = stream.read(qsizetype(length - 16));
     if (!body) return body.error();
-    platform::PlistAccount account;
-    account.deadline = stream.deadline();
-    auto reply = decodeReply(body.value(), maxReplyLength, account);
+    platform::PlistAccount own;
+    platform::PlistAccount& cost = account ? *account : own;
+    cost.deadline = stream.deadline();
+    auto reply = decodeReply(body.value(), maxReply, cost);
     if (!reply) return reply.error();
     if (PlistDict* d = reply.value().dict()) return std::move(*d);
     return PlistDict{};
@@ -85,8 +92,12 @@ DeviceResult<QList<Device>> listDevices(const Endpoint& endpoint)
 {
     auto socket = SocketStream::connect(endpoint.path, endpoint.timeout, endpoint.deadline);
     if (!socket) return socket.error();
-    auto reply = request(*socket.value(), PlistDict{{"MessageType", "ListDevices"}});
+    platform::PlistAccount cost;
+    auto reply = request(*socket.value(), PlistDict{{"MessageType", "ListDevices"}}, maxDeviceListReply, &cost);
     socket.value()->close();
+    // The list is asked for every two seconds: what a hostile one cost goes back to the system, as
+    // after a read, instead of staying with the program as long as it runs.
+    if (cost.spent >= listCostWorthReturning) platform::returnFreedMemorySoon();
     if (!reply) return reply.error();
     QList<Device> devices;
     if (const PlistValue* list = reply.value().find(QStringLiteral("DeviceList")); list && list->array())

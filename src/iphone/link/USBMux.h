@@ -47,17 +47,28 @@ struct Endpoint {
     static Endpoint system();
 };
 
-// The daemon answers with a device list (about a kilobyte a device), a pairing record (a few
-// kilobytes) or a result number; a megabyte leaves room for many devices.
+// The daemon answers with a pairing record (a few kilobytes) or a result number; a megabyte leaves
+// room for records many times that size.
 inline constexpr std::uint32_t maxReplyLength = std::uint32_t(1) << 20;
+
+// A device list is asked for every two seconds while the check tab is shown. It holds an entry per
+// attached device: the richest a daemon sends, a network device's with its service name and socket
+// address, takes some 930 bytes written out, a cable's some 720. 128 devices, more than one USB bus can
+// address, fit in 1 KiB each; a longer list is refused unread, and one within it decodes to no more than
+// the 10 MiB the decoder allows its size.
+inline constexpr int mostListedDevices = 128;
+inline constexpr std::uint32_t maxDeviceListReply = mostListedDevices * 1024;
 
 DeviceResult<QList<Device>> listDevices(const Endpoint& endpoint = Endpoint::system());
 DeviceResult<PairRecord> readPairRecord(const QString& udid, const Endpoint& endpoint = Endpoint::system());
 DeviceResult<std::shared_ptr<SocketStream>> connect(std::int64_t deviceId, std::uint16_t port,
                                                     const Endpoint& endpoint = Endpoint::system());
 
-// One exchange on an open stream: the request goes out as XML, the reply may be any form.
-DeviceResult<platform::PlistDict> request(ByteStream& stream, platform::PlistDict message);
+// One exchange on an open stream: the request goes out as XML, the reply may be any form. A reply
+// longer than `maxReply`, its header counted, fails as a broken connection before it is read.
+DeviceResult<platform::PlistDict> request(ByteStream& stream, platform::PlistDict message,
+                                          std::uint32_t maxReply = maxReplyLength,
+                                          platform::PlistAccount* account = nullptr);
 
 std::optional<Device> parseDevice(const platform::PlistValue& entry);
 
