@@ -48,8 +48,8 @@ void readCLocaleAsChinese()
     bool messagesChinese = false;
     const QByteArray all = qgetenv("LC_ALL");
     if (!all.isEmpty()) {
-        if (namesNoLanguage(all)) replace("LC_ALL", "zh_CN.UTF-8");
-        messagesChinese = !kept.empty();
+        messagesChinese = namesNoLanguage(all);
+        if (messagesChinese) replace("LC_ALL", "zh_CN.UTF-8");
     } else {
         const QByteArray lang = qgetenv("LANG");
         for (const char* category : categories) {

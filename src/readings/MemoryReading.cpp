@@ -46,8 +46,8 @@ std::optional<MemoryReading> memoryFrom(const MemoryCounters& m, std::optional<u
     const auto inMemory = [total](std::optional<uint64_t> v) { return v && *v <= total ? v : std::nullopt; };
     using C = MemoryCounters;
     const auto file = sumOf(m, {&C::buffers, &C::cached, &C::reclaimableSlab});
-    const auto cached = inMemory(file && m.readable(&C::shared) ? std::optional(saturatingSubtract(*file, orZero(m.shared)))
-                                                                : std::nullopt);
+    const auto shared = sumOf(m, {&C::shared});
+    const auto cached = inMemory(file && shared ? std::optional(saturatingSubtract(*file, *shared)) : std::nullopt);
     const auto wired = inMemory(sumOf(m, {&C::unreclaimableSlab, &C::kernelStacks, &C::pageTables}));
     const auto pool = sumOf(m, {&C::compressedPool});
     const auto compressor = inMemory(pool ? checkedAdd<uint64_t>(*pool, compressedDevices) : std::nullopt);

@@ -14,6 +14,7 @@
 #include "ui/MacDashboardView.h"
 #include "ui/Theme.h"
 #include "ui/linux/PanelWindow.h"
+#include "ui/linux/Xcb.h"
 #include "ui/settings/MacSettingsView.h"
 
 #include <QApplication>
@@ -26,11 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -58,14 +57,12 @@ public:
 
     explicit StandInManager(Order order) : order_(order), c_(xcb_connect(nullptr, nullptr))
     {
-        const char* names[] = {"_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-                               "_NET_WM_STATE_FULLSCREEN"};
-        xcb_atom_t* atoms[] = {&state_, &vertically_, &horizontally_, &fullScreen_};
-        for (int i = 0; i < 4; ++i) {
-            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-                xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(names[i])), names[i]), nullptr), &free);
-            *atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
+        const auto a = ui::xcb::atoms(c_, std::array{"_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
+                                                     "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN"});
+        state_ = a[0];
+        vertically_ = a[1];
+        horizontally_ = a[2];
+        fullScreen_ = a[3];
     }
     ~StandInManager() { xcb_disconnect(c_); }
     StandInManager(const StandInManager&) = delete;

@@ -50,8 +50,11 @@ std::optional<std::string_view> equalsField(std::string_view text, std::string_v
 std::optional<uint64_t> kibibyteField(std::string_view text, std::string_view key)
 {
     auto value = colonField(text, key);
-    if (!value) return std::nullopt;
-    std::string_view v = *value;
+    return value ? kibibytes(*value) : std::nullopt;
+}
+
+std::optional<uint64_t> kibibytes(std::string_view v)
+{
     if (v.size() >= 2 && v.substr(v.size() - 2) == "kB") v.remove_suffix(2);
     auto n = platform::parseUInt(v);
     if (!n || *n > std::numeric_limits<uint64_t>::max() / 1024) return std::nullopt;

@@ -11,6 +11,8 @@ namespace linuxsys::procfs {
 // The value of a "Key:   1234 kB" line (as in /proc/meminfo and /proc/<pid>/status) in bytes; absent
 // when the key is missing, the number malformed or too large to count in bytes.
 std::optional<uint64_t> kibibyteField(std::string_view text, std::string_view key);
+// The same for the value of such a line, as colonField gives it ("1234 kB").
+std::optional<uint64_t> kibibytes(std::string_view value);
 
 // The value after "key" and a colon on the first line that has it, blanks trimmed (as in /proc/cpuinfo).
 std::optional<std::string_view> colonField(std::string_view text, std::string_view key);

@@ -35,8 +35,10 @@ MemoryCounters ProcMemory::parseMeminfo(std::string_view m)
     using C = MemoryCounters;
     C c;
     const auto read = [&c, m](C::Figure figure, std::string_view key) {
-        c.*figure = kibibyteField(m, key);
-        if (!(c.*figure) && procfs::colonField(m, key)) c.unreadable.push_back(figure);
+        const auto value = procfs::colonField(m, key);
+        if (!value) return;
+        c.*figure = procfs::kibibytes(*value);
+        if (!(c.*figure)) c.unreadable.push_back(figure);
     };
     read(&C::total, "MemTotal");
     read(&C::free, "MemFree");
