@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need.
-# Idempotent: it installs only what is missing, and runs apt-get update once before that.
+# Idempotent: it installs only what is missing or older than the package lists offer, and runs apt-get
+# update once before that.
 # Says one line per step it takes; prints nothing when everything is there.
 set -euo pipefail
 
@@ -32,14 +33,27 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "setup: missing Debian packages: ${missing[*]}"
+# A package that is there but older than the lists already offer is upgraded, as `apt-get install` of it
+# would do, so that the build and the tests use the libraries a user's up-to-date machine has. apt-get's
+# dry run tells which (it needs no root and changes nothing); with a package missing the lists may not
+# know it, and the install below takes the newer ones anyway.
+outdated=()
+if [ "${#missing[@]}" -eq 0 ]; then
+  while read -r word name version _; do
+    if [ "$word" = "Inst" ] && [ "${version#[}" != "$version" ]; then outdated+=("$name"); fi
+  done < <(LC_ALL=C apt-get -s -qq install --no-install-recommends "${packages[@]}" 2>/dev/null || true)
+fi
+
+if [ "${#missing[@]}" -gt 0 ] || [ "${#outdated[@]}" -gt 0 ]; then
+  if [ "${#missing[@]}" -gt 0 ]; then echo "setup: missing Debian packages: ${missing[*]}"; fi
+  if [ "${#outdated[@]}" -gt 0 ]; then echo "setup: newer versions offered of: ${outdated[*]}"; fi
   echo "setup: updating the package lists (apt-get update)"
   # sudo drops the environment: the variable goes through `env` on its command line.
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   echo "setup: installing them (a few minutes on a fresh system)"
+  # The whole list: what is missing is installed and what is there is brought to the newest version.
   # Without apt-utils debconf says it delays the configuration: true, and nothing to act on.
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${packages[@]}" \
     >/dev/null 2> >(grep -v '^debconf: delaying package configuration' >&2)
   echo "setup: packages installed"
 fi

@@ -20,8 +20,8 @@ public:
         int maxDepth = 96;
         size_t maxSamples = 750000;
         double maxSpan = 2678400;               // seconds; longer records are skipped
-        // What the parser keeps to the end (names, attribute declarations and the internal subset) and
-        // the attribute declarations of one element: the XML parser's own bounds.
+        // What the parser keeps to the end (names, attribute declarations, the internal subset and open
+        // tags) and the attribute declarations of one element: the XML parser's own bounds.
         size_t maxKeptMemory = platform::xml::ExpatParser::Options{}.maxKeptMemory;
         size_t maxDeclaredAttributes = platform::xml::ExpatParser::Options{}.maxDeclaredAttributes;
     };

@@ -225,6 +225,13 @@ TEST(ListeningXML, ByteLimits)
     const std::string almost = "<HealthData><Record value=\"" + std::string((8 << 20) - 64, 'x') + "\"/></HealthData>";
     EXPECT_FALSE(read(almost, 1 << 20).error);
 
+    // What the parser holds back is what it has not parsed, also where it waits for more input before
+    // parsing a token again: 9 MB of short records in small slices are read.
+    HealthExportBuilder longExport;
+    while (longExport.body.size() < (9u << 20))
+        longExport.headphone(t0, t1);
+    EXPECT_FALSE(read(longExport.document(), 7).error);
+
     ListeningXML::Limits limits;
     limits.maxBytes = 100;
     const std::string doc = HealthExportBuilder().headphone(t0, t1).document();
@@ -278,10 +285,12 @@ void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class DeclarationLimits : public testing::TestWithParam<LimitCase> {};
 
+// The same answer however the document is sliced, and so whether or not the XML parser defers parsing a
+// token that a slice cuts.
 TEST_P(DeclarationLimits, WholeAndInSmallChunks)
 {
     const LimitCase& c = GetParam();
-    for (size_t chunk : {size_t(65536), size_t(7)}) {
+    for (size_t chunk : {c.document.size(), size_t(1), size_t(7), size_t(100), size_t(4096)}) {
         const Outcome o = read(c.document, chunk, c.limits);
         EXPECT_EQ(o.error, c.error) << "chunk " << chunk;
         EXPECT_EQ(o.samples.size(), c.error ? 0u : c.samples) << "chunk " << chunk;
@@ -312,6 +321,45 @@ std::string withNameDefault(int nameLength, int records)
     return b.document();
 }
 
+// A compact export of `records` headphone records that take their type, unit, source, device and
+// creation date, some 250 bytes, from declared defaults.
+std::string withRecordDefaults(int records)
+{
+    HealthExportBuilder b;
+    b.doctype = "<!DOCTYPE HealthData [<!ATTLIST Record type CDATA \"HKQuantityTypeIdentifierHeadphoneAudioExposure\""
+                " unit CDATA \"dBASPL\" sourceName CDATA \"Apple Watch\" device CDATA \"" +
+                HealthExportBuilder::escape(HealthExportBuilder::device("AirPods Pro", "Apple Inc.", "0x2014")) +
+                "\" creationDate CDATA \"" + t1 + "\">]>";
+    for (int i = 0; i < records; ++i)
+        b.body += "<Record startDate=\"" + t0 + "\" endDate=\"" + t1 + "\" value=\"72\"/>\n";
+    return b.document();
+}
+
+// `records` headphone records, each giving its own source in place of a declared one of `length` bytes.
+std::string withOverriddenDefault(int length, int records)
+{
+    HealthExportBuilder b;
+    b.doctype = "<!DOCTYPE HealthData [<!ATTLIST Record sourceName CDATA \"" + std::string(size_t(length), 's') + "\">]>";
+    for (int i = 0; i < records; ++i)
+        b.headphone(t0, t1);
+    return b.document();
+}
+
+// A headphone export followed by `depth` elements of one name of `length` bytes, each inside the last.
+std::string withNestedNames(int depth, int length)
+{
+    HealthExportBuilder b;
+    b.headphone(t0, t1);
+    const std::string name(size_t(length), 'n');
+    std::string close;
+    for (int i = 0; i < depth; ++i) {
+        b.body += "<" + name + ">";
+        close += "</" + name + ">";
+    }
+    b.body += close;
+    return b.document();
+}
+
 ListeningXML::Limits keeping(size_t bytes)
 {
     ListeningXML::Limits l;
@@ -336,7 +384,14 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"enumerationWithinTheBudget", withEnumeration(2500000), {}, std::nullopt},
         // A long default handed to every record would make each cost its length: defaults count by their bytes.
         LimitCase{"longDefaultHandedToManyRecords", withNameDefault(8192, 2000), {}, tooLarge},
-        LimitCase{"shortDefaultHandedToManyRecords", withNameDefault(15, 2000), {}, std::nullopt, 2000}),
+        LimitCase{"shortDefaultHandedToManyRecords", withNameDefault(15, 2000), {}, std::nullopt, 2000},
+        // Only the defaults a record takes count: short ones standing for most of each record, or a long one
+        // that every record overrides, cost nothing.
+        LimitCase{"recordsTakingShortDefaults", withRecordDefaults(550), {}, std::nullopt, 550},
+        LimitCase{"longDefaultOverriddenByEveryRecord", withOverriddenDefault(300, 10000), {}, std::nullopt, 10000},
+        // The XML parser keeps the name of each open tag: long names nested deep count against the budget.
+        LimitCase{"nestedLongNames", withNestedNames(94, 2000), keeping(1 << 18), tooLarge},
+        LimitCase{"fewNestedLongNames", withNestedNames(20, 2000), keeping(1 << 18), std::nullopt}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 TEST(ListeningXML, ADeclaredDefaultCounts)

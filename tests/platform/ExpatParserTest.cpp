@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
 // What the internal subset of `d` is counted as: its bytes from "[" to the ">" that ends the document type.
 size_t subsetCharge(const std::string& d) { return ExpatParser::subsetCost(d.find("]>") + 1 - d.find('[')); }
 
+// What open tags are counted as where they nest `depth` deep and the longest element name has `longest` bytes.
+size_t tagCharge(size_t depth, size_t longest) { return depth * ExpatParser::openTagCost(longest); }
+
 TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
 {
     auto document = [](int distinct, int repeats) {
@@ -87,8 +90,8 @@ TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
                 d += "<e" + std::to_string(i) + " a" + std::to_string(i) + "=\"v\"/>";
         return d + "</root>";
     };
-    // "root" and the 2 × 10 names "e0" … "a9".
-    const size_t tenPairs = ExpatParser::nameCost(4) + 20 * ExpatParser::nameCost(2);
+    // "root" and the 2 × 10 names "e0" … "a9", with the tags open two deep.
+    const size_t tenPairs = ExpatParser::nameCost(4) + 20 * ExpatParser::nameCost(2) + tagCharge(2, 4);
     Recorder quiet;
     {
         // They fit exactly their own cost however often they repeat.
@@ -111,15 +114,15 @@ TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
     {
         // Names declared in the internal subset count too, beside the subset's own bytes.
         const std::string d = "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #IMPLIED c CDATA #IMPLIED>]><r/>";
-        ExpatParser p(quiet, {.maxKeptMemory = 3 * ExpatParser::nameCost(1) + subsetCharge(d)});
+        ExpatParser p(quiet, {.maxKeptMemory = 3 * ExpatParser::nameCost(1) + subsetCharge(d) + tagCharge(1, 1)});
         EXPECT_FALSE(p.parse(d.data(), d.size(), true));
         EXPECT_EQ(p.refusal(), R::tooMuchKept);
     }
 }
 
 // A document whose internal subset declares, for the element "e", `count` attributes with defaults of
-// `defaultLength` bytes (none when negative), then holds `tags` empty "e" elements.
-std::string declaring(int count, int defaultLength, int tags = 1)
+// `defaultLength` bytes (none when negative), then holds `tags` times `tag`.
+std::string declaring(int count, int defaultLength, int tags = 1, const std::string& tag = "<e/>")
 {
     std::string d = "<!DOCTYPE r [<!ATTLIST e";
     for (int i = 0; i < count; ++i) {
@@ -131,19 +134,20 @@ std::string declaring(int count, int defaultLength, int tags = 1)
     }
     d += ">]><r>";
     for (int i = 0; i < tags; ++i)
-        d += "<e/>";
+        d += tag;
     return d + "</r>";
 }
 
 // What declaring(count, defaultLength) keeps: the names "r", "e" and a0 … a(count − 1), `count`
-// declarations with defaults of `defaultLength` bytes (none when negative), and the internal subset.
+// declarations with defaults of `defaultLength` bytes (none when negative), the internal subset, and
+// the tags, open two deep.
 size_t keptBy(int count, int defaultLength)
 {
     size_t names = ExpatParser::nameCost(1) * 2;
     for (int i = 0; i < count; ++i)
         names += ExpatParser::nameCost(1 + std::to_string(i).size());
     return names + size_t(count) * ExpatParser::declarationCost(size_t(std::max(defaultLength, 0))) +
-           subsetCharge(declaring(count, defaultLength));
+           subsetCharge(declaring(count, defaultLength)) + tagCharge(2, 1);
 }
 
 // An internal subset of `count` attribute-list declarations that name an element and declare nothing:
@@ -175,12 +179,42 @@ std::string contentModel(int count)
     return d + ")*>]><r/>";
 }
 
-// A default as long as two "e" tags may be handed: after the second, 2 × (1 + length) declared
-// attributes and default bytes are walked, against the bytes before that tag and the allowance.
-int defaultAtTheAllowance()
+// How many "e" tags may each be handed a default of `length` bytes: after the k-th, k × (1 + length)
+// declared attributes and default bytes are walked, against eight for each byte before that tag (the
+// first is at `first`, the others follow four bytes apart) and the allowance.
+int tagsAtTheAllowance(int length)
 {
-    const int before = int(declaring(1, 0, 2).rfind("<e/>"));
-    return before + int(ExpatParser::defaultingAllowance) - 2;
+    const int64_t first = int64_t(declaring(1, length).find("<e/>"));
+    const int64_t perByte = ExpatParser::defaultingPerByte, each = 1 + length, apart = 4;
+    return int((perByte * (first - apart) + int64_t(ExpatParser::defaultingAllowance)) / (each - perByte * apart));
+}
+
+// Tags deeper and deeper, each closed before the next opens: every depth reached keeps a tag of the
+// long name, though only one is open at a time.
+std::string longNameAtEachDepth(int depth, size_t length)
+{
+    const std::string name(length, 'n');
+    std::string d = "<r>";
+    for (int i = 0; i < depth; ++i) {
+        for (int k = 0; k < i; ++k)
+            d += "<s>";
+        d += "<" + name + "/>";
+        for (int k = 0; k < i; ++k)
+            d += "</s>";
+    }
+    return d + "</r>";
+}
+
+// `depth` tags of one long name, each inside the last.
+std::string nestedLongNames(int depth, size_t length)
+{
+    const std::string name(length, 'n');
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<" + name + ">";
+        close = "</" + name + ">" + close;
+    }
+    return "<r>" + open + close + "</r>";
 }
 
 struct DeclarationCase {
@@ -194,14 +228,22 @@ void PrintTo(const DeclarationCase& c, std::ostream* os) { *os << c.name; }
 
 class ExpatDeclarations : public testing::TestWithParam<DeclarationCase> {};
 
+// Each bound holds to the byte whether the document comes whole or in slices, however expat defers
+// parsing a token that a slice cuts.
 TEST_P(ExpatDeclarations, KeptMemoryAndDefaultingAreBounded)
 {
     const DeclarationCase& c = GetParam();
-    Recorder quiet;
-    ExpatParser p(quiet, c.options);
-    const bool ok = p.parse(c.document.data(), c.document.size(), true);
-    EXPECT_EQ(ok, c.refusal == R::none);
-    EXPECT_EQ(p.refusal(), c.refusal);
+    for (size_t slice : {c.document.size(), size_t(1), size_t(7), size_t(100), size_t(4096)}) {
+        Recorder quiet;
+        ExpatParser p(quiet, c.options);
+        bool ok = true;
+        for (size_t i = 0; ok && i < c.document.size(); i += slice)
+            ok = p.parse(c.document.data() + i, std::min(slice, c.document.size() - i), false);
+        if (ok)
+            ok = p.finish();
+        EXPECT_EQ(ok, c.refusal == R::none) << "slice " << slice;
+        EXPECT_EQ(p.refusal(), c.refusal) << "slice " << slice;
+    }
 }
 
 ExpatParser::Options keeping(size_t bytes) { return {.maxKeptMemory = bytes}; }
@@ -219,16 +261,18 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"impliedPastKept", declaring(100, -1), keeping(keptBy(100, -1) - 1), R::tooMuchKept},
         // What expat keeps of the internal subset without a handler call counts by the subset's bytes.
         DeclarationCase{"bareDeclarationsFit", bareDeclarations(2000),
-                        keeping(ExpatParser::nameCost(1) + subsetCharge(bareDeclarations(2000))), R::none},
+                        keeping(ExpatParser::nameCost(1) + subsetCharge(bareDeclarations(2000)) + tagCharge(1, 1)),
+                        R::none},
         DeclarationCase{"bareDeclarationsPastKept", bareDeclarations(2000),
-                        keeping(ExpatParser::nameCost(1) + subsetCharge(bareDeclarations(2000)) - 1), R::tooMuchKept},
+                        keeping(ExpatParser::nameCost(1) + subsetCharge(bareDeclarations(2000)) + tagCharge(1, 1) - 1),
+                        R::tooMuchKept},
         DeclarationCase{"enumerationFits", enumeration(20000),
                         keeping(2 * ExpatParser::nameCost(1) + ExpatParser::declarationCost(0) +
-                                subsetCharge(enumeration(20000))),
+                                subsetCharge(enumeration(20000)) + tagCharge(1, 1)),
                         R::none},
         DeclarationCase{"enumerationPastKept", enumeration(20000),
                         keeping(2 * ExpatParser::nameCost(1) + ExpatParser::declarationCost(0) +
-                                subsetCharge(enumeration(20000)) - 1),
+                                subsetCharge(enumeration(20000)) + tagCharge(1, 1) - 1),
                         R::tooMuchKept},
         // ... and is charged while the subset streams in, not once a declaration ends.
         DeclarationCase{"endlessEnumeration", enumeration(200000, false), keeping(1 << 20), R::tooMuchKept},
@@ -248,13 +292,26 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"defaultingPastTheDocument", declaring(100, 1, defaultingTags), {}, R::tooMuchDefaulting},
         DeclarationCase{"impliedWalkingPastTheDocument", declaring(100, -1, defaultingTags), {},
                         R::tooMuchDefaulting},
-        // A default handed over counts with its bytes.
-        DeclarationCase{"defaultBytesAtTheAllowance", declaring(1, defaultAtTheAllowance(), 2), {}, R::none},
-        DeclarationCase{"defaultBytesPastTheAllowance", declaring(1, defaultAtTheAllowance() + 1, 2), {},
+        // A default handed over counts with its bytes; one the tag overrides is not handed over.
+        DeclarationCase{"defaultBytesAtTheAllowance", declaring(1, 1000, tagsAtTheAllowance(1000)), {}, R::none},
+        DeclarationCase{"defaultBytesPastTheAllowance", declaring(1, 1000, tagsAtTheAllowance(1000) + 1), {},
                         R::tooMuchDefaulting},
+        DeclarationCase{"defaultOverriddenByEveryTag", declaring(1, 1000, defaultingTags, "<e a0=\"v\"/>"), {},
+                        R::none},
+        // expat keeps each open tag's name, and each tag for reuse once it closes.
+        DeclarationCase{"nestedLongNamesFit", nestedLongNames(20, 1000),
+                        keeping(ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(21, 1000)),
+                        R::none},
+        DeclarationCase{"nestedLongNamesPastKept", nestedLongNames(20, 1000),
+                        keeping(ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(21, 1000) - 1),
+                        R::tooMuchKept},
+        DeclarationCase{"longNameAtEachDepthInTurn", longNameAtEachDepth(20, 1000),
+                        keeping(2 * ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(20, 1000) - 1),
+                        R::tooMuchKept},
         // An element declaration keeps nothing, however many names its content model holds.
         DeclarationCase{"contentModelNames", contentModel(20000),
-                        keeping(ExpatParser::nameCost(1) + subsetCharge(contentModel(20000))), R::none}),
+                        keeping(ExpatParser::nameCost(1) + subsetCharge(contentModel(20000)) + tagCharge(1, 1)),
+                        R::none}),
     [](const testing::TestParamInfo<DeclarationCase>& info) { return std::string(info.param.name); });
 
 TEST(ExpatParser, DefaultsAreHandedOverAfterTheSpecifiedAttributes)

@@ -12,6 +12,12 @@
 //   gen-name-default OUT.xml LENGTH RECORDS  an export whose records take a headphone type, dates and a
 //                             MetadataEntry with a LENGTH-byte name from declared defaults, RECORDS times
 //                             <Record><MetadataEntry/></Record>: what a long default handed to each costs
+//   gen-record-defaults OUT.xml RECORDS [LENGTH]  RECORDS compact headphone records that take their type,
+//                             unit, source, device and creation date (some 250 bytes) from declared defaults;
+//                             with LENGTH, full records that each give their own source in place of a declared
+//                             LENGTH-byte one: what defaults a record takes, or overrides, cost the import
+//   gen-nested-names OUT.xml DEPTH LENGTH  one headphone record, then DEPTH elements of one LENGTH-byte name,
+//                             each inside the last: what the names of open tags cost the import
 //   floor-xml FILE [RUNS]     expat with empty handlers, same chunks and settings as the reader
 //   zip IN.xml OUT.zip [LEVEL] the document as the one entry of a ZIP64 archive (deflate, level 6)
 //   floor-inflate FILE.zip    raw inflate and CRC-32 of that entry into one 64 KiB buffer
@@ -187,6 +193,13 @@ void putRepeated(FILE* f, const std::string& text, uint64_t length)
     }
 }
 
+// Closes a generated file: its size in MB, or a negative number where it could not be written whole.
+double closed(FILE* f)
+{
+    const long pos = std::ftell(f);
+    return std::fclose(f) == 0 && pos >= 0 ? double(pos) / 1e6 : -1;
+}
+
 int genNames(const char* out, long long count)
 {
     FILE* f = std::fopen(out, "wb");
@@ -219,11 +232,10 @@ int genDefaults(const char* out, long long elements, long long attributes, long 
         std::fputs(t % 16 == 15 ? "<e0/>\n" : "<e0/>", f);
     std::fputs("\n", f);
     std::fputs(lastRecord, f);
-    const long pos = std::ftell(f);
-    const bool ok = std::fclose(f) == 0;
+    const double mb = closed(f);
     std::printf("%s: %.1f MB, %lld elements × %lld attributes with %lld-byte defaults, %lld tags\n", out,
-                double(pos) / 1e6, elements, attributes, length, tags);
-    return ok ? 0 : 1;
+                mb, elements, attributes, length, tags);
+    return mb < 0 ? 1 : 0;
 }
 
 int genEnumeration(const char* out, double mb)
@@ -235,10 +247,9 @@ int genEnumeration(const char* out, double mb)
     putRepeated(f, "|a", uint64_t(mb * 1e6) & ~uint64_t(1));
     std::fputs(") #IMPLIED>\n]>\n<HealthData locale=\"zh_CN\">\n", f);
     std::fputs(lastRecord, f);
-    const long pos = std::ftell(f);
-    const bool ok = std::fclose(f) == 0;
-    std::printf("%s: %.1f MB, one enumeration of %.1f MB\n", out, double(pos) / 1e6, mb);
-    return ok ? 0 : 1;
+    const double size = closed(f);
+    std::printf("%s: %.1f MB, one enumeration of %.1f MB\n", out, size, mb);
+    return size < 0 ? 1 : 0;
 }
 
 int genNameDefault(const char* out, long long length, long long records)
@@ -255,10 +266,66 @@ int genNameDefault(const char* out, long long length, long long records)
     for (long long r = 0; r < records; ++r)
         std::fputs(" <Record><MetadataEntry/></Record>\n", f);
     std::fputs("</HealthData>\n", f);
-    const long pos = std::ftell(f);
-    const bool ok = std::fclose(f) == 0;
-    std::printf("%s: %.1f MB, %lld records given a %lld-byte name by default\n", out, double(pos) / 1e6, records, length);
-    return ok ? 0 : 1;
+    const double mb = closed(f);
+    std::printf("%s: %.1f MB, %lld records given a %lld-byte name by default\n", out, mb, records, length);
+    return mb < 0 ? 1 : 0;
+}
+
+int genRecordDefaults(const char* out, long long records, long long overridden)
+{
+    FILE* f = std::fopen(out, "wb");
+    if (!f)
+        return 1;
+    const char* const start = "2024-03-01 10:00:00 +0800";
+    const char* const end = "2024-03-01 10:30:00 +0800";
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE HealthData [\n<!ATTLIST Record", f);
+    if (overridden > 0) {
+        std::fputs(" sourceName CDATA \"", f);
+        putRepeated(f, "s", uint64_t(overridden));
+        std::fputs("\"", f);
+    } else {
+        std::fprintf(f, " type CDATA \"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit CDATA \"dBASPL\"\n"
+                        "  sourceName CDATA \"Apple Watch\" creationDate CDATA \"%s\"\n  device CDATA \"&lt;&lt;HKDevice:"
+                        " 0x283c1b200&gt;, name:AirPods Pro, manufacturer:Apple Inc., model:0x2014, hardware:0x2014,"
+                        " localIdentifier:7D3E2C1A-0000&gt;\"", end);
+    }
+    std::fputs(">\n]>\n<HealthData locale=\"zh_CN\">\n", f);
+    for (long long r = 0; r < records; ++r) {
+        if (overridden > 0)
+            std::fprintf(f, " <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" sourceName=\"iPhone\""
+                            " unit=\"dBASPL\" startDate=\"%s\" endDate=\"%s\" value=\"72\"/>\n", start, end);
+        else
+            std::fprintf(f, " <Record startDate=\"%s\" endDate=\"%s\" value=\"72\"/>\n", start, end);
+    }
+    std::fputs("</HealthData>\n", f);
+    const double mb = closed(f);
+    std::printf("%s: %.3f MB, %lld records%s\n", out, mb, records,
+                overridden > 0 ? " overriding a declared source" : " taking some 250 bytes from declarations");
+    return mb < 0 ? 1 : 0;
+}
+
+int genNestedNames(const char* out, long long depth, long long length)
+{
+    FILE* f = std::fopen(out, "wb");
+    if (!f)
+        return 1;
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HealthData locale=\"zh_CN\">\n", f);
+    std::fputs(" <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit=\"dBASPL\" value=\"70\""
+               " startDate=\"2024-03-01 10:00:00 +0800\" endDate=\"2024-03-01 10:30:00 +0800\"/>\n", f);
+    for (long long d = 0; d < depth; ++d) {
+        std::fputs("<", f);
+        putRepeated(f, "n", uint64_t(length));
+        std::fputs(">", f);
+    }
+    for (long long d = 0; d < depth; ++d) {
+        std::fputs("</", f);
+        putRepeated(f, "n", uint64_t(length));
+        std::fputs(">", f);
+    }
+    std::fputs("\n</HealthData>\n", f);
+    const double mb = closed(f);
+    std::printf("%s: %.1f MB, %lld nested elements of a %lld-byte name\n", out, mb, depth, length);
+    return mb < 0 ? 1 : 0;
 }
 
 // A file the reader refuses: the median time the refusal takes and what one costs in memory.
@@ -557,6 +624,8 @@ const char* const usage =
     "  gen-defaults OUT.xml ELEMENTS ATTRIBUTES LENGTH [TAGS]  declared attribute defaults, then TAGS empty elements\n"
     "  gen-enumeration OUT.xml MB  an internal subset of one enumerated type of MB megabytes\n"
     "  gen-name-default OUT.xml LENGTH RECORDS  RECORDS records given a LENGTH-byte headphone name by default\n"
+    "  gen-record-defaults OUT.xml RECORDS [LENGTH]  compact records taking defaults, or overriding one of LENGTH bytes\n"
+    "  gen-nested-names OUT.xml DEPTH LENGTH  DEPTH nested elements of one LENGTH-byte name\n"
     "  report FILE [RUNS]          the import through to the report\n"
     "  floor-xml FILE [RUNS]       expat with empty handlers\n"
     "  zip IN.xml OUT.zip [LEVEL]  the document as the one entry of a ZIP64 archive\n"
@@ -590,6 +659,12 @@ int main(int argc, char** argv)
     if (has("gen-name-default", 4))
         return genNameDefault(file, toolargs::numberOperand(operands, 2, 0, 0, usage),
                               toolargs::numberOperand(operands, 3, 0, 0, usage));
+    if (has("gen-record-defaults", 3))
+        return genRecordDefaults(file, toolargs::numberOperand(operands, 2, 0, 0, usage),
+                                 toolargs::numberOperand(operands, 3, 0, 0, usage));
+    if (has("gen-nested-names", 4))
+        return genNestedNames(file, toolargs::numberOperand(operands, 2, 0, 0, usage),
+                              toolargs::numberOperand(operands, 3, 0, 1, usage));
     if (has("zip", 3))
         return zipFile(file, operands[2].c_str(), toolargs::numberOperand(operands, 3, 6, -1, usage));
     const int runs = toolargs::numberOperand(operands, command == "build" ? 1 : 2, 5, 1, usage);

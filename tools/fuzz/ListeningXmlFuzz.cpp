@@ -1,17 +1,17 @@
-// Fuzz target: the Health-export XML reader fed in pieces whose size the first byte picks.
+// Fuzz target: the Health-export XML reader fed in pieces whose size the first byte picks, and whole: a
+// document read whole is read the same in pieces.
 #include "listening/Cancellation.h"
 #include "listening/ListeningXML.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+std::optional<std::vector<listening::ListeningSample>> readInPieces(const uint8_t* data, size_t size, size_t chunk)
 {
-    if (size == 0)
-        return 0;
-    const size_t chunk = 1 + data[0] % 64 * 97;
-    ++data;
-    --size;
     listening::ListeningXML::Limits limits;
     limits.maxUnconsumed = 1 << 16;
     limits.maxSamples = 1000;
@@ -20,12 +20,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         listening::ListeningXML reader(limits, {});
         for (size_t i = 0; i < size; i += chunk)
             reader.feed(reinterpret_cast<const char*>(data) + i, std::min(chunk, size - i));
-        const auto samples = reader.finish();
-        for (const auto& s : samples) {
+        return reader.finish();
+    } catch (listening::ListeningImportError) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const size_t chunk = 1 + data[0] % 64 * 97;
+    ++data;
+    --size;
+    const auto pieces = readInPieces(data, size, chunk);
+    if (pieces) {
+        for (const auto& s : *pieces) {
             if (!(s.end > s.start) || (s.decibels && (*s.decibels < -30 || *s.decibels > 180)))
                 __builtin_trap();
         }
-    } catch (listening::ListeningImportError) {
+    }
+    // Below the bound on what the parser may hold back, how the input is sliced changes nothing for a
+    // document that is read.
+    if (size < (1 << 16)) {
+        const auto whole = readInPieces(data, size, size + 1);
+        if (whole && (!pieces || *pieces != *whole))
+            __builtin_trap();
     }
     return 0;
 }

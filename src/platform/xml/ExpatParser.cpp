@@ -1,5 +1,6 @@
 #include "platform/xml/ExpatParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <expat.h>
 
@@ -29,9 +30,13 @@ struct ExpatParser::Callbacks {
     {
         ExpatParser& p = self(data);
         p.begun_ = true;
+        ++p.depth_;
         if (p.stopped_)
             return;
-        const uint32_t element = p.noteElementName(name);
+        const size_t length = std::strlen(name);
+        if (!p.noteOpenTag(length))
+            return;
+        const uint32_t element = p.noteElementName(name, length);
         if (element == refused)
             return;
         if (atts) {
@@ -40,13 +45,14 @@ struct ExpatParser::Callbacks {
                     return;
             }
         }
-        if (!p.noteDefaulting(element))
+        if (!p.noteDefaulting(element, atts))
             return;
         p.handler_.startElement(name, atts);
     }
     static void end(void* data, const XML_Char* name)
     {
         ExpatParser& p = self(data);
+        --p.depth_;
         if (!p.stopped_)
             p.handler_.endElement(name);
     }
@@ -157,9 +163,10 @@ bool ExpatParser::spend(size_t cost)
     return true;
 }
 
-uint32_t ExpatParser::noteName(const char* name)
+uint32_t ExpatParser::noteName(const char* name) { return noteName(name, std::strlen(name)); }
+
+uint32_t ExpatParser::noteName(const char* name, size_t n)
 {
-    const size_t n = std::strlen(name);
     const uint32_t mask = static_cast<uint32_t>(slots_.size() - 1);
     uint32_t i = hashName(name, n) & mask;
     while (slots_[i] != emptySlot) {
@@ -192,13 +199,12 @@ uint32_t ExpatParser::noteName(const char* name)
     return index;
 }
 
-uint32_t ExpatParser::noteElementName(const char* name)
+uint32_t ExpatParser::noteElementName(const char* name, size_t n)
 {
-    const size_t n = std::strlen(name);
     for (const RecentElement& recent : recentElements_)
         if (recent.name.size() == n && std::memcmp(recent.name.data(), name, n) == 0)
             return recent.index;
-    const uint32_t index = noteName(name);
+    const uint32_t index = noteName(name, n);
     if (index == refused)
         return refused;
     recentElements_[1].name.swap(recentElements_[0].name);
@@ -251,31 +257,52 @@ bool ExpatParser::noteAttributeDeclaration(const char* element, const char* attr
     if (index == refused)
         return false;
     if (declaredAt_[index] == 0) {
-        declared_.emplace_back();
+        declared_.push_back(0);
         declaredAt_[index] = static_cast<uint32_t>(declared_.size());
     }
-    Declared& declared = declared_[declaredAt_[index] - 1];
-    if (declared.attributes >= options_.maxDeclaredAttributes) {
+    uint32_t& declared = declared_[declaredAt_[index] - 1];
+    if (declared >= options_.maxDeclaredAttributes) {
         refuse(Refusal::tooManyDeclaredAttributes);
         return false;
     }
-    ++declared.attributes;
-    declared.defaultBytes += defaultLength;
+    ++declared;
     return true;
 }
 
-bool ExpatParser::noteDefaulting(uint32_t element)
+bool ExpatParser::noteDefaulting(uint32_t element, const char** attributes)
 {
     if (declaredAt_[element] == 0)
         return true;
-    // What the owner does with a default may take time that follows its length.
-    const Declared& declared = declared_[declaredAt_[element] - 1];
-    defaulting_ += declared.attributes + declared.defaultBytes;
-    if (defaulting_ > static_cast<uint64_t>(consumedBytes()) + defaultingAllowance) {
+    // expat walks every declaration of the element, and what the owner does with a default it hands
+    // over may take time that follows its length; a default the tag overrides is never handed over.
+    defaulting_ += declared_[declaredAt_[element] - 1];
+    const int specified = XML_GetSpecifiedAttributeCount(P(parser_));
+    if (attributes && specified >= 0) {
+        for (const XML_Char** a = attributes + specified; *a; a += 2)
+            defaulting_ += std::strlen(a[1]);
+    }
+    // The start of this tag, which expat always knows inside a handler.
+    const uint64_t before = static_cast<uint64_t>(consumedBytes());
+    if (defaulting_ > before * defaultingPerByte + defaultingAllowance) {
         refuse(Refusal::tooMuchDefaulting);
         return false;
     }
     return true;
+}
+
+bool ExpatParser::noteOpenTag(size_t nameLength)
+{
+    if (depth_ <= deepest_ && nameLength <= longestElementName_)
+        return true;
+    const size_t before = size_t(deepest_) * openTagCost(longestElementName_);
+    deepest_ = std::max(deepest_, depth_);
+    longestElementName_ = std::max(longestElementName_, nameLength);
+    const size_t each = openTagCost(longestElementName_);
+    if (longestElementName_ > options_.maxKeptMemory || deepest_ > options_.maxKeptMemory / each) {
+        refuse(Refusal::tooMuchKept);
+        return false;
+    }
+    return spend(deepest_ * each - before);
 }
 
 bool ExpatParser::chargeSubset()
@@ -293,7 +320,9 @@ int64_t ExpatParser::consumedBytes() const
     if (!parser_)
         return 0;
     const XML_Index index = XML_GetCurrentByteIndex(P(parser_));
-    return index < 1 ? 0 : static_cast<int64_t>(index);
+    if (index >= 0)
+        consumed_ = static_cast<int64_t>(index);
+    return consumed_;
 }
 
 int ExpatParser::errorCode() const

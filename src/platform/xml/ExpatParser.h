@@ -20,11 +20,13 @@ public:
 // A streaming expat parser that outside files can't turn against us: any entity declaration (general
 // or parameter, internal or external) and any document type that names an external subset stop it;
 // parameter entities are never parsed. expat keeps every distinct element and attribute name and every
-// attribute declaration (with its default) for the parser's whole life, and some of the internal subset
-// without telling us, so the memory those take is capped, the subset's share counted by its bytes as they
-// are read. Since expat walks an element's declared attributes at each of its start tags and hands the
-// defaulted ones over, that walking, with the bytes of those defaults, may not outgrow the document: a few
-// bytes of declarations can't make each short tag cost thousands of steps or a megabyte of text. No
+// attribute declaration (with its default) for the parser's whole life, some of the internal subset
+// without telling us, and the name of every open tag, so the memory those take is capped, the subset's
+// share counted by its bytes as they are read. Since expat walks an element's declared attributes at each
+// of its start tags and hands the defaulted ones over, that walking, with the bytes of the defaults handed
+// over, may not outgrow the document many times: a few bytes of declarations can't make each short tag
+// cost thousands of steps or a megabyte of text. What a document is charged in all is the same however
+// its input is sliced and whether or not expat defers parsing a token until more input arrives. No
 // namespace processing.
 class ExpatParser {
 public:
@@ -32,16 +34,17 @@ public:
         none,
         entityDeclaration,          // <!ENTITY …> anywhere
         externalDoctype,            // <!DOCTYPE x SYSTEM/PUBLIC …>
-        tooMuchKept,                // names, attribute declarations and the internal subset would take more
-                                    // memory than allowed
+        tooMuchKept,                // names, attribute declarations, the internal subset and open tags
+                                    // would take more memory than allowed
         tooManyDeclaredAttributes,  // one element has more attribute declarations than allowed
-        tooMuchDefaulting,          // the declared attributes walked at start tags, with their defaults'
-                                    // bytes, outgrow the document
+        tooMuchDefaulting,          // the declared attributes walked at start tags, with the bytes of the
+                                    // defaults handed over, outgrow the document
     };
     struct Options {
-        // What the parser keeps until the document ends, counted by nameCost, declarationCost and
-        // subsetCost: some 290,000 names of a dozen bytes, a million attribute declarations without
-        // defaults, or an internal subset of 8 MiB (Health's is under 10 KB).
+        // What the parser keeps until the document ends, counted by nameCost, declarationCost,
+        // subsetCost and openTagCost: some 290,000 names of a dozen bytes, a million attribute
+        // declarations without defaults, an internal subset of 8 MiB (Health's is under 10 KB), or 96
+        // tags nested with names of 350 KB (Health's names are under 100 bytes).
         size_t maxKeptMemory = size_t(64) << 20;
         // Attribute declarations of one element, defaults or not (Health's own elements declare fewer
         // than 30).
@@ -64,8 +67,15 @@ public:
     // notation type, gathered until the declaration ends. Measured up to 7.3 bytes a byte for the first
     // and 2.5 for the last; charged as the subset is read, so no one declaration can outgrow the cap.
     static constexpr size_t subsetCost(size_t length) { return 8 * length; }
-    // Declared attributes walked at start tags, each counted with the bytes of its default, beyond one
-    // per byte of the document read so far.
+    // The memory the tags open at one time may take, each counted as one with the longest element name
+    // met: expat copies an open tag's name twice (as read and as handed over) into a buffer of the tag,
+    // and keeps each tag, buffer and all, for reuse once it closes. So the deepest nesting met, times
+    // this for the longest name met, is what tags can hold.
+    static constexpr size_t openTagCost(size_t nameLength) { return 2 * nameLength + 128; }
+    // Declared attributes walked at start tags, with the bytes of the defaults handed over, beyond
+    // `defaultingPerByte` for each byte of the document before the tag, and this. A record that takes
+    // its type, unit, source, device and date from declarations may be given a few times its own bytes.
+    static constexpr uint64_t defaultingPerByte = 8;
     static constexpr uint64_t defaultingAllowance = 65536;
 
     ExpatParser(XmlHandler& handler, Options options);
@@ -102,10 +112,12 @@ private:
     bool spend(size_t cost);
     // The index of a distinct name, or `refused`.
     uint32_t noteName(const char* name);
-    uint32_t noteElementName(const char* name);
+    uint32_t noteName(const char* name, size_t length);
+    uint32_t noteElementName(const char* name, size_t length);
     bool noteAttributeName(const char* name);
     bool noteAttributeDeclaration(const char* element, const char* attribute, const char* defaultValue);
-    bool noteDefaulting(uint32_t element);
+    bool noteDefaulting(uint32_t element, const char** attributes);
+    bool noteOpenTag(size_t nameLength);
     bool chargeSubset();
 
     XmlHandler& handler_;
@@ -119,12 +131,8 @@ private:
     std::vector<std::string> names_;
     std::vector<uint32_t> declaredAt_;
     std::vector<uint32_t> slots_;
-    // The attribute declarations of each element that has some, and the bytes of their defaults.
-    struct Declared {
-        uint32_t attributes = 0;
-        uint64_t defaultBytes = 0;
-    };
-    std::vector<Declared> declared_;
+    // The number of attribute declarations of each element that has some.
+    std::vector<uint32_t> declared_;
     // The two elements met last: a document repeats a handful of element names, and a name found
     // here needs no hashing.
     struct RecentElement {
@@ -136,13 +144,21 @@ private:
     // copy, so a name met before is known by its address alone (open-addressed, null when empty).
     std::vector<const char*> knownAttributes_;
     size_t knownAttributeCount_ = 0;
-    // Declared attributes walked at start tags so far, with their defaults' bytes.
+    // Declared attributes walked at start tags so far, with the bytes of the defaults handed over.
     uint64_t defaulting_ = 0;
+    // Tags open now, the most ever open at once, and the longest element name met (counted when
+    // either grows, never given back: expat keeps closed tags for reuse).
+    uint32_t depth_ = 0;
+    uint32_t deepest_ = 0;
+    size_t longestElementName_ = 0;
     // The document element has begun: no internal subset can follow.
     bool begun_ = false;
     // Where the internal subset being read began (-1 outside it), and how much of it is charged.
     int64_t subsetFrom_ = -1;
     uint64_t subsetCharged_ = 0;
+    // Where expat last said it had got to. It can't say after a call in which it moved its buffer and
+    // deferred parsing until more input arrives; it parsed nothing then, so this is still where it is.
+    mutable int64_t consumed_ = 0;
 };
 
 }  // namespace platform::xml
