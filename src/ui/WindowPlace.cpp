@@ -56,6 +56,11 @@ QMargins expectedFrame(QWidget* window)
     return QGuiApplication::platformName() == QLatin1String("xcb") ? kTypicalFrame : QMargins();
 }
 
+bool maximisedOrFullScreen(const QWidget* window)
+{
+    return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
 // The free areas of the present screens, the primary first, clear of our own panel's band.
 QList<QRect> workAreas()
 {
@@ -148,13 +153,13 @@ void WorkAreaKeeper::placeAt(const QRect& wanted)
 {
     wanted_ = wanted;
     place();
+    asked_ = true;
 }
 
-void WorkAreaKeeper::place(std::optional<QMargins> known)
+std::optional<QRect> WorkAreaKeeper::fitted(std::optional<QMargins> known)
 {
-    if (!window_ || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
     const QList<QRect> areas = workAreas();
-    if (areas.isEmpty()) return;
+    if (areas.isEmpty()) return std::nullopt;
     const QMargins frame = known ? *known : expectedFrame(window_);
     QSize minimum = window_->minimumSize();
     if (askedMinimumHeight_) {
@@ -163,16 +168,37 @@ void WorkAreaKeeper::place(std::optional<QMargins> known)
         // The window manager holds the window to the minimum it is told, so the shorter one is set too.
         if (minimum != window_->minimumSize()) window_->setMinimumSize(minimum);
     }
-    placed_ = restoredWindowGeometry(wanted_, areas, minimum, frame)
-                  .value_or(centredInArea(defaultSize_, areas.first(), frame, minimum));
+    return restoredWindowGeometry(wanted_, areas, minimum, frame)
+        .value_or(centredInArea(defaultSize_, areas.first(), frame, minimum));
+}
+
+void WorkAreaKeeper::place(std::optional<QMargins> known)
+{
+    givenBackAt_.reset();
+    if (!window_ || maximisedOrFullScreen(window_)) return;
+    const auto fit = fitted(known);
+    if (!fit) return;
+    placed_ = *fit;
     if (window_->geometry() != placed_) window_->setGeometry(placed_);
 }
 
 void WorkAreaKeeper::placeAgain(std::optional<QMargins> known)
 {
-    // Moved or resized since it was put there: that is where it is asked to be now.
-    if (window_->geometry() != placed_) wanted_ = window_->geometry();
+    // Moved or resized since it was put there: that is where it is asked to be now. The size a
+    // maximised window has is the window manager's, not asked for.
+    if (!maximisedOrFullScreen(window_) && window_->geometry() != placed_) wanted_ = window_->geometry();
     place(known);
+}
+
+void WorkAreaKeeper::fitReturnPlace(const QMargins& frame)
+{
+    const auto back = fitted(frame);
+    if (!back || *back == placed_) return;
+    // Moving a maximised window would un-maximise it, and the window manager keeps the place of the
+    // map to give back: the window is moved from there when it comes back.
+    givenBackAt_ = placed_;
+    placed_ = *back;
+    emit returnPlaceFitted(placed_);
 }
 
 bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
@@ -180,9 +206,24 @@ bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
     if (!window_) return QObject::eventFilter(watched, event);
     QWindow* handle = window_->windowHandle();
     if (watched == window_) {
-        // A dialog takes its place over its parent while it handles this event, so the place is
-        // settled when its native window is shown, after that and before the map.
-        if (event->type() == QEvent::Show && handle) handle->installEventFilter(this);
+        switch (event->type()) {
+        case QEvent::Show:
+            // A dialog takes its place over its parent while it handles this event, so the place is
+            // settled when its native window is shown, after that and before the map.
+            if (handle) handle->installEventFilter(this);
+            break;
+        // Managers tell the place they give back and the state in either order.
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            if (givenBackAt_ && !maximisedOrFullScreen(window_) && window_->geometry() == *givenBackAt_) {
+                givenBackAt_.reset();
+                window_->setGeometry(placed_);
+            }
+            break;
+        default:
+            break;
+        }
     } else if (watched == handle && event->type() == QEvent::Show) {
         placeAgain();
         awaitingMap_ = true;
@@ -190,26 +231,32 @@ bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
         awaitingMap_ = false;
         // The frame just read is the one to keep clear, without asking the server again.
         seenFrame = mappedFrame(window_);
-        placeAgain(seenFrame);
+        if (!maximisedOrFullScreen(window_)) placeAgain(seenFrame);
+        else if (asked_) fitReturnPlace(*seenFrame);
+        asked_ = false;
     }
     return QObject::eventFilter(watched, event);
 }
 
 WindowPlace::WindowPlace(QWidget* window, platform::Settings& settings, const QString& key)
-    : QObject(window), window_(window), settings_(settings), key_(key), maximisedKey_(key + QStringLiteral(".maximized"))
+    : QObject(window), window_(window), settings_(settings), key_(key), maximisedKey_(key + QStringLiteral(".maximized")),
+      keeper_(new WorkAreaKeeper(window))
 {
-    (new WorkAreaKeeper(window))->placeAt(settings_.value(key_).toRect());
-    normal_ = window->geometry();
-    // Set before the first map, so the window manager maximises it over the place just restored
-    // and has that place to return to.
-    if (settings_.boolValue(maximisedKey_)) window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    connect(keeper_, &WorkAreaKeeper::returnPlaceFitted, this, [this](const QRect& place) { normal_ = place; });
+    restore(settings_.value(key_).toRect(), settings_.boolValue(maximisedKey_));
     window->installEventFilter(this);
 }
 
-bool WindowPlace::enlarged() const
+void WindowPlace::restore(const QRect& place, bool maximised)
 {
-    return (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) || managerHoldsEnlarged(window_);
+    keeper_->placeAt(place);
+    normal_ = window_->geometry();
+    // Set before the map, so the window manager maximises it over the place just given and has that
+    // place to return to.
+    if (maximised) window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
 }
+
+bool WindowPlace::enlarged() const { return maximisedOrFullScreen(window_) || managerHoldsEnlarged(window_); }
 
 void WindowPlace::save()
 {
@@ -227,6 +274,16 @@ bool WindowPlace::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window_) {
         switch (event->type()) {
+        case QEvent::Show:
+            // Closed maximised and shown again, it still has the maximised size, which the window
+            // manager would take for the place to go back to: as at a start, the normal place goes
+            // first and the maximised state after it.
+            if (!event->spontaneous() && (window_->windowState() & Qt::WindowMaximized) && window_->geometry() != normal_) {
+                const QRect place = normal_;  // dropping the state below takes the maximised size for it
+                window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
+                restore(place, true);
+            }
+            break;
         case QEvent::Hide:
         case QEvent::Close:
             save();

@@ -41,8 +41,10 @@ std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRec
 // Keeps a top-level window, frame and title bar included, in the work area each time it is shown (a
 // child of the window). Before the first map the frame is the one the window manager drew last around
 // one of our windows, or an estimate; once the window is mapped and its own frame is known, the place
-// is corrected.
+// is corrected. A window maximised at that map is left as it is: the corrected place is the one it goes
+// back to, taken when the window manager gives back the place of the map.
 class WorkAreaKeeper : public QObject {
+    Q_OBJECT
 public:
     // `yields`: the window's content scrolls, so its minimum height (the one it has now) gives way to
     // a work area too short for it.
@@ -55,25 +57,34 @@ public:
     // middle of the primary screen.
     void placeAt(const QRect& wanted);
 
+signals:
+    // The window, maximised at its map, goes back to `place`, fitted to the frame that map showed.
+    void returnPlaceFitted(const QRect& place);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // `known`: the window's frame when it has just been read; else it is looked up.
+    std::optional<QRect> fitted(std::optional<QMargins> known);
     void place(std::optional<QMargins> known = std::nullopt);
     void placeAgain(std::optional<QMargins> known = std::nullopt);
+    void fitReturnPlace(const QMargins& frame);
 
     QPointer<QWidget> window_;
     QRect wanted_;  // where the window was asked to open
-    QRect placed_;  // where it was put for that
+    QRect placed_;  // where it was put for that, or where it goes back to from maximised
+    std::optional<QRect> givenBackAt_;  // the place of its map, where it is not to stay once given back
     QSize defaultSize_;
     std::optional<int> askedMinimumHeight_;  // with MinimumHeight::yields
     bool awaitingMap_ = false;
+    bool asked_ = false;  // put where it was asked to open and not mapped since
 };
 
 // Keeps a window's size and place in the settings between runs: restores them when made, saves them
 // whenever the window is hidden or closed, and on save(). A window maximised then keeps the place it
-// returns to under `key` and opens maximised over it again (`key` + ".maximized").
+// returns to under `key` and opens maximised over it again (`key` + ".maximized"), at a start as when
+// it is shown again.
 class WindowPlace : public QObject {
     Q_OBJECT
 public:
@@ -86,11 +97,13 @@ protected:
 
 private:
     bool enlarged() const;
+    void restore(const QRect& place, bool maximised);
 
     QPointer<QWidget> window_;
     platform::Settings& settings_;
     QString key_;
     QString maximisedKey_;
+    WorkAreaKeeper* keeper_;  // a child of the window too
     QRect normal_;  // the last place it had while neither maximised nor full screen
 };
 

@@ -5,7 +5,9 @@
 // With an argument (maximise-size-first, maximise-state-first, full-screen), it starts the program four
 // times over instead, on an X server with no window manager: it stands in for the manager itself, and
 // prints where the dashboard opens each time and what the quit kept ("opened1 …", "maximised1 0|1",
-// "saved1 …").
+// "saved1 …"). With reopened-… or full-height-… (then size-first or state-first), it starts the program
+// once and has the manager give back the place of a dashboard that was maximised at its map (see
+// givenBack below).
 #include "FixtureMonitor.h"
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -13,6 +15,7 @@
 #include "testing/ManualExecutor.h"
 #include "ui/MacDashboardView.h"
 #include "ui/Theme.h"
+#include "ui/WindowPlace.h"
 #include "ui/linux/PanelWindow.h"
 #include "ui/linux/Xcb.h"
 #include "ui/settings/MacSettingsView.h"
@@ -58,11 +61,15 @@ public:
     explicit StandInManager(Order order) : order_(order), c_(xcb_connect(nullptr, nullptr))
     {
         const auto a = ui::xcb::atoms(c_, std::array{"_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
-                                                     "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN"});
+                                                     "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN",
+                                                     "_NET_FRAME_EXTENTS", "WM_PROTOCOLS", "WM_DELETE_WINDOW"});
         state_ = a[0];
         vertically_ = a[1];
         horizontally_ = a[2];
         fullScreen_ = a[3];
+        frameExtents_ = a[4];
+        protocols_ = a[5];
+        deleteWindow_ = a[6];
     }
     ~StandInManager() { xcb_disconnect(c_); }
     StandInManager(const StandInManager&) = delete;
@@ -78,6 +85,34 @@ public:
     void maximise(xcb_window_t window, const QRect& area) { tell(window, area, {vertically_, horizontally_}); }
     void makeFullScreen(xcb_window_t window, const QRect& screen) { tell(window, screen, {fullScreen_}); }
     void giveBack(xcb_window_t window, const QRect& place) { tell(window, place, {}); }
+    // Says the frame it draws around the window, as a manager does when it takes the window at its map;
+    // answered before the program looks at its own frame.
+    void frame(xcb_window_t window, const QMargins& frame)
+    {
+        const std::array<uint32_t, 4> extents{uint32_t(frame.left()), uint32_t(frame.right()), uint32_t(frame.top()),
+                                              uint32_t(frame.bottom())};
+        ui::xcb::setProperty(c_, window, frameExtents_, XCB_ATOM_CARDINAL, extents);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    // The user closes the window from its title bar (Alt+F4).
+    void close(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols_;
+        message.data.data32[0] = deleteWindow_;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c_);
+    }
+    // A window unmapped by its program is no longer the manager's: its state goes, as EWMH asks.
+    void withdraw(xcb_window_t window)
+    {
+        xcb_delete_property(c_, window, state_);
+        xcb_flush(c_);
+    }
 
     // The window asks to be maximised both ways.
     bool asksMaximised(xcb_window_t window) const
@@ -116,7 +151,8 @@ private:
     Order order_;
     xcb_connection_t* c_;
     xcb_atom_t state_ = XCB_ATOM_NONE, vertically_ = XCB_ATOM_NONE, horizontally_ = XCB_ATOM_NONE;
-    xcb_atom_t fullScreen_ = XCB_ATOM_NONE;
+    xcb_atom_t fullScreen_ = XCB_ATOM_NONE, frameExtents_ = XCB_ATOM_NONE, protocols_ = XCB_ATOM_NONE;
+    xcb_atom_t deleteWindow_ = XCB_ATOM_NONE;
 };
 
 int failed(const char* what)
@@ -184,6 +220,84 @@ int enlargedAtQuit(const QString& way, const std::function<std::unique_ptr<Bramb
     return 0;
 }
 
+// xfwm4's frame, not the one the program guesses before it has seen any.
+const QMargins kFrame(5, 29, 5, 5);
+
+// A dashboard maximised at its map, over a place that map did not see whole, and then given back by the
+// manager the place it had at that map: maximised, closed and opened again in one run ("reopened-…"),
+// or opened maximised at the first map of the run over a saved place that fills the work area's height
+// in the manager's frame ("full-height-…"). Prints the work area and our band ("area …", "band …"), the
+// place the user gave it ("normal …"), whether it was mapped maximised ("maximised 0|1"), what a save
+// keeps while it is maximised ("keptMaximised …"), where it is once given back ("givenBack …", its frame
+// "givenBackFrame …") and what the quit kept ("saved …", "savedMaximised 0|1").
+int givenBack(const QString& way, const std::function<std::unique_ptr<BramblewickMacApp>()>& start,
+              platform::Settings& settings)
+{
+    const QStringList orders{QStringLiteral("size-first"), QStringLiteral("state-first")};
+    const bool reopened = way.startsWith(QStringLiteral("reopened-"));
+    const QString order = way.section(QLatin1Char('-'), reopened ? 1 : 2);
+    if (!orders.contains(order)) return failed("no such way of giving the place back");
+    StandInManager manager(order == orders[1] ? StandInManager::Order::stateFirst : StandInManager::Order::sizeFirst);
+    if (!manager.connected()) return failed("no connection to the X server");
+    const QString key = QStringLiteral("dashboard.geometry");
+    std::unique_ptr<BramblewickMacApp> kestrova = start();
+    // The dashboard keeps clear of our strip's band as well.
+    if (!QTest::qWaitFor([] { return !ui::reservedTopBand().isEmpty(); })) return failed("the strip took no band");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect band = ui::reservedTopBand();
+    const QRect free = ui::areaBelowBand(area, band);
+    QRect normal(free.x() + 200, free.y() + 40, 800, 560);
+    if (!reopened) {
+        normal = QRect(free.x() + 253, free.y() + kFrame.top(), 860, free.height() - kFrame.top() - kFrame.bottom());
+        settings.setValue(key, normal);
+        settings.setValue(key + QStringLiteral(".maximized"), true);
+    }
+    kestrova->openWindow(QStringLiteral("dashboard"));
+    QWidget* dashboard = kestrova->dashboard();
+    auto window = xcb_window_t(dashboard->winId());
+    manager.frame(window, kFrame);
+    if (!settled(dashboard)) return failed("the dashboard was not shown");
+    if (reopened) {
+        manager.move(window, normal);
+        if (!reached(dashboard, normal, {})) return failed("the dashboard was not moved");
+        manager.maximise(window, area);
+        if (!reached(dashboard, area, Qt::WindowMaximized)) return failed("the dashboard was not maximised");
+        manager.close(window);
+        if (!QTest::qWaitFor([&] { return !dashboard->isVisible(); })) return failed("the dashboard was not closed");
+        manager.withdraw(window);
+        kestrova->openWindow(QStringLiteral("dashboard"));
+        // Closed, it lost its native window: this is a new one.
+        window = xcb_window_t(dashboard->winId());
+        manager.frame(window, kFrame);
+        if (!settled(dashboard)) return failed("the dashboard was not shown again");
+    }
+    const QRect opened = manager.geometry(window);
+    std::printf("maximised %d\n", int((dashboard->windowState() & Qt::WindowMaximized) && manager.asksMaximised(window)));
+    // The manager honours the state asked for at the map, and un-maximising gives back the place of that map.
+    manager.maximise(window, area);
+    if (!reached(dashboard, area, Qt::WindowMaximized)) return failed("the dashboard was not maximised");
+    kestrova->save();
+    const QRect keptMaximised = settings.value(key).toRect();
+    manager.giveBack(window, opened);
+    if (!QTest::qWaitFor([&] {
+            return !(dashboard->windowState() & Qt::WindowMaximized) && dashboard->geometry() == manager.geometry(window);
+        }) ||
+        !settled(dashboard))
+        return failed("the dashboard was not given its place back");
+    const QRect back = manager.geometry(window);
+    kestrova.reset();
+    print("area", area);
+    print("band", band);
+    print("normal", normal);
+    print("keptMaximised", keptMaximised);
+    print("givenBack", back);
+    print("givenBackFrame", back.marginsAdded(kFrame));
+    print("saved", settings.value(key).toRect());
+    std::printf("savedMaximised %d\n", int(settings.boolValue(key + QStringLiteral(".maximized"))));
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -203,7 +317,12 @@ int main(int argc, char** argv)
             AppEnvironment{[&] { return fixtureMonitorEnvironment(readings, worker, utility); }, &settings,
                            QDBusConnection(QStringLiteral("kestrova-place-probe-no-bus"))});
     };
-    if (argc > 1) return enlargedAtQuit(QString::fromLatin1(argv[1]), start, settings);
+    if (argc > 1) {
+        const QString way = QString::fromLatin1(argv[1]);
+        if (way.startsWith(QStringLiteral("reopened-")) || way.startsWith(QStringLiteral("full-height-")))
+            return givenBack(way, start, settings);
+        return enlargedAtQuit(way, start, settings);
+    }
     std::unique_ptr<BramblewickMacApp> started = start();
     BramblewickMacApp& kestrova = *started;
 

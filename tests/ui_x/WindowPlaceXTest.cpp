@@ -146,3 +146,39 @@ TEST(WindowPlaceOnX, MaximisedAtQuitOpensMaximisedOverItsNormalPlace)
         }
     }
 }
+
+TEST(WindowPlaceOnX, MaximisedAtItsMapGoesBackToItsNormalPlace)
+{
+    // Each under xfwm4's order of telling (size first) and openbox's (state first).
+    const char* ways[] = {
+        // Maximised, closed and opened again in the same run.
+        "reopened-size-first",
+        "reopened-state-first",
+        // Opened maximised over a saved place that fills the work area's height in a frame other
+        // than the one guessed before the first map.
+        "full-height-size-first",
+        "full-height-state-first",
+    };
+    const QRect area(0, 51, 1366, 668);
+    const testenv::XServer xvfb(QStringLiteral("1366x768x24"), {QStringLiteral("-noreset")});
+    const QString display = xvfb.display();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE(setWorkArea(display, area));
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        ProbeSaid said = runProbe(display, {QString::fromLatin1(way)});
+        ASSERT_EQ(said.exitCode, 0) << said.errors.toStdString();
+        ASSERT_EQ(said.places["area"], area) << describe(said.places["area"]);
+        const QRect normal = said.places["normal"];
+        ASSERT_TRUE(normal.isValid());
+        EXPECT_TRUE(said.flags["maximised"]);
+        EXPECT_EQ(said.places["keptMaximised"], normal) << describe(said.places["keptMaximised"]);
+        // Un-maximised, it is where the user left it, whole in the area; the quit keeps that place.
+        EXPECT_EQ(said.places["givenBack"], normal) << describe(said.places["givenBack"]);
+        const QRect free = ui::areaBelowBand(area, said.places["band"]);
+        EXPECT_TRUE(free.contains(said.places["givenBackFrame"]))
+            << describe(said.places["givenBackFrame"]) << " in " << describe(free);
+        EXPECT_EQ(said.places["saved"], normal) << describe(said.places["saved"]);
+        EXPECT_FALSE(said.flags["savedMaximised"]);
+    }
+}
