@@ -1,5 +1,5 @@
-// Fuzz target: the Health-export XML reader fed in pieces whose size the first byte picks, and whole: a
-// document read whole is read the same in pieces.
+// Fuzz target: the Health-export XML reader fed in chunks whose size the first byte picks, and whole: a
+// document read whole is read the same in chunks.
 #include "listening/Cancellation.h"
 #include "listening/ListeningXML.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-std::optional<std::vector<listening::ListeningSample>> readInPieces(const uint8_t* data, size_t size, size_t chunk)
+std::optional<std::vector<listening::ListeningSample>> readInChunks(const uint8_t* data, size_t size, size_t chunk)
 {
     listening::ListeningXML::Limits limits;
     limits.maxUnconsumed = 1 << 16;
@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t chunk = 1 + data[0] % 64 * 97;
     ++data;
     --size;
-    const auto pieces = readInPieces(data, size, chunk);
-    if (pieces) {
-        for (const auto& s : *pieces) {
+    const auto chunked = readInChunks(data, size, chunk);
+    if (chunked) {
+        for (const auto& s : *chunked) {
             if (!(s.end > s.start) || (s.decibels && (*s.decibels < -30 || *s.decibels > 180)))
                 __builtin_trap();
         }
@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Below the bound on what the parser may hold back, how the input is sliced changes nothing for a
     // document that is read.
     if (size < (1 << 16)) {
-        const auto whole = readInPieces(data, size, size + 1);
-        if (whole && (!pieces || *pieces != *whole))
+        const auto whole = readInChunks(data, size, size + 1);
+        if (whole && (!chunked || *chunked != *whole))
             __builtin_trap();
     }
     return 0;
