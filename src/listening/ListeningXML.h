@@ -2,6 +2,7 @@
 #include "listening/ListeningSample.h"
 #include "platform/xml/ExpatParser.h"
 
+#include <QSet>
 #include <cstdint>
 #include <stop_token>
 #include <string>
@@ -24,7 +25,15 @@ public:
         // tags) and the attribute declarations of one element: the XML parser's own bounds.
         size_t maxKeptMemory = platform::xml::ExpatParser::Options{}.maxKeptMemory;
         size_t maxDeclaredAttributes = platform::xml::ExpatParser::Options{}.maxDeclaredAttributes;
+        size_t maxAttributes = platform::xml::ExpatParser::Options{}.maxAttributes;  // of one start tag
+        // A "device" text or a MetadataEntry value longer than this names no headphone, unread (a real
+        // device text is some 200 bytes, with a name of at most 1,024).
+        size_t maxNameText = 4096;
+        // The distinct headphone names the samples share, each counted by nameCost.
+        size_t maxNameMemory = size_t(4) << 20;
     };
+    // What one distinct headphone name of `length` UTF-16 characters is counted as: its text and entry.
+    static constexpr size_t nameCost(size_t length) { return 2 * length + 96; }
 
     explicit ListeningXML(std::stop_token stop = {}) : ListeningXML(Limits{}, std::move(stop)) {}
     ListeningXML(const Limits& limits, std::stop_token stop);
@@ -43,6 +52,10 @@ private:
     void fail(ListeningImportError error);
     void startRecord(const char** attributes);
     std::optional<QString> deviceName(const char* device);
+    std::optional<QString> metadataName(const char* value);
+    // The one copy of `name` all samples share.
+    std::optional<QString> shared(std::optional<QString> name);
+    bool tooLongToName(const char* text) const;
 
     Limits limits_;
     std::stop_token stop_;
@@ -59,6 +72,8 @@ private:
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, std::optional<QString>, TextHash, std::equal_to<>> deviceNames_;
+    QSet<QString> names_;
+    size_t nameMemory_ = 0;
 };
 
 }  // namespace listening
