@@ -28,7 +28,7 @@ bool acceptedUnit(const char* unit)
     return same(unit, "dBASPL") || same(unit, "dB") || same(unit, "dBA") || same(unit, "dB(A)");
 }
 
-constexpr size_t deviceCacheCap = 1024;
+constexpr size_t nameCacheCap = 1024;
 
 }  // namespace
 
@@ -107,7 +107,7 @@ void ListeningXML::startElement(const char* name, const char** atts)
         if (key && (same(key, "HKDeviceName") || same(key, "HKHeadphoneName") ||
                     same(key, "HKAudioExposureDeviceName"))) {
             if (const char* value = attribute(atts, "value"))
-                current_->headphones = metadataName(value);
+                current_->headphones = nameFrom(metadataNames_, value, cleanHeadphoneName);
         }
     }
 }
@@ -148,33 +148,22 @@ void ListeningXML::startRecord(const char** atts)
             sample.decibels = *value;
     }
     if (device)
-        sample.headphones = deviceName(device);
+        sample.headphones = nameFrom(deviceNames_, device, headphoneNameFromDevice);
     current_ = std::move(sample);
 }
 
-bool ListeningXML::tooLongToName(const char* text) const
+std::optional<QString> ListeningXML::nameFrom(NameCache& cache, const char* text,
+                                              std::optional<QString> (*nameOf)(const std::optional<QString>&))
 {
-    return ::strnlen(text, limits_.maxNameText + 1) > limits_.maxNameText;
-}
-
-std::optional<QString> ListeningXML::deviceName(const char* device)
-{
-    if (tooLongToName(device))
+    if (::strnlen(text, limits_.maxNameText + 1) > limits_.maxNameText)
         return std::nullopt;
-    const std::string_view key(device);
-    if (const auto it = deviceNames_.find(key); it != deviceNames_.end())
+    const std::string_view key(text);
+    if (const auto it = cache.find(key); it != cache.end())
         return it->second;
-    std::optional<QString> name = shared(headphoneNameFromDevice(QString::fromUtf8(device)));
-    if (deviceNames_.size() < deviceCacheCap)
-        deviceNames_.emplace(std::string(key), name);
+    std::optional<QString> name = shared(nameOf(QString::fromUtf8(text)));
+    if (cache.size() < nameCacheCap)
+        cache.emplace(std::string(key), name);
     return name;
-}
-
-std::optional<QString> ListeningXML::metadataName(const char* value)
-{
-    if (tooLongToName(value))
-        return std::nullopt;
-    return shared(cleanHeadphoneName(QString::fromUtf8(value)));
 }
 
 std::optional<QString> ListeningXML::shared(std::optional<QString> name)

@@ -51,11 +51,17 @@ private:
     [[noreturn]] void throwFailure();
     void fail(ListeningImportError error);
     void startRecord(const char** attributes);
-    std::optional<QString> deviceName(const char* device);
-    std::optional<QString> metadataName(const char* value);
+    // A few device texts and metadata values stand behind thousands of records: the name each gives is
+    // worked out once. Looked up by the attribute's text as it stands, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using NameCache = std::unordered_map<std::string, std::optional<QString>, TextHash, std::equal_to<>>;
+    std::optional<QString> nameFrom(NameCache& cache, const char* text,
+                                    std::optional<QString> (*nameOf)(const std::optional<QString>&));
     // The one copy of `name` all samples share.
     std::optional<QString> shared(std::optional<QString> name);
-    bool tooLongToName(const char* text) const;
 
     Limits limits_;
     std::stop_token stop_;
@@ -65,13 +71,8 @@ private:
     std::optional<ListeningImportError> failure_;
     std::optional<ListeningSample> current_;
     std::vector<ListeningSample> samples_;
-    // A few device texts stand behind thousands of records: their names are worked out once.
-    // Looked up by the attribute's text as it stands, without a copy.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::optional<QString>, TextHash, std::equal_to<>> deviceNames_;
+    NameCache deviceNames_;
+    NameCache metadataNames_;
     QSet<QString> names_;
     size_t nameMemory_ = 0;
 };

@@ -296,9 +296,11 @@ TEST_P(DeclarationLimits, WholeAndInSmallChunks)
         const Outcome o = read(c.document, chunk, c.limits);
         EXPECT_EQ(o.error, c.error) << "chunk " << chunk;
         EXPECT_EQ(o.samples.size(), c.error ? 0u : c.samples) << "chunk " << chunk;
-        if (c.named && !c.error)
-            EXPECT_EQ(size_t(std::count_if(o.samples.begin(), o.samples.end(), [](const ListeningSample& s) { return s.headphones.has_value(); })),
-                      *c.named) << "chunk " << chunk;
+        if (c.named && !c.error) {
+            const auto named = std::count_if(o.samples.begin(), o.samples.end(),
+                                             [](const ListeningSample& s) { return s.headphones.has_value(); });
+            EXPECT_EQ(size_t(named), *c.named) << "chunk " << chunk;
+        }
     }
 }
 

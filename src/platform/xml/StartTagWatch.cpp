@@ -22,43 +22,63 @@ size_t find(const char16_t* units, size_t i, size_t n, char16_t c)
     return i;
 }
 
+// The bytes that end the unquoted stretch of a start tag: a quote or its end.
+struct Ends {
+    bool at[256] = {};
+    constexpr Ends() { at['"'] = at['\''] = at['>'] = true; }
+    bool operator[](unsigned char c) const { return at[c]; }
+};
+constexpr Ends ends;
+
 }  // namespace
 
 template <typename Unit>
 size_t StartTagWatch::run(const Unit* units, size_t n)
 {
+    // Kept in locals while the units are read, so they stay in registers.
+    State state = state_;
+    char16_t quote = quote_;
+    size_t attributes = attributes_;
+    unsigned run = run_;
+    bool inSubset = inSubset_;
     size_t i = 0;
     while (i < n) {
         // Most of a document is start tags and text: those skip ahead to what ends them.
-        if (state_ == State::text) {
+        if (state == State::text) {
             i = find(units, i, n, u'<');
             if (i < n) {
-                state_ = State::markup;
+                state = State::markup;
                 ++i;
             }
             continue;
         }
-        if (state_ == State::startTag) {
-            if (quote_) {
-                i = find(units, i, n, quote_);
+        if (state == State::startTag) {
+            if (quote) {
+                i = find(units, i, n, quote);
                 if (i == n)
                     break;
-                quote_ = 0;
+                quote = 0;
                 // Every attribute has exactly one quoted value.
-                if (++attributes_ > maxAttributes_)
-                    return i;
+                if (++attributes > maxAttributes_) {
+                    n = i;
+                    break;
+                }
                 ++i;
                 continue;
+            }
+            if constexpr (sizeof(Unit) == 1) {
+                while (i < n && !ends[units[i]])
+                    ++i;
             }
             for (; i < n; ++i) {
                 const char16_t c = units[i];
                 if (c == u'"' || c == u'\'') {
-                    quote_ = c;
+                    quote = c;
                     ++i;
                     break;
                 }
                 if (c == u'>') {
-                    state_ = State::text;
+                    state = State::text;
                     ++i;
                     break;
                 }
@@ -66,82 +86,82 @@ size_t StartTagWatch::run(const Unit* units, size_t n)
             continue;
         }
         const char16_t c = units[i++];
-        switch (state_) {
+        switch (state) {
         case State::markup:
             if (c == u'!')
-                state_ = State::bang;
+                state = State::bang;
             else if (c == u'?')
-                state_ = State::instruction;
-            else if (inSubset_)
-                state_ = State::subset;
+                state = State::instruction;
+            else if (inSubset)
+                state = State::subset;
             else if (c == u'/')
-                state_ = State::endTag;
+                state = State::endTag;
             else {
-                state_ = State::startTag;
-                quote_ = 0;
-                attributes_ = 0;
+                state = State::startTag;
+                quote = 0;
+                attributes = 0;
             }
             break;
         case State::bang:
-            quote_ = 0;
-            run_ = 0;
+            quote = 0;
+            run = 0;
             if (c == u'-')
-                state_ = State::bangDash;
-            else if (c == u'[' && !inSubset_)
-                state_ = State::cdata;
+                state = State::bangDash;
+            else if (c == u'[' && !inSubset)
+                state = State::cdata;
             else
-                state_ = inSubset_ ? State::declaration : State::doctype;
+                state = inSubset ? State::declaration : State::doctype;
             break;
         case State::bangDash:
-            state_ = State::comment;
+            state = State::comment;
             break;
         case State::comment:
-            if (c == u'>' && run_ >= 2)
-                after(State::text);
+            if (c == u'>' && run >= 2)
+                state = inSubset ? State::subset : State::text;
             else
-                run_ = c == u'-' ? run_ + 1 : 0;
+                run = c == u'-' ? run + 1 : 0;
             break;
         case State::cdata:
-            if (c == u'>' && run_ >= 2)
-                state_ = State::text;
+            if (c == u'>' && run >= 2)
+                state = State::text;
             else
-                run_ = c == u']' ? run_ + 1 : 0;
+                run = c == u']' ? run + 1 : 0;
             break;
         case State::instruction:
             if (c == u'?')
-                state_ = State::instructionEnd;
+                state = State::instructionEnd;
             break;
         case State::instructionEnd:
             if (c == u'>')
-                after(State::text);
+                state = inSubset ? State::subset : State::text;
             else if (c != u'?')
-                state_ = State::instruction;
+                state = State::instruction;
             break;
         case State::endTag:
         case State::doctypeEnd:
             if (c == u'>')
-                state_ = State::text;
+                state = State::text;
             break;
         case State::doctype:
         case State::declaration:
-            if (quote_) {
-                if (c == quote_)
-                    quote_ = 0;
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
             } else if (c == u'"' || c == u'\'') {
-                quote_ = c;
+                quote = c;
             } else if (c == u'>') {
-                state_ = state_ == State::doctype ? State::text : State::subset;
-            } else if (c == u'[' && state_ == State::doctype) {
-                state_ = State::subset;
-                inSubset_ = true;
+                state = state == State::doctype ? State::text : State::subset;
+            } else if (c == u'[' && state == State::doctype) {
+                state = State::subset;
+                inSubset = true;
             }
             break;
         case State::subset:
             if (c == u'<') {
-                state_ = State::markup;
+                state = State::markup;
             } else if (c == u']') {
-                state_ = State::doctypeEnd;
-                inSubset_ = false;
+                state = State::doctypeEnd;
+                inSubset = false;
             }
             break;
         case State::text:
@@ -149,6 +169,11 @@ size_t StartTagWatch::run(const Unit* units, size_t n)
             break;
         }
     }
+    state_ = state;
+    quote_ = quote;
+    attributes_ = attributes;
+    run_ = run;
+    inSubset_ = inSubset;
     return n;
 }
 

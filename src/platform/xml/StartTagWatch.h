@@ -29,7 +29,6 @@ private:
     };
     template <typename Unit>
     size_t run(const Unit* units, size_t count);
-    void after(State outside) { state_ = inSubset_ ? State::subset : outside; }
 
     size_t maxAttributes_;
     State state_ = State::text;
