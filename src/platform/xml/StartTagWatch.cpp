@@ -25,7 +25,7 @@ size_t find(const char16_t* units, size_t i, size_t n, char16_t c)
 // The bytes that end the unquoted stretch of a start tag: a quote or its end.
 struct Ends {
     bool at[256] = {};
-    constexpr Ends() { at['"'] = at['\''] = at['>'] = true; }
+    constexpr Ends() { at[size_t('"')] = at[size_t('\'')] = at[size_t('>')] = true; }
     bool operator[](unsigned char c) const { return at[c]; }
 };
 constexpr Ends ends;
