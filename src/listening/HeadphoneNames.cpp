@@ -93,6 +93,23 @@ bool isControl(char32_t c)
     return cat == QChar::Other_Control || cat == QChar::Other_Format;
 }
 
+// Past this many bytes of UTF-8 a text names no headphone, however few characters it shows (one can be
+// megabytes of combining marks); a Bluetooth name has at most 248.
+constexpr qsizetype maxNameBytes = 1024;
+
+// The bytes of `text` in UTF-8, counted no further than just past `most`.
+qsizetype utf8Length(QStringView text, qsizetype most)
+{
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+        if (n > most)
+            break;
+    }
+    return n;
+}
+
 qsizetype graphemeCount(const QString& s)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
@@ -167,7 +184,7 @@ bool isHostDeviceName(const QString& text)
 
 std::optional<QString> cleanHeadphoneName(const std::optional<QString>& text)
 {
-    if (!text)
+    if (!text || utf8Length(QStringView(*text).trimmed(), maxNameBytes) > maxNameBytes)
         return std::nullopt;
     const QString trimmed = text->trimmed();
     if (trimmed.isEmpty() || graphemeCount(trimmed) > 100 || isHostDeviceName(trimmed))

@@ -9,8 +9,8 @@ namespace listening {
 // names the host device, or gives only identifiers or generic words.
 std::optional<QString> headphoneNameFromDevice(const std::optional<QString>& device);
 
-// The trimmed text, unless it is empty, over 100 characters, the host device, an identifier, a part
-// number, only digits, holds ":" "<" or control characters, or is a generic word.
+// The trimmed text, unless it is empty, over 100 characters or 1,024 bytes of UTF-8, the host device, an
+// identifier, a part number, only digits, holds ":" "<" or control characters, or is a generic word.
 std::optional<QString> cleanHeadphoneName(const std::optional<QString>& text);
 
 // The marketing name of an Apple or Beats headphone from its model (product id, model identifier or part

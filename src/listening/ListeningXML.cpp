@@ -28,13 +28,15 @@ bool acceptedUnit(const char* unit)
     return same(unit, "dBASPL") || same(unit, "dB") || same(unit, "dBA") || same(unit, "dB(A)");
 }
 
-constexpr size_t deviceCacheCap = 1024;
+constexpr size_t nameCacheCap = 1024;
 
 }  // namespace
 
 ListeningXML::ListeningXML(const Limits& limits, std::stop_token stop)
     : limits_(limits), stop_(std::move(stop)),
-      parser_(*this, {.maxKeptMemory = limits.maxKeptMemory, .maxDeclaredAttributes = limits.maxDeclaredAttributes})
+      parser_(*this, {.maxKeptMemory = limits.maxKeptMemory,
+                      .maxDeclaredAttributes = limits.maxDeclaredAttributes,
+                      .maxAttributes = limits.maxAttributes})
 {
     if (!parser_.valid())
         throw ListeningImportError::tooLarge;
@@ -55,6 +57,7 @@ void ListeningXML::throwFailure()
     case Refusal::tooMuchKept:
     case Refusal::tooManyDeclaredAttributes:
     case Refusal::tooMuchDefaulting:
+    case Refusal::tooManyAttributes:
         throw ListeningImportError::tooLarge;
     default:
         throw ListeningImportError::invalid;
@@ -104,7 +107,7 @@ void ListeningXML::startElement(const char* name, const char** atts)
         if (key && (same(key, "HKDeviceName") || same(key, "HKHeadphoneName") ||
                     same(key, "HKAudioExposureDeviceName"))) {
             if (const char* value = attribute(atts, "value"))
-                current_->headphones = cleanHeadphoneName(QString::fromUtf8(value));
+                current_->headphones = nameFrom(metadataNames_, value, cleanHeadphoneName);
         }
     }
 }
@@ -145,18 +148,37 @@ void ListeningXML::startRecord(const char** atts)
             sample.decibels = *value;
     }
     if (device)
-        sample.headphones = deviceName(device);
+        sample.headphones = nameFrom(deviceNames_, device, headphoneNameFromDevice);
     current_ = std::move(sample);
 }
 
-std::optional<QString> ListeningXML::deviceName(const char* device)
+std::optional<QString> ListeningXML::nameFrom(NameCache& cache, const char* text,
+                                              std::optional<QString> (*nameOf)(const std::optional<QString>&))
 {
-    const std::string_view key(device);
-    if (const auto it = deviceNames_.find(key); it != deviceNames_.end())
+    if (::strnlen(text, limits_.maxNameText + 1) > limits_.maxNameText)
+        return std::nullopt;
+    const std::string_view key(text);
+    if (const auto it = cache.find(key); it != cache.end())
         return it->second;
-    std::optional<QString> name = headphoneNameFromDevice(QString::fromUtf8(device));
-    if (deviceNames_.size() < deviceCacheCap)
-        deviceNames_.emplace(std::string(key), name);
+    std::optional<QString> name = shared(nameOf(QString::fromUtf8(text)));
+    if (cache.size() < nameCacheCap)
+        cache.emplace(std::string(key), name);
+    return name;
+}
+
+std::optional<QString> ListeningXML::shared(std::optional<QString> name)
+{
+    if (!name)
+        return name;
+    if (const auto it = names_.constFind(*name); it != names_.cend())
+        return *it;
+    const size_t cost = nameCost(size_t(name->size()));
+    if (cost > limits_.maxNameMemory - nameMemory_) {
+        fail(ListeningImportError::tooLarge);
+        return std::nullopt;
+    }
+    nameMemory_ += cost;
+    names_.insert(*name);
     return name;
 }
 

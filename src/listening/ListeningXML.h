@@ -2,6 +2,7 @@
 #include "listening/ListeningSample.h"
 #include "platform/xml/ExpatParser.h"
 
+#include <QSet>
 #include <cstdint>
 #include <stop_token>
 #include <string>
@@ -24,7 +25,15 @@ public:
         // tags) and the attribute declarations of one element: the XML parser's own bounds.
         size_t maxKeptMemory = platform::xml::ExpatParser::Options{}.maxKeptMemory;
         size_t maxDeclaredAttributes = platform::xml::ExpatParser::Options{}.maxDeclaredAttributes;
+        size_t maxAttributes = platform::xml::ExpatParser::Options{}.maxAttributes;  // of one start tag
+        // A "device" text or a MetadataEntry value longer than this names no headphone, unread (a real
+        // device text is some 200 bytes, with a name of at most 1,024).
+        size_t maxNameText = 4096;
+        // The distinct headphone names the samples share, each counted by nameCost.
+        size_t maxNameMemory = size_t(4) << 20;
     };
+    // What one distinct headphone name of `length` UTF-16 characters is counted as: its text and entry.
+    static constexpr size_t nameCost(size_t length) { return 2 * length + 96; }
 
     explicit ListeningXML(std::stop_token stop = {}) : ListeningXML(Limits{}, std::move(stop)) {}
     ListeningXML(const Limits& limits, std::stop_token stop);
@@ -42,7 +51,17 @@ private:
     [[noreturn]] void throwFailure();
     void fail(ListeningImportError error);
     void startRecord(const char** attributes);
-    std::optional<QString> deviceName(const char* device);
+    // A few device texts and metadata values stand behind thousands of records: the name each gives is
+    // worked out once. Looked up by the attribute's text as it stands, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using NameCache = std::unordered_map<std::string, std::optional<QString>, TextHash, std::equal_to<>>;
+    std::optional<QString> nameFrom(NameCache& cache, const char* text,
+                                    std::optional<QString> (*nameOf)(const std::optional<QString>&));
+    // The one copy of `name` all samples share.
+    std::optional<QString> shared(std::optional<QString> name);
 
     Limits limits_;
     std::stop_token stop_;
@@ -52,13 +71,10 @@ private:
     std::optional<ListeningImportError> failure_;
     std::optional<ListeningSample> current_;
     std::vector<ListeningSample> samples_;
-    // A few device texts stand behind thousands of records: their names are worked out once.
-    // Looked up by the attribute's text as it stands, without a copy.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::optional<QString>, TextHash, std::equal_to<>> deviceNames_;
+    NameCache deviceNames_;
+    NameCache metadataNames_;
+    QSet<QString> names_;
+    size_t nameMemory_ = 0;
 };
 
 }  // namespace listening

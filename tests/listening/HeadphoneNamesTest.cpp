@@ -101,6 +101,12 @@ TEST(HeadphoneNames, Cleaning)
         flags += QString::fromUtf8("🇨🇳");
     EXPECT_EQ(cleanHeadphoneName(flags), flags);
     EXPECT_EQ(cleanHeadphoneName(std::nullopt), none);
+    // A name is bounded by its bytes too: one character may carry any number of combining marks.
+    const auto marked = [](const char* base, int marks) { return QString::fromUtf8(base) + QString(marks, QChar(0x0301)); };
+    EXPECT_EQ(cleanHeadphoneName(marked("AB", 511)), marked("AB", 511));  // two characters, 1,024 bytes of UTF-8
+    EXPECT_EQ(cleanHeadphoneName(" " + marked("AB", 511) + "\n"), marked("AB", 511));
+    EXPECT_EQ(cleanHeadphoneName(marked("ABC", 511)), none);
+    EXPECT_EQ(cleanHeadphoneName(marked("A", 50000)), none);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "listening/HealthValues.h"
 #include "listening/ListeningXML.h"
 #include "TestEnvironment.h"
+#include "support/Utf16.h"
 
 #include <QDir>
 #include <QFile>
@@ -278,7 +279,8 @@ struct LimitCase {
     std::string document;
     ListeningXML::Limits limits;
     std::optional<ListeningImportError> error;
-    size_t samples = 1;  // when read
+    size_t samples = 1;                  // when read
+    std::optional<size_t> named = {};    // samples with a headphone name, when read and given
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
@@ -290,10 +292,15 @@ class DeclarationLimits : public testing::TestWithParam<LimitCase> {};
 TEST_P(DeclarationLimits, WholeAndInSmallChunks)
 {
     const LimitCase& c = GetParam();
-    for (size_t chunk : {c.document.size(), size_t(1), size_t(7), size_t(100), size_t(4096)}) {
+    for (size_t chunk : {c.document.size(), size_t(1), size_t(7), size_t(100), size_t(4096), size_t(65536)}) {
         const Outcome o = read(c.document, chunk, c.limits);
         EXPECT_EQ(o.error, c.error) << "chunk " << chunk;
         EXPECT_EQ(o.samples.size(), c.error ? 0u : c.samples) << "chunk " << chunk;
+        if (c.named && !c.error) {
+            const auto named = std::count_if(o.samples.begin(), o.samples.end(),
+                                             [](const ListeningSample& s) { return s.headphones.has_value(); });
+            EXPECT_EQ(size_t(named), *c.named) << "chunk " << chunk;
+        }
     }
 }
 
@@ -360,6 +367,55 @@ std::string withNestedNames(int depth, int length)
     return b.document();
 }
 
+// The document in UTF-16, as its declaration then says.
+std::string inUtf16(std::string document)
+{
+    document.replace(document.find("UTF-8"), 5, "UTF-16");
+    return testenv::utf16Bytes(document, false, true);
+}
+
+// A headphone record whose start tag carries `count` attributes in all.
+std::string withRecordAttributes(int count)
+{
+    std::string attrs;
+    for (int i = 6; i < count; ++i)  // type, sourceName, unit, the dates and the value are six
+        attrs += "extra" + std::to_string(i) + "=\"\" ";
+    return HealthExportBuilder().headphone(t0, t1, "72", "dBASPL", attrs).document();
+}
+
+// A headphone record whose "device" text, naming Sony headphones, is `length` bytes long.
+std::string withDeviceText(size_t length)
+{
+    std::string text = HealthExportBuilder::device("WH-1000XM5", "Sony", "WH-1000XM5") + ", serial:";
+    text.resize(length, 'x');
+    return HealthExportBuilder().headphone(t0, t1, "72", "dBASPL", "device=\"" + HealthExportBuilder::escape(text) + "\"").document();
+}
+
+// A headphone record whose MetadataEntry names it with `value`.
+std::string withMetadataName(const std::string& value)
+{
+    return HealthExportBuilder().headphone(t0, t1, "72", "dBASPL", "", HealthExportBuilder::metadata("HKDeviceName", value)).document();
+}
+
+// `records` headphone records named, in turn, by `distinct` names of nine characters.
+std::string withNames(int records, int distinct)
+{
+    HealthExportBuilder b;
+    for (int i = 0; i < records; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Bose %04d", i % distinct);
+        b.headphone(t0, t1, "72", "dBASPL", "", HealthExportBuilder::metadata("HKDeviceName", name));
+    }
+    return b.document();
+}
+
+ListeningXML::Limits namesUpTo(size_t distinct)
+{
+    ListeningXML::Limits l;
+    l.maxNameMemory = distinct * ListeningXML::nameCost(9);
+    return l;
+}
+
 ListeningXML::Limits keeping(size_t bytes)
 {
     ListeningXML::Limits l;
@@ -391,8 +447,47 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"longDefaultOverriddenByEveryRecord", withOverriddenDefault(300, 10000), {}, std::nullopt, 10000},
         // The XML parser keeps the name of each open tag: long names nested deep count against the budget.
         LimitCase{"nestedLongNames", withNestedNames(94, 2000), keeping(1 << 18), tooLarge},
-        LimitCase{"fewNestedLongNames", withNestedNames(20, 2000), keeping(1 << 18), std::nullopt}),
+        LimitCase{"fewNestedLongNames", withNestedNames(20, 2000), keeping(1 << 18), std::nullopt},
+        // ... in the document's encoding: in UTF-16 the names as read take twice their characters.
+        LimitCase{"nestedLongNamesInUtf8", withNestedNames(50, 2000), keeping(1 << 18), std::nullopt},
+        LimitCase{"sameNestedLongNamesInUtf16", inUtf16(withNestedNames(50, 2000)), keeping(1 << 18), tooLarge},
+        LimitCase{"fewNestedLongNamesInUtf16", inUtf16(withNestedNames(20, 2000)), keeping(1 << 18), std::nullopt},
+        // One start tag's attributes are counted before the XML parser builds them.
+        LimitCase{"attributesOfOneTagAtTheBound", withRecordAttributes(1024), {}, std::nullopt},
+        LimitCase{"attributesOfOneTagPastTheBound", withRecordAttributes(1025), {}, tooLarge},
+        LimitCase{"attributesOfOneTagPastTheBoundInUtf16", inUtf16(withRecordAttributes(1025)), {}, tooLarge},
+        // A device text or metadata value far longer than any device's names no headphone, unread; the
+        // record still counts.
+        LimitCase{"deviceTextAtTheBound", withDeviceText(4096), {}, std::nullopt, 1, 1},
+        LimitCase{"deviceTextPastTheBound", withDeviceText(4097), {}, std::nullopt, 1, 0},
+        LimitCase{"metadataValueAtTheBound", withMetadataName("Bose QC45" + std::string(4087, ' ')), {}, std::nullopt, 1, 1},
+        LimitCase{"metadataValuePastTheBound", withMetadataName("Bose QC45" + std::string(4088, ' ')), {}, std::nullopt, 1, 0},
+        // One character of a thousand combining marks is a name of 2,001 bytes: none.
+        LimitCase{"nameOfManyCombiningMarks", withMetadataName("A" + [] { std::string m; for (int i = 0; i < 1000; ++i) m += "\xCC\x81"; return m; }()),
+                  {}, std::nullopt, 1, 0},
+        // Samples share one copy of each name; the distinct names have a budget.
+        LimitCase{"oneNameOfManyRecords", withNames(2000, 1), namesUpTo(1), std::nullopt, 2000, 2000},
+        LimitCase{"distinctNamesWithinTheirBudget", withNames(200, 100), namesUpTo(100), std::nullopt, 200, 200},
+        LimitCase{"distinctNamesPastTheirBudget", withNames(200, 101), namesUpTo(100), tooLarge}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+TEST(ListeningXML, RecordsNamingOneHeadphoneShareOneCopyOfItsName)
+{
+    HealthExportBuilder b;
+    for (int i = 0; i < 3; ++i)
+        b.headphone(t0, t1, "72", "dBASPL", "", HealthExportBuilder::metadata("HKDeviceName", " Bose QC45 "));
+    // Device texts that differ, past the ones whose names are remembered, naming the same headphones.
+    for (int i = 0; i < 1100; ++i) {
+        const std::string text = HealthExportBuilder::device("Bose QC45", "Bose", "QC45 #" + std::to_string(i));
+        b.headphone(t0, t1, "72", "dBASPL", "device=\"" + HealthExportBuilder::escape(text) + "\"");
+    }
+    const Outcome o = read(b.document());
+    ASSERT_EQ(o.samples.size(), 1103u);
+    for (const ListeningSample& s : o.samples) {
+        ASSERT_EQ(s.headphones, QStringLiteral("Bose QC45"));
+        EXPECT_EQ(s.headphones->constData(), o.samples[0].headphones->constData());
+    }
+}
 
 TEST(ListeningXML, ADeclaredDefaultCounts)
 {

@@ -1,4 +1,5 @@
 #include "platform/xml/ExpatParser.h"
+#include "support/Utf16.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -78,8 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
 // What the internal subset of `d` is counted as: its bytes from "[" to the ">" that ends the document type.
 size_t subsetCharge(const std::string& d) { return ExpatParser::subsetCost(d.find("]>") + 1 - d.find('[')); }
 
-// What open tags are counted as where they nest `depth` deep and the longest element name has `longest` bytes.
-size_t tagCharge(size_t depth, size_t longest) { return depth * ExpatParser::openTagCost(longest); }
+// What open tags are counted as where they nest `depth` deep and the longest element name has `longest` bytes
+// (`raw` bytes as read, in the document's encoding).
+size_t tagCharge(size_t depth, size_t longest, size_t raw) { return depth * ExpatParser::openTagCost(longest, raw); }
+size_t tagCharge(size_t depth, size_t longest) { return tagCharge(depth, longest, longest); }
+
+std::string utf16(const std::string& d, bool bigEndian, bool mark) { return testenv::utf16Bytes(d, bigEndian, mark); }
 
 TEST(ExpatParser, DistinctNamesMemoryIsCappedButRepeatsAreFree)
 {
@@ -189,8 +194,8 @@ int tagsAtTheAllowance(int length)
     return int((perByte * (first - apart) + int64_t(ExpatParser::defaultingAllowance)) / (each - perByte * apart));
 }
 
-// Tags deeper and deeper, each closed before the next opens: every depth reached keeps a tag of the
-// long name, though only one is open at a time.
+// Tags deeper and deeper, each closed before the next opens: expat keeps closed tags for reuse, so every
+// depth reached comes to hold a tag of the long name, though only one is open at a time.
 std::string longNameAtEachDepth(int depth, size_t length)
 {
     const std::string name(length, 'n');
@@ -198,7 +203,7 @@ std::string longNameAtEachDepth(int depth, size_t length)
     for (int i = 0; i < depth; ++i) {
         for (int k = 0; k < i; ++k)
             d += "<s>";
-        d += "<" + name + "/>";
+        d += "<" + name + "></" + name + ">";
         for (int k = 0; k < i; ++k)
             d += "</s>";
     }
@@ -217,6 +222,28 @@ std::string nestedLongNames(int depth, size_t length)
     return "<r>" + open + close + "</r>";
 }
 
+// A start tag of `count` attributes inside the root.
+std::string withAttributes(int count)
+{
+    std::string d = "<r><e";
+    for (int i = 0; i < count; ++i)
+        d.append(" a").append(std::to_string(i)).append("=\"\"");
+    return d + "/></r>";
+}
+
+// Quotes, ">" and whole tags inside comments, CDATA, processing instructions, the internal subset, values
+// and text, then a start tag of `count` attributes: only real tags' attributes count.
+std::string markupAround(int count)
+{
+    std::string d = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!-- \" ' <e a=\"1\" b=\"2\" c=\"3\"> -->\n"
+                    "<?pi <e a=\"1\" b=\"2\" c=\"3\"> ' \" ?>\n<!ATTLIST e x CDATA \"]>'\">\n]>\n"
+                    "<r><!-- ' --><![CDATA[<e a=\"1\" b=\"2\" c=\"3\"> ' \" ]]]><?pi ' ?>"
+                    "<e a='\"' b=\"'>\" x=\"\"/> ' \" > <e";
+    for (int i = 0; i < count; ++i)
+        d.append(" a").append(std::to_string(i)).append("='\">\"'");
+    return d + "/></r>";
+}
+
 struct DeclarationCase {
     const char* name;
     std::string document;
@@ -233,7 +260,7 @@ class ExpatDeclarations : public testing::TestWithParam<DeclarationCase> {};
 TEST_P(ExpatDeclarations, KeptMemoryAndDefaultingAreBounded)
 {
     const DeclarationCase& c = GetParam();
-    for (size_t slice : {c.document.size(), size_t(1), size_t(7), size_t(100), size_t(4096)}) {
+    for (size_t slice : {c.document.size(), size_t(1), size_t(7), size_t(100), size_t(4096), size_t(65536)}) {
         Recorder quiet;
         ExpatParser p(quiet, c.options);
         bool ok = true;
@@ -306,8 +333,34 @@ INSTANTIATE_TEST_SUITE_P(
                         keeping(ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(21, 1000) - 1),
                         R::tooMuchKept},
         DeclarationCase{"longNameAtEachDepthInTurn", longNameAtEachDepth(20, 1000),
-                        keeping(2 * ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(20, 1000) - 1),
+                        keeping(2 * ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(21, 1000) - 1),
                         R::tooMuchKept},
+        DeclarationCase{"longNameAtEachDepthInTurnFits", longNameAtEachDepth(20, 1000),
+                        keeping(2 * ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(21, 1000)),
+                        R::none},
+        // In UTF-16 expat keeps a name's two bytes a character as read beside its UTF-8 copy.
+        DeclarationCase{"wideNestedNamesFit", utf16(nestedLongNames(20, 1000), false, false),
+                        keeping(ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(21, 1000, 2000)),
+                        R::none},
+        DeclarationCase{"wideNestedNamesPastKept", utf16(nestedLongNames(20, 1000), false, false),
+                        keeping(ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(21, 1000, 2000) - 1),
+                        R::tooMuchKept},
+        DeclarationCase{"wideBigEndianNamesPastKept", utf16(nestedLongNames(20, 1000), true, true),
+                        keeping(ExpatParser::nameCost(1) + ExpatParser::nameCost(1000) + tagCharge(21, 1000, 2000) - 1),
+                        R::tooMuchKept},
+        // A name of three UTF-8 bytes a character takes fewer as read in UTF-16: its UTF-8 copy's buffer counts.
+        DeclarationCase{"wideChineseNamesFit", utf16("<r><名名名名名名名名名名></名名名名名名名名名名></r>", true, false),
+                        keeping(ExpatParser::nameCost(1) + ExpatParser::nameCost(30) + tagCharge(2, 30)), R::none},
+        DeclarationCase{"wideChineseNamesPastKept", utf16("<r><名名名名名名名名名名></名名名名名名名名名名></r>", true, false),
+                        keeping(ExpatParser::nameCost(1) + ExpatParser::nameCost(30) + tagCharge(2, 30) - 1),
+                        R::tooMuchKept},
+        // A start tag's attributes are counted before expat builds the tag.
+        DeclarationCase{"attributesAtTheBound", withAttributes(1024), {}, R::none},
+        DeclarationCase{"attributesPastTheBound", withAttributes(1025), {}, R::tooManyAttributes},
+        DeclarationCase{"wideAttributesPastTheBound", utf16(withAttributes(1025), false, true), {}, R::tooManyAttributes},
+        DeclarationCase{"attributesOnlyInRealTags", markupAround(3), {.maxAttributes = 3}, R::none},
+        DeclarationCase{"attributesPastTheBoundAmongMarkup", markupAround(4), {.maxAttributes = 3},
+                        R::tooManyAttributes},
         // An element declaration keeps nothing, however many names its content model holds.
         DeclarationCase{"contentModelNames", contentModel(20000),
                         keeping(ExpatParser::nameCost(1) + subsetCharge(contentModel(20000)) + tagCharge(1, 1)),

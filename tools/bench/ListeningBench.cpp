@@ -16,8 +16,14 @@
 //                             unit, source, device and creation date (some 250 bytes) from declared defaults;
 //                             with LENGTH, full records that each give their own source in place of a declared
 //                             LENGTH-byte one: what defaults a record takes, or overrides, cost the import
-//   gen-nested-names OUT.xml DEPTH LENGTH  one headphone record, then DEPTH elements of one LENGTH-byte name,
-//                             each inside the last: what the names of open tags cost the import
+//   gen-nested-names OUT.xml DEPTH LENGTH [utf-16]  one headphone record, then DEPTH elements of one
+//                             LENGTH-character name, each inside the last, in UTF-8 or UTF-16: what the names of
+//                             open tags cost the import
+//   gen-attributes OUT.xml COUNT  one start tag of COUNT distinct attributes: what one tag costs the import
+//   gen-device-texts OUT.xml RECORDS LENGTH  RECORDS headphone records, each with its own LENGTH-byte device
+//                             text: what device texts cost the import
+//   gen-metadata-names OUT.xml RECORDS LENGTH [marks]  RECORDS headphone records named by one LENGTH-byte
+//                             MetadataEntry name (with marks: an A and combining acute accents, one character)
 //   floor-xml FILE [RUNS]     expat with empty handlers, same chunks and settings as the reader
 //   zip IN.xml OUT.zip [LEVEL] the document as the one entry of a ZIP64 archive (deflate, level 6)
 //   floor-inflate FILE.zip    raw inflate and CRC-32 of that entry into one 64 KiB buffer
@@ -200,12 +206,20 @@ double closed(FILE* f)
     return std::fclose(f) == 0 && pos >= 0 ? double(pos) / 1e6 : -1;
 }
 
-int genNames(const char* out, long long count)
+// A new file with the XML declaration and the root's start tag written; null when it can't be made.
+FILE* startExport(const char* out)
 {
     FILE* f = std::fopen(out, "wb");
+    if (f)
+        std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HealthData locale=\"zh_CN\">\n", f);
+    return f;
+}
+
+int genNames(const char* out, long long count)
+{
+    FILE* f = startExport(out);
     if (!f)
         return 1;
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HealthData locale=\"zh_CN\">\n", f);
     for (long long i = 0; i < count; ++i)
         std::fprintf(f, " <Element%08lld attribute%08lld=\"1\"/>\n", i, i);
     std::fputs(lastRecord, f);
@@ -304,27 +318,123 @@ int genRecordDefaults(const char* out, long long records, long long overridden)
     return mb < 0 ? 1 : 0;
 }
 
-int genNestedNames(const char* out, long long depth, long long length)
+int genNestedNames(const char* out, long long depth, long long length, bool wide)
 {
     FILE* f = std::fopen(out, "wb");
     if (!f)
         return 1;
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HealthData locale=\"zh_CN\">\n", f);
-    std::fputs(" <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit=\"dBASPL\" value=\"70\""
-               " startDate=\"2024-03-01 10:00:00 +0800\" endDate=\"2024-03-01 10:30:00 +0800\"/>\n", f);
+    // ASCII text, in UTF-16 (little-endian, after a byte-order mark) when `wide`.
+    const auto put = [&](const std::string& text) {
+        if (!wide) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            return;
+        }
+        std::string units;
+        for (const char c : text)
+            units += std::string{c, '\0'};
+        std::fwrite(units.data(), 1, units.size(), f);
+    };
+    const std::string name = [&] {
+        std::string block;
+        while (block.size() < (1 << 20))
+            block += 'n';
+        return block;
+    }();
+    const auto putName = [&] {
+        for (long long left = length; left > 0; left -= (1 << 20))
+            put(name.substr(0, size_t(std::min<long long>(left, 1 << 20))));
+    };
+    if (wide)
+        std::fputs("\xFF\xFE", f);
+    put(std::string("<?xml version=\"1.0\" encoding=\"") + (wide ? "UTF-16" : "UTF-8") +
+        "\"?>\n<HealthData locale=\"zh_CN\">\n");
+    put(" <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit=\"dBASPL\" value=\"70\""
+        " startDate=\"2024-03-01 10:00:00 +0800\" endDate=\"2024-03-01 10:30:00 +0800\"/>\n");
     for (long long d = 0; d < depth; ++d) {
-        std::fputs("<", f);
-        putRepeated(f, "n", uint64_t(length));
-        std::fputs(">", f);
+        put("<");
+        putName();
+        put(">");
     }
     for (long long d = 0; d < depth; ++d) {
-        std::fputs("</", f);
-        putRepeated(f, "n", uint64_t(length));
-        std::fputs(">", f);
+        put("</");
+        putName();
+        put(">");
     }
-    std::fputs("\n</HealthData>\n", f);
+    put("\n</HealthData>\n");
     const double mb = closed(f);
-    std::printf("%s: %.1f MB, %lld nested elements of a %lld-byte name\n", out, mb, depth, length);
+    std::printf("%s: %.1f MB, %lld nested elements of a %lld-character name in %s\n", out, mb, depth, length,
+                wide ? "UTF-16" : "UTF-8");
+    return mb < 0 ? 1 : 0;
+}
+
+int genAttributes(const char* out, long long count)
+{
+    FILE* f = startExport(out);
+    if (!f)
+        return 1;
+    std::fputs(" <Record", f);
+    for (long long i = 0; i < count; ++i)
+        std::fprintf(f, " a%llx=\"\"", i);
+    std::fputs("/>\n", f);
+    std::fputs(lastRecord, f);
+    const double mb = closed(f);
+    std::printf("%s: %.1f MB, one start tag of %lld attributes\n", out, mb, count);
+    return mb < 0 ? 1 : 0;
+}
+
+// A headphone record named by `device` or, when that is empty, by a MetadataEntry of `name`.
+void putHeadphoneRecord(FILE* f, const std::string& device, const std::string& name)
+{
+    std::fputs(" <Record type=\"HKQuantityTypeIdentifierHeadphoneAudioExposure\" unit=\"dBASPL\" value=\"70\""
+               " startDate=\"2024-03-01 10:00:00 +0800\" endDate=\"2024-03-01 10:30:00 +0800\"", f);
+    if (!device.empty()) {
+        std::fputs(" device=\"", f);
+        std::fwrite(device.data(), 1, device.size(), f);
+        std::fputs("\"/>\n", f);
+        return;
+    }
+    std::fputs(">\n  <MetadataEntry key=\"HKDeviceName\" value=\"", f);
+    std::fwrite(name.data(), 1, name.size(), f);
+    std::fputs("\"/>\n </Record>\n", f);
+}
+
+int genDeviceTexts(const char* out, long long records, long long length)
+{
+    FILE* f = startExport(out);
+    if (!f)
+        return 1;
+    std::string text;
+    for (long long r = 0; r < records; ++r) {
+        text = "&lt;&lt;HKDevice: 0x" + std::to_string(r) + "&gt;, name:WH-1000XM5, manufacturer:Sony, serial:";
+        text.resize(size_t(length), 'x');
+        putHeadphoneRecord(f, text, {});
+    }
+    std::fputs("</HealthData>\n", f);
+    const double mb = closed(f);
+    std::printf("%s: %.1f MB, %lld records each with its own %lld-byte device text\n", out, mb, records, length);
+    return mb < 0 ? 1 : 0;
+}
+
+int genMetadataNames(const char* out, long long records, long long length, bool marks)
+{
+    FILE* f = std::fopen(out, "wb");
+    if (!f)
+        return 1;
+    std::string name = "A";
+    if (marks) {
+        while (name.size() + 2 <= size_t(length))
+            name += "\xCC\x81";  // U+0301
+    } else {
+        name = "Headphones ";
+        name.resize(size_t(length), 'h');
+    }
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HealthData locale=\"zh_CN\">\n", f);
+    for (long long r = 0; r < records; ++r)
+        putHeadphoneRecord(f, {}, name);
+    std::fputs("</HealthData>\n", f);
+    const double mb = closed(f);
+    std::printf("%s: %.1f MB, %lld records named by one %zu-byte name%s\n", out, mb, records, name.size(),
+                marks ? " of one character" : "");
     return mb < 0 ? 1 : 0;
 }
 
@@ -625,7 +735,10 @@ const char* const usage =
     "  gen-enumeration OUT.xml MB  an internal subset of one enumerated type of MB megabytes\n"
     "  gen-name-default OUT.xml LENGTH RECORDS  RECORDS records given a LENGTH-byte headphone name by default\n"
     "  gen-record-defaults OUT.xml RECORDS [LENGTH]  compact records taking defaults, or overriding one of LENGTH bytes\n"
-    "  gen-nested-names OUT.xml DEPTH LENGTH  DEPTH nested elements of one LENGTH-byte name\n"
+    "  gen-nested-names OUT.xml DEPTH LENGTH [utf-16]  DEPTH nested elements of one LENGTH-character name\n"
+    "  gen-attributes OUT.xml COUNT  one start tag of COUNT distinct attributes\n"
+    "  gen-device-texts OUT.xml RECORDS LENGTH  RECORDS records, each with its own LENGTH-byte device text\n"
+    "  gen-metadata-names OUT.xml RECORDS LENGTH [marks]  RECORDS records named by one LENGTH-byte name\n"
     "  report FILE [RUNS]          the import through to the report\n"
     "  floor-xml FILE [RUNS]       expat with empty handlers\n"
     "  zip IN.xml OUT.zip [LEVEL]  the document as the one entry of a ZIP64 archive\n"
@@ -662,9 +775,18 @@ int main(int argc, char** argv)
     if (has("gen-record-defaults", 3))
         return genRecordDefaults(file, toolargs::numberOperand(operands, 2, 0, 0, usage),
                                  toolargs::numberOperand(operands, 3, 0, 0, usage));
+    const auto count = [&](std::size_t index, int minimum) {
+        return toolargs::numberOperand(operands, index, 0, minimum, usage);
+    };
+    const auto word = [&](std::size_t index, const char* text) { return operands.size() > index && operands[index] == text; };
     if (has("gen-nested-names", 4))
-        return genNestedNames(file, toolargs::numberOperand(operands, 2, 0, 0, usage),
-                              toolargs::numberOperand(operands, 3, 0, 1, usage));
+        return genNestedNames(file, count(2, 0), count(3, 1), word(4, "utf-16"));
+    if (has("gen-attributes", 3))
+        return genAttributes(file, count(2, 0));
+    if (has("gen-device-texts", 4))
+        return genDeviceTexts(file, count(2, 0), count(3, 64));
+    if (has("gen-metadata-names", 4))
+        return genMetadataNames(file, count(2, 0), count(3, 1), word(4, "marks"));
     if (has("zip", 3))
         return zipFile(file, operands[2].c_str(), toolargs::numberOperand(operands, 3, 6, -1, usage));
     const int runs = toolargs::numberOperand(operands, command == "build" ? 1 : 2, 5, 1, usage);

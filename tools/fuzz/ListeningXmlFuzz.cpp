@@ -1,5 +1,5 @@
 // Fuzz target: the Health-export XML reader fed in chunks whose size the first byte picks, and whole: a
-// document read whole is read the same in chunks.
+// document is read the same, or refused, whole and in chunks.
 #include "listening/Cancellation.h"
 #include "listening/ListeningXML.h"
 
@@ -16,6 +16,9 @@ std::optional<std::vector<listening::ListeningSample>> readInChunks(const uint8_
     limits.maxUnconsumed = 1 << 16;
     limits.maxSamples = 1000;
     limits.maxKeptMemory = 1 << 16;
+    limits.maxAttributes = 16;
+    limits.maxNameText = 256;
+    limits.maxNameMemory = 1024;
     try {
         listening::ListeningXML reader(limits, {});
         for (size_t i = 0; i < size; i += chunk)
@@ -42,11 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
         }
     }
-    // Below the bound on what the parser may hold back, how the input is sliced changes nothing for a
-    // document that is read.
+    // Below the bound on what the parser may hold back, how the input is sliced changes nothing.
     if (size < (1 << 16)) {
         const auto whole = readInChunks(data, size, size + 1);
-        if (whole && (!chunked || *chunked != *whole))
+        if (whole.has_value() != chunked.has_value() || (whole && *chunked != *whole))
             __builtin_trap();
     }
     return 0;

@@ -34,7 +34,7 @@ struct ExpatParser::Callbacks {
         if (p.stopped_)
             return;
         const size_t length = std::strlen(name);
-        if (!p.noteOpenTag(length))
+        if (!p.noteOpenTag(name, length))
             return;
         const uint32_t element = p.noteElementName(name, length);
         if (element == refused)
@@ -73,7 +73,7 @@ struct ExpatParser::Callbacks {
         if (sysid || pubid)
             p.refuse(Refusal::externalDoctype);
         else
-            p.subsetFrom_ = p.consumedBytes();
+            p.subsetFrom_ = p.position();
     }
     static void doctypeEnd(void* data)
     {
@@ -91,7 +91,8 @@ struct ExpatParser::Callbacks {
     }
 };
 
-ExpatParser::ExpatParser(XmlHandler& handler, Options options) : handler_(handler), options_(options)
+ExpatParser::ExpatParser(XmlHandler& handler, Options options)
+    : handler_(handler), options_(options), startTags_(options.maxAttributes)
 {
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
@@ -122,12 +123,20 @@ bool ExpatParser::parse(const char* data, size_t length, bool final)
 {
     if (!parser_ || stopped_)
         return false;
+    const size_t allowed = startTags_.follow(data, length);
+    const bool tooManyAttributes = allowed < length;
+    if (tooManyAttributes) {
+        length = allowed;
+        final = false;
+    }
     do {
         const size_t most = begun_ ? bodySlice : prologSlice;
         const size_t n = length < most ? length : most;
         length -= n;
         const bool last = final && length == 0;
-        if (XML_Parse(P(parser_), data, static_cast<int>(n), last) != XML_STATUS_OK) {
+        const bool parsed = XML_Parse(P(parser_), data, static_cast<int>(n), last) == XML_STATUS_OK;
+        position();
+        if (!parsed) {
             stopped_ = true;
             return false;
         }
@@ -135,6 +144,8 @@ bool ExpatParser::parse(const char* data, size_t length, bool final)
             return false;
         data += n;
     } while (length > 0);
+    if (tooManyAttributes)
+        refuse(Refusal::tooManyAttributes);
     return !stopped_;
 }
 
@@ -282,7 +293,7 @@ bool ExpatParser::noteDefaulting(uint32_t element, const char** attributes)
             defaulting_ += std::strlen(a[1]);
     }
     // The start of this tag, which expat always knows inside a handler.
-    const uint64_t before = static_cast<uint64_t>(consumedBytes());
+    const uint64_t before = static_cast<uint64_t>(position());
     if (defaulting_ > before * defaultingPerByte + defaultingAllowance) {
         refuse(Refusal::tooMuchDefaulting);
         return false;
@@ -290,24 +301,36 @@ bool ExpatParser::noteDefaulting(uint32_t element, const char** attributes)
     return true;
 }
 
-bool ExpatParser::noteOpenTag(size_t nameLength)
+bool ExpatParser::noteOpenTag(const char* name, size_t nameLength)
 {
-    if (depth_ <= deepest_ && nameLength <= longestElementName_)
+    // A name's raw bytes take at most twice its UTF-8 bytes (an ASCII name in UTF-16), so most tags are
+    // known to cost no more than the dearest without looking at their name.
+    const bool wide = startTags_.wide();
+    if (depth_ <= deepest_ && openTagCost(nameLength, wide ? 2 * nameLength : nameLength) <= dearestTag_)
         return true;
-    const size_t before = size_t(deepest_) * openTagCost(longestElementName_);
+    size_t raw = nameLength;
+    if (wide) {
+        // Two bytes for each UTF-8 sequence, four for one of four bytes (a surrogate pair).
+        raw = 0;
+        for (size_t i = 0; i < nameLength; ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            raw += (c & 0xC0) != 0x80 ? 2 : 0;
+            raw += c >= 0xF0 ? 2 : 0;
+        }
+    }
+    const size_t before = size_t(deepest_) * dearestTag_;
     deepest_ = std::max(deepest_, depth_);
-    longestElementName_ = std::max(longestElementName_, nameLength);
-    const size_t each = openTagCost(longestElementName_);
-    if (longestElementName_ > options_.maxKeptMemory || deepest_ > options_.maxKeptMemory / each) {
+    dearestTag_ = std::max(dearestTag_, openTagCost(nameLength, raw));
+    if (dearestTag_ > options_.maxKeptMemory || deepest_ > options_.maxKeptMemory / dearestTag_) {
         refuse(Refusal::tooMuchKept);
         return false;
     }
-    return spend(deepest_ * each - before);
+    return spend(deepest_ * dearestTag_ - before);
 }
 
 bool ExpatParser::chargeSubset()
 {
-    const uint64_t read = static_cast<uint64_t>(consumedBytes() - subsetFrom_);
+    const uint64_t read = static_cast<uint64_t>(position() - subsetFrom_);
     if (read <= subsetCharged_)
         return true;
     const size_t cost = subsetCost(static_cast<size_t>(read - subsetCharged_));
@@ -315,10 +338,8 @@ bool ExpatParser::chargeSubset()
     return spend(cost);
 }
 
-int64_t ExpatParser::consumedBytes() const
+int64_t ExpatParser::position()
 {
-    if (!parser_)
-        return 0;
     const XML_Index index = XML_GetCurrentByteIndex(P(parser_));
     if (index >= 0)
         consumed_ = static_cast<int64_t>(index);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/xml/StartTagWatch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +24,9 @@ public:
 // parameter entities are never parsed. expat keeps every distinct element and attribute name and every
 // attribute declaration (with its default) for the parser's whole life, some of the internal subset
 // without telling us, and the name of every open tag, so the memory those take is capped, the subset's
-// share counted by its bytes as they are read. Since expat walks an element's declared attributes at each
+// share counted by its bytes as they are read. expat builds a start tag's attributes, an id for each new
+// name among them, before telling anyone of the tag, so a tag's attributes are counted in the input
+// before it goes to expat, and one past the bound never reaches it. Since expat walks an element's declared attributes at each
 // of its start tags and hands the defaulted ones over, that walking, with the bytes of the defaults handed
 // over, may not outgrow the document many times: a few bytes of declarations can't make each short tag
 // cost thousands of steps or a megabyte of text. What a document is charged in all is the same however
@@ -39,6 +43,7 @@ public:
         tooManyDeclaredAttributes,  // one element has more attribute declarations than allowed
         tooMuchDefaulting,          // the declared attributes walked at start tags, with the bytes of the
                                     // defaults handed over, outgrow the document
+        tooManyAttributes,          // one start tag has more attributes than allowed
     };
     struct Options {
         // What the parser keeps until the document ends, counted by nameCost, declarationCost,
@@ -49,6 +54,8 @@ public:
         // Attribute declarations of one element, defaults or not (Health's own elements declare fewer
         // than 30).
         size_t maxDeclaredAttributes = 1024;
+        // Attributes of one start tag (Health's own tags carry fewer than 20).
+        size_t maxAttributes = 1024;
         bool wantText = false;
     };
 
@@ -67,11 +74,16 @@ public:
     // notation type, gathered until the declaration ends. Measured up to 7.3 bytes a byte for the first
     // and 2.5 for the last; charged as the subset is read, so no one declaration can outgrow the cap.
     static constexpr size_t subsetCost(size_t length) { return 8 * length; }
-    // The memory the tags open at one time may take, each counted as one with the longest element name
-    // met: expat copies an open tag's name twice (as read and as handed over) into a buffer of the tag,
-    // and keeps each tag, buffer and all, for reuse once it closes. So the deepest nesting met, times
-    // this for the longest name met, is what tags can hold.
-    static constexpr size_t openTagCost(size_t nameLength) { return 2 * nameLength + 128; }
+    // The memory the tags open at one time may take, each counted as one with the dearest element name
+    // met: expat keeps an open tag's name as handed over (UTF-8, `nameLength` bytes, in a buffer that
+    // grows by doubling) and as read (`rawLength` bytes in the document's encoding: twice the UTF-16
+    // characters in a UTF-16 document) in one buffer of the tag, and keeps each tag, buffer and all, for
+    // reuse once it closes. So the deepest nesting met, times this for the dearest name met, is what
+    // tags can hold.
+    static constexpr size_t openTagCost(size_t nameLength, size_t rawLength)
+    {
+        return nameLength + (rawLength > nameLength ? rawLength : nameLength) + 128;
+    }
     // Declared attributes walked at start tags, with the bytes of the defaults handed over, beyond
     // `defaultingPerByte` for each byte of the document before the tag, and this. A record that takes
     // its type, unit, source, device and date from declarations may be given a few times its own bytes.
@@ -95,8 +107,9 @@ public:
     // From a handler: stops the parser for good; the current parse() returns false.
     void stop();
 
-    // Bytes of the document that expat has consumed so far (start of the token it is waiting on).
-    int64_t consumedBytes() const;
+    // Bytes of the document that expat had consumed when the last parse() ended (the start of the token
+    // it waits on).
+    int64_t consumedBytes() const { return consumed_; }
 
     Refusal refusal() const { return refusal_; }
     // expat's own error code (XML_Error) of the failed parse; 0 when none.
@@ -117,8 +130,10 @@ private:
     bool noteAttributeName(const char* name);
     bool noteAttributeDeclaration(const char* element, const char* attribute, const char* defaultValue);
     bool noteDefaulting(uint32_t element, const char** attributes);
-    bool noteOpenTag(size_t nameLength);
+    bool noteOpenTag(const char* name, size_t nameLength);
     bool chargeSubset();
+    // Where expat has got to in the document, as far as it can say; kept for consumedBytes().
+    int64_t position();
 
     XmlHandler& handler_;
     Options options_;
@@ -146,11 +161,12 @@ private:
     size_t knownAttributeCount_ = 0;
     // Declared attributes walked at start tags so far, with the bytes of the defaults handed over.
     uint64_t defaulting_ = 0;
-    // Tags open now, the most ever open at once, and the longest element name met (counted when
-    // either grows, never given back: expat keeps closed tags for reuse).
+    // Tags open now, the most ever open at once, and what the dearest element name met costs an open
+    // tag (counted when either grows, never given back: expat keeps closed tags for reuse).
     uint32_t depth_ = 0;
     uint32_t deepest_ = 0;
-    size_t longestElementName_ = 0;
+    size_t dearestTag_ = 0;
+    StartTagWatch startTags_;
     // The document element has begun: no internal subset can follow.
     bool begun_ = false;
     // Where the internal subset being read began (-1 outside it), and how much of it is charged.
@@ -158,7 +174,7 @@ private:
     uint64_t subsetCharged_ = 0;
     // Where expat last said it had got to. It can't say after a call in which it moved its buffer and
     // deferred parsing until more input arrives; it parsed nothing then, so this is still where it is.
-    mutable int64_t consumed_ = 0;
+    int64_t consumed_ = 0;
 };
 
 }  // namespace platform::xml
