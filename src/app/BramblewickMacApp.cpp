@@ -90,10 +90,7 @@ void BramblewickMacApp::openWindow(const QString& id)
         dashboard_ = new ui::MacDashboardView(monitor(), std::move(commands));
         dashboardPlace_ = new ui::WindowPlace(dashboard_, settings_, QStringLiteral("dashboard.geometry"));
     }
-    dashboard_->show();
-    if (dashboard_->isMinimized()) dashboard_->showNormal();
-    dashboard_->raise();
-    dashboard_->activateWindow();
+    dashboard_->bringForward();
     // A token (from a notification click or a second start) is good for one activation only.
     qunsetenv("XDG_ACTIVATION_TOKEN");
 }

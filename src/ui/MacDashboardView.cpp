@@ -132,13 +132,19 @@ void MacDashboardView::buildMenus(const Commands& commands)
         const DashboardTab tab = item.tab;
         connect(a, &QAction::triggered, this, [this, tab] {
             if (monitor_.dashboardTab() != tab) monitor_.setDashboardTab(tab);
-            show();
-            if (isMinimized()) showNormal();
-            raise();
-            activateWindow();
+            bringForward();
         });
     }
     viewMenu->addSeparator();
+}
+
+void MacDashboardView::bringForward()
+{
+    show();
+    // showNormal() would also drop a maximised or full-screen state that the window had when minimised.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }
 
 void MacDashboardView::setWindowVisible(bool visible)

@@ -38,6 +38,10 @@ public:
     QWidget* currentPage() const { return page_; }
     DashboardTab shownTab() const { return shownTab_; }
 
+    // Shows the window in front of the others; a minimised one comes back as it was, maximised or full
+    // screen included.
+    void bringForward();
+
     // Whether the window can be seen; while it can't, every page is dropped for a black one.
     void setWindowVisible(bool visible);
     bool isWindowVisible() const { return windowVisible_; }

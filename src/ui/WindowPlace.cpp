@@ -46,7 +46,8 @@ QMargins mappedFrame(QWidget* window)
     return QMargins(std::max(0, frame.left()), std::max(0, frame.top()), std::max(0, frame.right()), std::max(0, frame.bottom()));
 }
 
-// Every decorated window of ours gets the same frame from one window manager.
+// Every decorated window of ours gets the same frame from one window manager while it is neither
+// maximised nor full screen (xfwm4 and openbox draw an enlarged one without side or bottom borders).
 std::optional<QMargins> seenFrame;
 
 QMargins expectedFrame(QWidget* window)
@@ -175,6 +176,7 @@ std::optional<QRect> WorkAreaKeeper::fitted(std::optional<QMargins> known)
 void WorkAreaKeeper::place(std::optional<QMargins> known)
 {
     givenBackAt_.reset();
+    refitWhenGivenBack_ = false;
     if (!window_ || maximisedOrFullScreen(window_)) return;
     const auto fit = fitted(known);
     if (!fit) return;
@@ -190,15 +192,30 @@ void WorkAreaKeeper::placeAgain(std::optional<QMargins> known)
     place(known);
 }
 
-void WorkAreaKeeper::fitReturnPlace(const QMargins& frame)
+void WorkAreaKeeper::fitReturnPlace(const QMargins& frame, bool normalFrame)
 {
     const auto back = fitted(frame);
-    if (!back || *back == placed_) return;
+    if (!back || (normalFrame && *back == placed_)) return;
     // Moving a maximised window would un-maximise it, and the window manager keeps the place of the
     // map to give back: the window is moved from there when it comes back.
     givenBackAt_ = placed_;
+    refitWhenGivenBack_ = !normalFrame;
+    if (*back == placed_) return;
     placed_ = *back;
     emit returnPlaceFitted(placed_);
+}
+
+void WorkAreaKeeper::takeBack()
+{
+    givenBackAt_.reset();
+    if (refitWhenGivenBack_) {
+        refitWhenGivenBack_ = false;
+        // xfwm4 and openbox tell the frame before the place they give back, so the frame is the normal
+        // one now.
+        seenFrame = mappedFrame(window_);
+        if (const auto back = fitted(seenFrame)) placed_ = *back;
+    }
+    if (window_->geometry() != placed_) window_->setGeometry(placed_);
 }
 
 bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
@@ -216,10 +233,7 @@ bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
-            if (givenBackAt_ && !maximisedOrFullScreen(window_) && window_->geometry() == *givenBackAt_) {
-                givenBackAt_.reset();
-                window_->setGeometry(placed_);
-            }
+            if (givenBackAt_ && !maximisedOrFullScreen(window_) && window_->geometry() == *givenBackAt_) takeBack();
             break;
         default:
             break;
@@ -230,9 +244,16 @@ bool WorkAreaKeeper::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == handle && event->type() == QEvent::Expose && awaitingMap_ && handle->isExposed()) {
         awaitingMap_ = false;
         // The frame just read is the one to keep clear, without asking the server again.
-        seenFrame = mappedFrame(window_);
-        if (!maximisedOrFullScreen(window_)) placeAgain(seenFrame);
-        else if (asked_) fitReturnPlace(*seenFrame);
+        const QMargins frame = mappedFrame(window_);
+        if (!maximisedOrFullScreen(window_)) {
+            seenFrame = frame;
+            placeAgain(frame);
+        } else if (asked_) {
+            // The frame of an enlarged window is no guide to the normal one; until that is known, the
+            // place to go back to is fitted as far as the enlarged frame tells, and again once given back.
+            if (seenFrame) fitReturnPlace(*seenFrame, true);
+            else fitReturnPlace(frame, false);
+        }
         asked_ = false;
     }
     return QObject::eventFilter(watched, event);
@@ -243,17 +264,17 @@ WindowPlace::WindowPlace(QWidget* window, platform::Settings& settings, const QS
       keeper_(new WorkAreaKeeper(window))
 {
     connect(keeper_, &WorkAreaKeeper::returnPlaceFitted, this, [this](const QRect& place) { normal_ = place; });
-    restore(settings_.value(key_).toRect(), settings_.boolValue(maximisedKey_));
+    restore(settings_.value(key_).toRect(), settings_.boolValue(maximisedKey_) ? Qt::WindowMaximized : Qt::WindowNoState);
     window->installEventFilter(this);
 }
 
-void WindowPlace::restore(const QRect& place, bool maximised)
+void WindowPlace::restore(const QRect& place, Qt::WindowStates enlarged)
 {
     keeper_->placeAt(place);
     normal_ = window_->geometry();
-    // Set before the map, so the window manager maximises it over the place just given and has that
+    // Set before the map, so the window manager enlarges it over the place just given and has that
     // place to return to.
-    if (maximised) window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
+    if (enlarged) window_->setWindowState(window_->windowState() | enlarged);
 }
 
 bool WindowPlace::enlarged() const { return maximisedOrFullScreen(window_) || managerHoldsEnlarged(window_); }
@@ -274,16 +295,18 @@ bool WindowPlace::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window_) {
         switch (event->type()) {
-        case QEvent::Show:
-            // Closed maximised and shown again, it still has the maximised size, which the window
+        case QEvent::Show: {
+            // Closed maximised or full screen and shown again, it still has that size, which the window
             // manager would take for the place to go back to: as at a start, the normal place goes
-            // first and the maximised state after it.
-            if (!event->spontaneous() && (window_->windowState() & Qt::WindowMaximized) && window_->geometry() != normal_) {
-                const QRect place = normal_;  // dropping the state below takes the maximised size for it
-                window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
-                restore(place, true);
+            // first and the state after it.
+            const Qt::WindowStates enlarged = window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+            if (!event->spontaneous() && enlarged && window_->geometry() != normal_) {
+                const QRect place = normal_;  // dropping the state below takes the enlarged size for it
+                window_->setWindowState(window_->windowState() & ~enlarged);
+                restore(place, enlarged);
             }
             break;
+        }
         case QEvent::Hide:
         case QEvent::Close:
             save();

@@ -41,8 +41,9 @@ std::optional<QRect> restoredWindowGeometry(const QRect& saved, const QList<QRec
 // Keeps a top-level window, frame and title bar included, in the work area each time it is shown (a
 // child of the window). Before the first map the frame is the one the window manager drew last around
 // one of our windows, or an estimate; once the window is mapped and its own frame is known, the place
-// is corrected. A window maximised at that map is left as it is: the corrected place is the one it goes
-// back to, taken when the window manager gives back the place of the map.
+// is corrected. A window maximised or full screen at that map is left as it is: the corrected place is the
+// one it goes back to, fitted to the frame the window has when normal, and taken when the window manager
+// gives back the place of the map.
 class WorkAreaKeeper : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +59,7 @@ public:
     void placeAt(const QRect& wanted);
 
 signals:
-    // The window, maximised at its map, goes back to `place`, fitted to the frame that map showed.
+    // The window, maximised or full screen at its map, goes back to `place`.
     void returnPlaceFitted(const QRect& place);
 
 protected:
@@ -69,12 +70,16 @@ private:
     std::optional<QRect> fitted(std::optional<QMargins> known);
     void place(std::optional<QMargins> known = std::nullopt);
     void placeAgain(std::optional<QMargins> known = std::nullopt);
-    void fitReturnPlace(const QMargins& frame);
+    // `normalFrame`: `frame` is the one the window has when neither maximised nor full screen; else
+    // the place is fitted again when the window manager gives back the place of the map.
+    void fitReturnPlace(const QMargins& frame, bool normalFrame);
+    void takeBack();
 
     QPointer<QWidget> window_;
     QRect wanted_;  // where the window was asked to open
     QRect placed_;  // where it was put for that, or where it goes back to from maximised
     std::optional<QRect> givenBackAt_;  // the place of its map, where it is not to stay once given back
+    bool refitWhenGivenBack_ = false;  // placed_ was fitted to the frame of the enlarged window
     QSize defaultSize_;
     std::optional<int> askedMinimumHeight_;  // with MinimumHeight::yields
     bool awaitingMap_ = false;
@@ -84,7 +89,8 @@ private:
 // Keeps a window's size and place in the settings between runs: restores them when made, saves them
 // whenever the window is hidden or closed, and on save(). A window maximised then keeps the place it
 // returns to under `key` and opens maximised over it again (`key` + ".maximized"), at a start as when
-// it is shown again.
+// it is shown again; one full screen keeps that place too, and is full screen again when shown again in
+// the same run.
 class WindowPlace : public QObject {
     Q_OBJECT
 public:
@@ -97,7 +103,7 @@ protected:
 
 private:
     bool enlarged() const;
-    void restore(const QRect& place, bool maximised);
+    void restore(const QRect& place, Qt::WindowStates enlarged);
 
     QPointer<QWidget> window_;
     platform::Settings& settings_;

@@ -5,9 +5,9 @@
 // With an argument (maximise-size-first, maximise-state-first, full-screen), it starts the program four
 // times over instead, on an X server with no window manager: it stands in for the manager itself, and
 // prints where the dashboard opens each time and what the quit kept ("opened1 …", "maximised1 0|1",
-// "saved1 …"). With reopened-… or full-height-… (then size-first or state-first), it starts the program
-// once and has the manager give back the place of a dashboard that was maximised at its map (see
-// givenBack below).
+// "saved1 …"). With reopened-…, full-screen-reopened-…, full-height-…, past-bottom-…, past-right-… or
+// larger-… (then size-first or state-first), it starts the program once and has the manager give back
+// the place of a dashboard that was maximised or full screen at its map (see givenBack below).
 #include "FixtureMonitor.h"
 #include "app/BramblewickMacApp.h"
 #include "monitor/MacMonitor.h"
@@ -43,17 +43,35 @@ void print(const char* name, const QRect& r)
 
 QRect onScreen(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); }
 
-// Shown, mapped, and put in its place after the map.
+// The window's place on the X server, in the root window's coordinates also where a window manager
+// framed it; asked on Qt's own connection, so whatever Qt asked before has reached the server.
+QRect serverGeometry(QWidget* window)
+{
+    xcb_connection_t* c = ui::xcb::connection();
+    const auto id = xcb_window_t(window->winId());
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> size(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr), &free);
+    if (!size) return QRect();
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> at(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, size->root, 0, 0), nullptr), &free);
+    return at ? QRect(at->dst_x, at->dst_y, size->width, size->height) : QRect();
+}
+
+// Shown, mapped, and put in its place after the map: the place taken once the map was seen is the one
+// the server has.
 bool settled(QWidget* window)
 {
-    if (!QTest::qWaitForWindowExposed(window)) return false;
-    QTest::qWait(200);
-    return true;
+    return QTest::qWaitForWindowExposed(window) &&
+           QTest::qWaitFor([window] { return serverGeometry(window) == window->geometry(); });
 }
+
+// xfwm4's frames by default, not the one the program guesses before it has seen any: narrower while
+// maximised (no side or bottom borders, as openbox draws it too), none while full screen.
+const QMargins kFrame(5, 29, 5, 5), kMaximisedFrame(0, 0, 24, 0), kFullScreenFrame;
 
 // Does to a window on a connection of its own what a window manager does to it: moves it for the user,
 // maximises it or makes it full screen, and gives it its place back. Some managers (xfwm4) tell the
-// new size before the state, others (openbox) the state first.
+// new size before the state, others (openbox) the state first; both tell the frame before the size.
 class StandInManager {
 public:
     enum class Order { sizeFirst, stateFirst };
@@ -82,16 +100,18 @@ public:
         configure(window, to);
         xcb_flush(c_);
     }
-    void maximise(xcb_window_t window, const QRect& area) { tell(window, area, {vertically_, horizontally_}); }
-    void makeFullScreen(xcb_window_t window, const QRect& screen) { tell(window, screen, {fullScreen_}); }
-    void giveBack(xcb_window_t window, const QRect& place) { tell(window, place, {}); }
-    // Says the frame it draws around the window, as a manager does when it takes the window at its map;
-    // answered before the program looks at its own frame.
-    void frame(xcb_window_t window, const QMargins& frame)
+    void maximise(xcb_window_t window, const QRect& area)
     {
-        const std::array<uint32_t, 4> extents{uint32_t(frame.left()), uint32_t(frame.right()), uint32_t(frame.top()),
-                                              uint32_t(frame.bottom())};
-        ui::xcb::setProperty(c_, window, frameExtents_, XCB_ATOM_CARDINAL, extents);
+        tell(window, area, {vertically_, horizontally_}, kMaximisedFrame);
+    }
+    void makeFullScreen(xcb_window_t window, const QRect& screen) { tell(window, screen, {fullScreen_}, kFullScreenFrame); }
+    void giveBack(xcb_window_t window, const QRect& place) { tell(window, place, {}, kFrame); }
+    // Says the frame it draws around the window in the state the window asks for, as a manager does when
+    // it takes the window at its map; answered before the program looks at its own frame.
+    void take(xcb_window_t window)
+    {
+        const Qt::WindowStates states = asked(window);
+        frame(window, states & Qt::WindowFullScreen ? kFullScreenFrame : states & Qt::WindowMaximized ? kMaximisedFrame : kFrame);
         free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
     // The user closes the window from its title bar (Alt+F4).
@@ -114,16 +134,20 @@ public:
         xcb_flush(c_);
     }
 
-    // The window asks to be maximised both ways.
-    bool asksMaximised(xcb_window_t window) const
+    // What the window asks to be: maximised both ways, full screen.
+    Qt::WindowStates asked(xcb_window_t window) const
     {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
             xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, state_, XCB_ATOM_ATOM, 0, 32), nullptr), &free);
-        if (!reply || reply->type != XCB_ATOM_ATOM) return false;
+        if (!reply || reply->type != XCB_ATOM_ATOM) return {};
         const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
         const QList<xcb_atom_t> states(listed, listed + xcb_get_property_value_length(reply.get()) / 4);
-        return states.contains(vertically_) && states.contains(horizontally_);
+        Qt::WindowStates asked;
+        if (states.contains(vertically_) && states.contains(horizontally_)) asked |= Qt::WindowMaximized;
+        if (states.contains(fullScreen_)) asked |= Qt::WindowFullScreen;
+        return asked;
     }
+    bool asksMaximised(xcb_window_t window) const { return asked(window) & Qt::WindowMaximized; }
     QRect geometry(xcb_window_t window) const
     {
         std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> reply(
@@ -138,13 +162,25 @@ private:
         const uint16_t all = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
         xcb_configure_window(c_, window, all, values);
     }
-    // Both in one go, as a manager sends them.
-    void tell(xcb_window_t window, const QRect& to, const QList<xcb_atom_t>& states)
+    void frame(xcb_window_t window, const QMargins& frame)
     {
-        if (order_ == Order::sizeFirst) configure(window, to);
+        const std::array<uint32_t, 4> extents{uint32_t(frame.left()), uint32_t(frame.right()), uint32_t(frame.top()),
+                                              uint32_t(frame.bottom())};
+        ui::xcb::setProperty(c_, window, frameExtents_, XCB_ATOM_CARDINAL, extents);
+    }
+    void setState(xcb_window_t window, const QList<xcb_atom_t>& states)
+    {
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, state_, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
                             states.data());
-        if (order_ == Order::stateFirst) configure(window, to);
+    }
+    // All in one go, as a manager sends them: xfwm4 the frame, size and state, openbox the state, frame
+    // and size.
+    void tell(xcb_window_t window, const QRect& to, const QList<xcb_atom_t>& states, const QMargins& drawn)
+    {
+        if (order_ == Order::stateFirst) setState(window, states);
+        frame(window, drawn);
+        configure(window, to);
+        if (order_ == Order::sizeFirst) setState(window, states);
         xcb_flush(c_);
     }
 
@@ -220,22 +256,26 @@ int enlargedAtQuit(const QString& way, const std::function<std::unique_ptr<Bramb
     return 0;
 }
 
-// xfwm4's frame, not the one the program guesses before it has seen any.
-const QMargins kFrame(5, 29, 5, 5);
-
-// A dashboard maximised at its map, over a place that map did not see whole, and then given back by the
-// manager the place it had at that map: maximised, closed and opened again in one run ("reopened-…"),
-// or opened maximised at the first map of the run over a saved place that fills the work area's height
-// in the manager's frame ("full-height-…"). Prints the work area and our band ("area …", "band …"), the
-// place the user gave it ("normal …"), whether it was mapped maximised ("maximised 0|1"), what a save
-// keeps while it is maximised ("keptMaximised …"), where it is once given back ("givenBack …", its frame
-// "givenBackFrame …") and what the quit kept ("saved …", "savedMaximised 0|1").
+// A dashboard maximised or full screen at its map, over a place that map did not see whole, and then
+// given back by the manager the place it had at that map:
+// - "reopened-…": moved by the user, maximised, closed and opened again in one run;
+// - "full-screen-reopened-…": the same made full screen;
+// - "full-height-…": opened maximised at the first map of the run over a saved place that fills the work
+//   area's height in the manager's frame;
+// - "past-bottom-…", "past-right-…", "larger-…": the same over a saved place past the work area's bottom,
+//   past its right edge, or larger than it.
+// Then size-first or state-first. Prints the work area and our band ("area …", "band …"), the place the
+// user gave it ("normal …"), whether it was mapped maximised or full screen as it was left ("enlarged
+// 0|1"), what a save keeps while it is so ("keptEnlarged …"), where it is once given back ("givenBack …",
+// its frame "givenBackFrame …") and what the quit kept ("saved …", "savedMaximised 0|1").
 int givenBack(const QString& way, const std::function<std::unique_ptr<BramblewickMacApp>()>& start,
               platform::Settings& settings)
 {
     const QStringList orders{QStringLiteral("size-first"), QStringLiteral("state-first")};
-    const bool reopened = way.startsWith(QStringLiteral("reopened-"));
-    const QString order = way.section(QLatin1Char('-'), reopened ? 1 : 2);
+    const QString order = way.section(QLatin1Char('-'), -2);
+    const QString kind = way.chopped(order.size() + 1);
+    const bool fullScreen = kind == QLatin1String("full-screen-reopened");
+    const bool reopened = fullScreen || kind == QLatin1String("reopened");
     if (!orders.contains(order)) return failed("no such way of giving the place back");
     StandInManager manager(order == orders[1] ? StandInManager::Order::stateFirst : StandInManager::Order::sizeFirst);
     if (!manager.connected()) return failed("no connection to the X server");
@@ -244,43 +284,61 @@ int givenBack(const QString& way, const std::function<std::unique_ptr<Bramblewic
     // The dashboard keeps clear of our strip's band as well.
     if (!QTest::qWaitFor([] { return !ui::reservedTopBand().isEmpty(); })) return failed("the strip took no band");
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect band = ui::reservedTopBand();
     const QRect free = ui::areaBelowBand(area, band);
+    // The places of the Xfce desktop where the faults were seen.
+    const std::map<QString, QRect> saved{
+        {QStringLiteral("full-height"),
+         QRect(free.x() + 253, free.y() + kFrame.top(), 860, free.height() - kFrame.top() - kFrame.bottom())},
+        {QStringLiteral("past-bottom"), QRect(400, 300, 780, 560)},
+        {QStringLiteral("past-right"), QRect(900, 150, 800, 560)},
+        {QStringLiteral("larger"), QRect(0, 0, 3000, 2000)},
+    };
     QRect normal(free.x() + 200, free.y() + 40, 800, 560);
     if (!reopened) {
-        normal = QRect(free.x() + 253, free.y() + kFrame.top(), 860, free.height() - kFrame.top() - kFrame.bottom());
+        if (!saved.count(kind)) return failed("no such place to open at");
+        normal = saved.at(kind);
         settings.setValue(key, normal);
         settings.setValue(key + QStringLiteral(".maximized"), true);
     }
+    const Qt::WindowStates enlarged = fullScreen ? Qt::WindowFullScreen : Qt::WindowMaximized;
+    // The manager honours the state asked for at the map.
+    const auto enlarge = [&](xcb_window_t window) {
+        if (fullScreen) manager.makeFullScreen(window, screen);
+        else manager.maximise(window, area);
+    };
     kestrova->openWindow(QStringLiteral("dashboard"));
     QWidget* dashboard = kestrova->dashboard();
     auto window = xcb_window_t(dashboard->winId());
-    manager.frame(window, kFrame);
+    manager.take(window);
     if (!settled(dashboard)) return failed("the dashboard was not shown");
     if (reopened) {
         manager.move(window, normal);
         if (!reached(dashboard, normal, {})) return failed("the dashboard was not moved");
-        manager.maximise(window, area);
-        if (!reached(dashboard, area, Qt::WindowMaximized)) return failed("the dashboard was not maximised");
+        enlarge(window);
+        if (!reached(dashboard, fullScreen ? screen : area, enlarged)) return failed("the dashboard was not enlarged");
         manager.close(window);
         if (!QTest::qWaitFor([&] { return !dashboard->isVisible(); })) return failed("the dashboard was not closed");
         manager.withdraw(window);
         kestrova->openWindow(QStringLiteral("dashboard"));
         // Closed, it lost its native window: this is a new one.
         window = xcb_window_t(dashboard->winId());
-        manager.frame(window, kFrame);
+        manager.take(window);
         if (!settled(dashboard)) return failed("the dashboard was not shown again");
     }
     const QRect opened = manager.geometry(window);
-    std::printf("maximised %d\n", int((dashboard->windowState() & Qt::WindowMaximized) && manager.asksMaximised(window)));
-    // The manager honours the state asked for at the map, and un-maximising gives back the place of that map.
-    manager.maximise(window, area);
-    if (!reached(dashboard, area, Qt::WindowMaximized)) return failed("the dashboard was not maximised");
+    const bool mappedEnlarged = (dashboard->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == enlarged &&
+                                manager.asked(window) == enlarged;
+    std::printf("enlarged %d\n", int(mappedEnlarged));
+    // Un-maximising or leaving full screen gives back the place of that map.
+    enlarge(window);
+    if (!reached(dashboard, fullScreen ? screen : area, enlarged)) return failed("the dashboard was not enlarged");
     kestrova->save();
-    const QRect keptMaximised = settings.value(key).toRect();
+    const QRect keptEnlarged = settings.value(key).toRect();
     manager.giveBack(window, opened);
     if (!QTest::qWaitFor([&] {
-            return !(dashboard->windowState() & Qt::WindowMaximized) && dashboard->geometry() == manager.geometry(window);
+            return !(dashboard->windowState() & enlarged) && dashboard->geometry() == manager.geometry(window);
         }) ||
         !settled(dashboard))
         return failed("the dashboard was not given its place back");
@@ -289,7 +347,7 @@ int givenBack(const QString& way, const std::function<std::unique_ptr<Bramblewic
     print("area", area);
     print("band", band);
     print("normal", normal);
-    print("keptMaximised", keptMaximised);
+    print("keptEnlarged", keptEnlarged);
     print("givenBack", back);
     print("givenBackFrame", back.marginsAdded(kFrame));
     print("saved", settings.value(key).toRect());
@@ -297,7 +355,6 @@ int givenBack(const QString& way, const std::function<std::unique_ptr<Bramblewic
     std::fflush(stdout);
     return 0;
 }
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -319,7 +376,7 @@ int main(int argc, char** argv)
     };
     if (argc > 1) {
         const QString way = QString::fromLatin1(argv[1]);
-        if (way.startsWith(QStringLiteral("reopened-")) || way.startsWith(QStringLiteral("full-height-")))
+        if (way.endsWith(QStringLiteral("-first")) && !way.startsWith(QStringLiteral("maximise-")))
             return givenBack(way, start, settings);
         return enlargedAtQuit(way, start, settings);
     }

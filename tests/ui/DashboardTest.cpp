@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +97,38 @@ TEST(Dashboard, CommandOfTheShownTabOnlyOpensTheWindow)
     live->trigger();
     EXPECT_EQ(changesOf(spy, MacMonitor::Field::dashboardTab), 0);
     EXPECT_TRUE(f.app.dashboard()->isVisible());
+}
+
+TEST(Dashboard, OpeningAMinimisedOneKeepsItsState)
+{
+    struct Case {
+        const char* name;
+        Qt::WindowStates state;  // when it was minimised
+        char tabKey;  // opened by a tab command; 0: as the panel's button and a second start open it
+    };
+    const Case cases[] = {
+        {"maximised", Qt::WindowMaximized, 0},
+        {"full screen", Qt::WindowFullScreen, 0},
+        {"normal", Qt::WindowNoState, 0},
+        {"maximised, by a tab command", Qt::WindowMaximized, '2'},
+        {"full screen, by a tab command", Qt::WindowFullScreen, '2'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture f;
+        f.app.openWindow("dashboard");
+        ui::MacDashboardView* window = f.app.dashboard();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->setWindowState(c.state);
+        QTRY_COMPARE(window->windowHandle()->windowStates(), c.state);
+        window->setWindowState(c.state | Qt::WindowMinimized);
+        QTRY_COMPARE(window->windowHandle()->windowStates(), c.state | Qt::WindowMinimized);
+        if (c.tabKey) window->findChild<QAction*>(QStringLiteral("tab-%1").arg(QChar(c.tabKey)))->trigger();
+        else f.app.openWindow("dashboard");
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowState() & ~Qt::WindowActive, c.state);
+        QTRY_COMPARE(window->windowHandle()->windowStates(), c.state);
+    }
 }
 
 TEST(Dashboard, PagesAreRebuiltAndBlackWhileHidden)

@@ -149,36 +149,55 @@ TEST(WindowPlaceOnX, MaximisedAtQuitOpensMaximisedOverItsNormalPlace)
 
 TEST(WindowPlaceOnX, MaximisedAtItsMapGoesBackToItsNormalPlace)
 {
-    // Each under xfwm4's order of telling (size first) and openbox's (state first).
-    const char* ways[] = {
-        // Maximised, closed and opened again in the same run.
-        "reopened-size-first",
-        "reopened-state-first",
-        // Opened maximised over a saved place that fills the work area's height in a frame other
-        // than the one guessed before the first map.
-        "full-height-size-first",
-        "full-height-state-first",
+    // Each under xfwm4's order of telling (size first) and openbox's (state first); the stand-in manager
+    // draws a maximised window without side or bottom borders, as both do.
+    const char* kinds[] = {
+        // Maximised, or full screen, closed and opened again in the same run.
+        "reopened",
+        "full-screen-reopened",
+        // Opened maximised at the first map of a run, so before any normal frame was seen, over a saved
+        // place that fills the work area's height in the manager's frame, or that reaches past the
+        // work area (dragged under a panel, or saved on a larger screen).
+        "full-height",
+        "past-bottom",
+        "past-right",
+        "larger",
     };
     const QRect area(0, 51, 1366, 668);
+    const QSize minimum(780, 560);
     const testenv::XServer xvfb(QStringLiteral("1366x768x24"), {QStringLiteral("-noreset")});
     const QString display = xvfb.display();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
     ASSERT_TRUE(setWorkArea(display, area));
-    for (const char* way : ways) {
-        SCOPED_TRACE(way);
-        ProbeSaid said = runProbe(display, {QString::fromLatin1(way)});
-        ASSERT_EQ(said.exitCode, 0) << said.errors.toStdString();
-        ASSERT_EQ(said.places["area"], area) << describe(said.places["area"]);
-        const QRect normal = said.places["normal"];
-        ASSERT_TRUE(normal.isValid());
-        EXPECT_TRUE(said.flags["maximised"]);
-        EXPECT_EQ(said.places["keptMaximised"], normal) << describe(said.places["keptMaximised"]);
-        // Un-maximised, it is where the user left it, whole in the area; the quit keeps that place.
-        EXPECT_EQ(said.places["givenBack"], normal) << describe(said.places["givenBack"]);
-        const QRect free = ui::areaBelowBand(area, said.places["band"]);
-        EXPECT_TRUE(free.contains(said.places["givenBackFrame"]))
-            << describe(said.places["givenBackFrame"]) << " in " << describe(free);
-        EXPECT_EQ(said.places["saved"], normal) << describe(said.places["saved"]);
-        EXPECT_FALSE(said.flags["savedMaximised"]);
+    for (const char* kind : kinds) {
+        for (const char* order : {"size-first", "state-first"}) {
+            const QString way = QStringLiteral("%1-%2").arg(QString::fromLatin1(kind), QString::fromLatin1(order));
+            SCOPED_TRACE(way.toStdString());
+            ProbeSaid said = runProbe(display, {way});
+            ASSERT_EQ(said.exitCode, 0) << said.errors.toStdString();
+            ASSERT_EQ(said.places["area"], area) << describe(said.places["area"]);
+            const QRect normal = said.places["normal"];
+            ASSERT_TRUE(normal.isValid());
+            EXPECT_TRUE(said.flags["enlarged"]);
+            const QRect back = said.places["givenBack"];
+            const QRect backFrame = said.places["givenBackFrame"];
+            const QMargins frame(back.left() - backFrame.left(), back.top() - backFrame.top(),
+                                 backFrame.right() - back.right(), backFrame.bottom() - back.bottom());
+            const QRect free = ui::areaBelowBand(area, said.places["band"]);
+            // A place that fits in the normal frame is kept to the pixel, also by a save while enlarged.
+            const bool fits = free.contains(normal.marginsAdded(frame));
+            if (fits) {
+                EXPECT_EQ(said.places["keptEnlarged"], normal) << describe(said.places["keptEnlarged"]);
+            }
+            // Un-maximised or out of full screen, it is where the user left it, moved in and shrunk no
+            // more than its normal frame needs to be whole in the area; the quit keeps that place.
+            EXPECT_EQ(back, ui::placedInArea(normal, free, frame, minimum)) << describe(back);
+            EXPECT_TRUE(free.contains(backFrame)) << describe(backFrame) << " in " << describe(free);
+            if (fits) {
+                EXPECT_EQ(back, normal) << describe(back);
+            }
+            EXPECT_EQ(said.places["saved"], back) << describe(said.places["saved"]);
+            EXPECT_FALSE(said.flags["savedMaximised"]);
+        }
     }
 }
