@@ -107,6 +107,8 @@ TEST_F(SpeedServerCurlTest, SendBucketPacesTheDownload)
     const QStringList figures = r.out.split(QLatin1Char(' '));
     ASSERT_EQ(figures.size(), 2) << r.out.toStdString();
     EXPECT_EQ(figures[1].toLongLong(), 6'000'000);
+    // curl may hold the last slice before the server has counted it.
+    ASSERT_TRUE(server().waitUntilAnswered());
     EXPECT_EQ(server().bodyBytesSent(), 6'000'000);
     EXPECT_LE(figures[0].toDouble(), rate * bytes / (bytes - ahead));
 }

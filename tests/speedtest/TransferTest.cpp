@@ -150,6 +150,8 @@ TEST_F(TransferTest, PacedDownloadMeasuresTheLinkRate)
     EXPECT_GT(*out.rate, 0);
     EXPECT_LE(*out.rate, 5'500'000);
     EXPECT_GT(out.total, 0);
+    // Every byte taken in was sent, but the server counts a slice only after handing it over.
+    ASSERT_TRUE(loop.host("intl.test").waitUntilAnswered());
     EXPECT_LE(out.total, loop.host("intl.test").bodyBytesSent());
     EXPECT_LE(loop.host("intl.test").requests(downPath(NetworkTestRoute::international)), 4);
 }

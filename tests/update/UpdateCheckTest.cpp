@@ -155,7 +155,8 @@ TEST_F(ManifestFetchTest, BodyLimitHoldsWhileReading)
     server.resetCounters();
     answer = fetch(url(1'000'000));
     EXPECT_FALSE(answer);
-    QThread::msleep(300);
+    // The answer ends when the client hangs up; one that read on would end with all of it counted.
+    ASSERT_TRUE(server.waitUntilAnswered());
     EXPECT_LT(server.bodyBytesSent(), 1'000'000);
 }
 

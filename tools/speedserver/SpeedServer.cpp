@@ -129,6 +129,8 @@ struct SpeedServer::Impl {
     std::vector<RequestSeen> seen;
     int connectionCount = 0;
     int continues = 0;
+    int answering = 0;  // requests read whose answer has not ended yet
+    std::condition_variable answered;
     std::atomic<std::int64_t> sent{0}, read{0};
 
     TokenBucket sendBucket, readBucket;
@@ -355,7 +357,18 @@ bool SpeedServer::Impl::handle(SSL* ssl, std::string& buffer, std::uint64_t conn
         std::lock_guard guard(lock);
         ++requestCounts[request.path];
         seen.push_back({request.method, request.path, request.target, request.headers, connection});
+        ++answering;
     }
+    // However the answer ends, it ends here: after the last byte is counted.
+    struct Ended {
+        Impl& s;
+        ~Ended()
+        {
+            std::lock_guard guard(s.lock);
+            --s.answering;
+            s.answered.notify_all();
+        }
+    } ended{*this};
     const Faults faults = faultsFor(request.path);
     const bool isHead = request.method == "HEAD";
 
@@ -492,6 +505,12 @@ std::vector<RequestSeen> SpeedServer::requestsSeen() const
 {
     std::lock_guard guard(impl_->lock);
     return impl_->seen;
+}
+
+bool SpeedServer::waitUntilAnswered(std::chrono::milliseconds limit) const
+{
+    std::unique_lock guard(impl_->lock);
+    return impl_->answered.wait_for(guard, limit, [&] { return impl_->answering == 0; });
 }
 
 void SpeedServer::resetCounters()

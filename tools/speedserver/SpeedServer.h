@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,6 +67,11 @@ public:
     int continuesSent() const;  // "100 Continue" answers; clients here should never ask for one
     std::vector<RequestSeen> requestsSeen() const;
     void resetCounters();
+    // Waits until every request read so far has been answered to its end or lost its connection.
+    // A client can hold a whole answer before the server has counted the last of it, so a test
+    // waits here before it reads the counters. False when an answer still runs after `limit`, as
+    // a hanging one always does.
+    bool waitUntilAnswered(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
     struct Impl;
 
