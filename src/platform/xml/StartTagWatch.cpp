@@ -49,6 +49,17 @@ size_t StartTagWatch::run(const Unit* units, size_t n)
             if (i < n) {
                 state = State::markup;
                 ++i;
+                // A tag holds no "<", and each attribute takes at least five units (' a=""'): where the
+                // next "<" comes before the bound's worth of units, the tag cannot pass the bound and
+                // the watch skips to that "<" at the speed of memchr.
+                if (!inSubset && i < n && units[i] != u'!' && units[i] != u'?') {
+                    const size_t within = std::min(n, i + skipUnits_);
+                    const size_t next = find(units, i, within, u'<');
+                    if (next < within) {
+                        i = next;
+                        state = State::text;
+                    }
+                }
             }
             continue;
         }

@@ -13,7 +13,7 @@ namespace platform::xml {
 // first fault on, but expat refuses it at that fault, before any tag after it is built.
 class StartTagWatch {
 public:
-    explicit StartTagWatch(size_t maxAttributes) : maxAttributes_(maxAttributes) {}
+    explicit StartTagWatch(size_t maxAttributes) : maxAttributes_(maxAttributes), skipUnits_(5 * (maxAttributes + 1)) {}
 
     // Follows the next `length` bytes; how many of them may go to the parser: all, or those before the
     // closing quote of a start tag's attribute past the bound. Nothing more may be followed after that.
@@ -31,6 +31,7 @@ private:
     size_t run(const Unit* units, size_t count);
 
     size_t maxAttributes_;
+    size_t skipUnits_;  // fewer units than this between two "<" hold no tag past the bound
     State state_ = State::text;
     bool inSubset_ = false;
     char16_t quote_ = 0;     // the quote that opened the value being read, or 0
