@@ -26,12 +26,12 @@ public:
 // without telling us, and the name of every open tag, so the memory those take is capped, the subset's
 // share counted by its bytes as they are read. expat builds a start tag's attributes, an id for each new
 // name among them, before telling anyone of the tag, so a tag's attributes are counted in the input
-// before it goes to expat, and one past the bound never reaches it. Since expat walks an element's declared attributes at each
-// of its start tags and hands the defaulted ones over, that walking, with the bytes of the defaults handed
-// over, may not outgrow the document many times: a few bytes of declarations can't make each short tag
-// cost thousands of steps or a megabyte of text. What a document is charged in all is the same however
-// its input is sliced and whether or not expat defers parsing a token until more input arrives. No
-// namespace processing.
+// before it goes to expat, and one past the bound never reaches it. Since expat walks an element's
+// declared attributes at each of its start tags and hands the defaulted ones over, that walking, with
+// the bytes of the defaults handed over, may not outgrow the document many times: a few bytes of
+// declarations can't make each short tag cost thousands of steps or a megabyte of text. What a document
+// is charged in all is the same however its input is sliced and whether or not expat defers parsing a
+// token until more input arrives. No namespace processing.
 class ExpatParser {
 public:
     enum class Refusal {
