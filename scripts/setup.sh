@@ -67,6 +67,12 @@ as_root() {
     *) sudo env DEBIAN_FRONTEND=noninteractive "$@" ;;
   esac
 }
+# apt-get install as root, quietly. Without apt-utils debconf says it delays the configuration: true,
+# and nothing to act on.
+apt_install() {
+  as_root apt-get install -y -qq "${apt_options[@]}" "$@" \
+    >/dev/null 2> >(grep -v '^debconf: delaying package configuration' >&2)
+}
 # How the user is told to run a command as root.
 root_prefix() { if [ "$how" = none ]; then echo "as root: "; else echo "run: sudo "; fi; }
 
@@ -138,9 +144,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   if [ "$how" != sudo-asks ]; then targets+=("${installed[@]}"); fi
   dry_run "${targets[@]}" || refused
   say_changes
-  # Without apt-utils debconf says it delays the configuration: true, and nothing to act on.
-  as_root apt-get install -y -qq "${apt_options[@]}" "${targets[@]}" \
-    >/dev/null 2> >(grep -v '^debconf: delaying package configuration' >&2)
+  apt_install "${targets[@]}"
   echo "setup: packages installed"
 elif [ "${#installed[@]}" -gt 0 ]; then
   # A package older than the lists already offer is brought up to date, so that the build and the
@@ -155,8 +159,7 @@ elif [ "${#installed[@]}" -gt 0 ]; then
       names=("${outdated[@]}")
       if dry_run --only-upgrade "${names[@]}" && [ "${#ups[@]}" -gt 0 ]; then
         say_changes
-        if as_root apt-get install -y -qq --only-upgrade "${apt_options[@]}" "${names[@]}" \
-          >/dev/null 2> >(grep -v '^debconf: delaying package configuration' >&2); then
+        if apt_install --only-upgrade "${names[@]}"; then
           echo "setup: packages upgraded"
         else
           echo "setup: the upgrade failed; building with the versions installed"

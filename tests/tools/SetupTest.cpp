@@ -10,6 +10,9 @@
 #include <locale.h>
 #include <string>
 
+// The locales scripts/setup.sh makes for the tests.
+constexpr const char* kTestLocales[] = {"de_DE", "zh_CN", "zh_TW", "zh_HK", "ja_JP", "ko_KR", "fr_FR"};
+
 // The locales the tests run under are made by the set-up. Debian's locale-gen, which every update of
 // the C library runs, removes every locale that /etc/locale.gen does not enable: a locale made only by
 // hand would fail those tests, or skip their rows, after the next update.
@@ -19,7 +22,7 @@ TEST(Setup, TheTestLocalesAreEnabledForLocaleGen)
     if (!list.exists()) GTEST_SKIP() << "no /etc/locale.gen: not a Debian system";
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     const QString enabled = QString::fromUtf8(list.readAll());
-    for (const char* name : {"de_DE", "zh_CN", "zh_TW", "zh_HK", "ja_JP", "ko_KR", "fr_FR"}) {
+    for (const char* name : kTestLocales) {
         SCOPED_TRACE(name);
         const QRegularExpression line(QStringLiteral("^\\s*%1\\.UTF-8\\s+UTF-8\\s*$").arg(QLatin1String(name)),
                                       QRegularExpression::MultilineOption);
@@ -165,7 +168,7 @@ TEST(Setup, ChangesOnlyWhatItNamesAndOnlyWhereItMay)
     QFile list(QStringLiteral("/etc/locale.gen"));
     if (!list.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no /etc/locale.gen: not a Debian system";
     const QString enabled = QString::fromUtf8(list.readAll());
-    for (const char* name : {"de_DE", "zh_CN", "zh_TW", "zh_HK", "ja_JP", "ko_KR", "fr_FR"}) {
+    for (const char* name : kTestLocales) {
         const locale_t made = ::newlocale(LC_ALL_MASK, (std::string(name) + ".UTF-8").c_str(), locale_t(nullptr));
         if (made) ::freelocale(made);
         // Without them the set-up would go on to make the locales, which is not what these rows are about.

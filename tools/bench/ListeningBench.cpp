@@ -417,7 +417,7 @@ int genDeviceTexts(const char* out, long long records, long long length)
 
 int genMetadataNames(const char* out, long long records, long long length, bool marks)
 {
-    FILE* f = std::fopen(out, "wb");
+    FILE* f = startExport(out);
     if (!f)
         return 1;
     std::string name = "A";
@@ -428,7 +428,6 @@ int genMetadataNames(const char* out, long long records, long long length, bool 
         name = "Headphones ";
         name.resize(size_t(length), 'h');
     }
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HealthData locale=\"zh_CN\">\n", f);
     for (long long r = 0; r < records; ++r)
         putHeadphoneRecord(f, {}, name);
     std::fputs("</HealthData>\n", f);
